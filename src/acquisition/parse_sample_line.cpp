@@ -1,0 +1,86 @@
+#include "acquisition/parse_sample_line.h"
+
+#include <charconv>
+
+namespace {
+
+bool is_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+bool is_digit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// Decimal syntax only: sign, digits with an optional point, optional exponent.
+// from_chars alone would also take "inf", "nan" and a prefix of the token.
+bool is_decimal(const char* p, const char* end)
+{
+    if (p != end && (*p == '+' || *p == '-'))
+        ++p;
+    int digits = 0;
+    while (p != end && is_digit(*p)) { ++p; ++digits; }
+    if (p != end && *p == '.') {
+        ++p;
+        while (p != end && is_digit(*p)) { ++p; ++digits; }
+    }
+    if (digits == 0)
+        return false;
+    if (p != end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (p != end && (*p == '+' || *p == '-'))
+            ++p;
+        if (p == end || !is_digit(*p))
+            return false;
+        while (p != end && is_digit(*p))
+            ++p;
+    }
+    return p == end;
+}
+
+bool to_double(const char* begin, const char* end, double& value)
+{
+    if (!is_decimal(begin, end))
+        return false;
+    if (*begin == '+')
+        ++begin;
+    // Values past the double range (overflow or underflow) are refused, so
+    // every value taken is finite and reads back as written.
+    auto result = std::from_chars(begin, end, value);
+    return result.ec == std::errc() && result.ptr == end;
+}
+
+}
+
+Sample parse_sample_line(const char* bytes, std::size_t size)
+{
+    const char* token[3][2];
+    int count = 0;
+    const char* p = bytes;
+    const char* end = bytes + size;
+    while (p != end) {
+        while (p != end && is_space(*p))
+            ++p;
+        if (p == end)
+            break;
+        const char* start = p;
+        while (p != end && !is_space(*p))
+            ++p;
+        if (count == 3)
+            return zero_sample;
+        token[count][0] = start;
+        token[count][1] = p;
+        ++count;
+    }
+    if (count != 3)
+        return zero_sample;
+
+    double v[3];
+    for (int i = 0; i < 3; ++i) {
+        if (!to_double(token[i][0], token[i][1], v[i]))
+            return ramp_sample;
+    }
+    return Sample{v[0], v[1], v[2]};
+}

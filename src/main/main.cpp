@@ -1,0 +1,26 @@
+// accel-plot: watch and record a three-axis accelerometer on a serial line.
+#include "acquisition/run.h"
+#include "main/dialogue.h"
+#include "main/main_window.h"
+#include "main/quit_on_signal.h"
+#include "main/start_up.h"
+
+#include <QApplication>
+#include <QWidget>
+
+#include <memory>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    Run run;
+    std::unique_ptr<QWidget> window(create_main_window());
+    run.window = window.get();
+    empty_logs(run.logs, *run.messages);
+
+    auto settings = hold_dialogue(std::cin, std::cout, *run.messages);
+    if (!settings || !bring_up(run, *settings))
+        return 1;
+    quit_on_signal();
+    return app.exec();
+}

@@ -1,0 +1,15 @@
+#include "main/main_window.h"
+
+#include <QWidget>
+
+QWidget* create_main_window()
+{
+    auto* window = new QWidget;
+    window->setWindowTitle("Real time plot from ADXL357");
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, QColor("green"));
+    window->setPalette(palette);
+    window->setAutoFillBackground(true);
+    window->resize(900, 600);
+    return window;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "acquisition/sample.h"
+
+#include <ostream>
+
+// The three per-axis logs in the working directory, in the order X, Y, Z.
+inline constexpr const char* log_file_names[3] = {"data_x.txt", "data_y.txt", "data_z.txt"};
+
+// Which logs are failing now, so a lasting fault is reported once, when it
+// starts, and once more when writing works again.
+struct SampleLogs {
+    bool failing[3] = {false, false, false};
+};
+
+// Creates the three logs, or truncates them if they exist.
+void empty_logs(SampleLogs& logs, std::ostream& messages);
+
+// Appends "number<TAB>value\n" to each log, opening and closing each file,
+// so every record is on disk as soon as this returns.
+void record_sample(SampleLogs& logs, const Sample& sample, long number, std::ostream& messages);

@@ -1,0 +1,183 @@
+// The three panels in the window, their updates and what they look like.
+#include "display/plot_panels.h"
+#include "main/main_window.h"
+
+#include <qcustomplot.h>
+
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+// By which channel stands out, since anti-aliasing blends lines with white.
+bool is_red(QRgb c) { return qRed(c) - std::max(qGreen(c), qBlue(c)) > 60; }
+bool is_blue(QRgb c) { return qBlue(c) - std::max(qRed(c), qGreen(c)) > 60; }
+bool is_green(QRgb c) { return qGreen(c) - std::max(qRed(c), qBlue(c)) > 40; }
+
+// Columns along a horizontal line at `value` in which the line's colour shows
+// (within a pixel above or below, for anti-aliasing).
+QVector<bool> line_columns(const QImage& image, QCustomPlot* plot, double value, bool (*colour)(QRgb))
+{
+    const QPoint origin = plot->pos();
+    const int row = origin.y() + int(plot->yAxis->coordToPixel(value));
+    const int left = origin.x() + plot->axisRect()->left() + 2;
+    const int right = origin.x() + plot->axisRect()->right() - 2;
+    QVector<bool> columns;
+    for (int x = left; x < right; ++x) {
+        bool hit = false;
+        for (int dy = -1; dy <= 1; ++dy)
+            hit = hit || colour(image.pixel(x, row + dy));
+        columns.append(hit);
+    }
+    return columns;
+}
+
+}
+
+class TestPlotPanels : public QObject {
+    Q_OBJECT
+    std::unique_ptr<QWidget> window;
+    PlotPanels panels;
+    SampleWindows windows;
+
+    void take(const Sample& sample)
+    {
+        const Drawing drawing = add_sample(windows, sample);
+        show_sample(panels, drawing, windows);
+    }
+
+private slots:
+    void init();
+    void cleanup();
+    void built_where_and_as_they_should_be();
+    void first_sample_is_one_point_at_zero();
+    void page_shows_from_the_102nd_sample();
+    void values_past_2_g_leave_the_y_range_alone();
+    void panels_keep_their_place_when_the_window_is_resized();
+    void picture_shows_background_and_the_three_lines();
+};
+
+void TestPlotPanels::init()
+{
+    window.reset(create_main_window());
+    panels = build_plot_panels(window.get());
+    windows = SampleWindows{};
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+}
+
+void TestPlotPanels::cleanup()
+{
+    window.reset();
+}
+
+void TestPlotPanels::built_where_and_as_they_should_be()
+{
+    QCOMPARE(window->windowTitle(), "Real time plot from ADXL357");
+    QCOMPARE(window->size(), QSize(900, 600));
+    const QRect places[3] = {{10, 10, 400, 220}, {10, 240, 400, 220}, {440, 10, 400, 220}};
+    const char* titles[3] = {"X Acceleration (g) vs Time", "Y Acceleration (g) vs Time", "Z Acceleration (g) vs Time"};
+    for (int axis = 0; axis < 3; ++axis) {
+        QCustomPlot* plot = panels.panel[axis];
+        QCOMPARE(plot->parentWidget(), window.get());
+        QCOMPARE(plot->geometry(), places[axis]);
+        auto* title = qobject_cast<QCPTextElement*>(plot->plotLayout()->element(0, 0));
+        QVERIFY(title);
+        QCOMPARE(title->text(), titles[axis]);
+        QCOMPARE(plot->xAxis->label(), "Time");
+        QCOMPARE(plot->yAxis->label(), "Acceleration");
+        QCOMPARE(plot->yAxis->range(), QCPRange(-2, 2));
+        QVERIFY(!plot->xAxis->grid()->visible());
+        QVERIFY(!plot->yAxis->grid()->visible());
+        QCOMPARE(plot->graphCount(), 1);
+        QCOMPARE(plot->graph(0)->dataCount(), 0);
+        QCOMPARE(plot->graph(0)->scatterStyle().shape(), QCPScatterStyle::ssNone);
+        QVERIFY(!plot->legend->visible());
+    }
+    QCOMPARE(panels.panel[0]->graph(0)->pen().color(), QColor("red"));
+    QCOMPARE(panels.panel[0]->graph(0)->pen().style(), Qt::SolidLine);
+    QCOMPARE(panels.panel[1]->graph(0)->pen().color(), QColor(Qt::blue));
+    QCOMPARE(panels.panel[1]->graph(0)->pen().style(), Qt::DashLine);
+    QCOMPARE(panels.panel[2]->graph(0)->pen().color(), QColor("green"));
+    QCOMPARE(panels.panel[2]->graph(0)->pen().style(), Qt::SolidLine);
+}
+
+void TestPlotPanels::first_sample_is_one_point_at_zero()
+{
+    take(Sample{0.5, -0.5, 1.0});
+    const double y[3] = {0.5, -0.5, 1.0};
+    for (int axis = 0; axis < 3; ++axis) {
+        QCPGraph* line = panels.panel[axis]->graph(0);
+        QCOMPARE(line->dataCount(), 1);
+        QCOMPARE(line->data()->at(0)->key, 0.0);
+        QCOMPARE(line->data()->at(0)->value, y[axis]);
+        QCOMPARE(panels.panel[axis]->xAxis->range(), QCPRange(0, 100));
+    }
+}
+
+void TestPlotPanels::page_shows_from_the_102nd_sample()
+{
+    for (int k = 1; k <= 101; ++k)
+        take(Sample{0, 0, double(k) / 100});
+    QCOMPARE(panels.panel[2]->xAxis->range(), QCPRange(0, 100));
+    take(Sample{0, 0, 1.02});
+    for (QCustomPlot* plot : panels.panel) {
+        QCOMPARE(plot->xAxis->range(), QCPRange(100, 200));
+        QCOMPARE(plot->graph(0)->dataCount(), 100);
+        QCOMPARE(plot->graph(0)->data()->at(0)->key, 2.0);
+        QCOMPARE(plot->graph(0)->data()->at(99)->key, 101.0);
+    }
+    QCOMPARE(panels.panel[2]->graph(0)->data()->at(99)->value, 1.02);
+}
+
+void TestPlotPanels::values_past_2_g_leave_the_y_range_alone()
+{
+    take(Sample{5.0, -7.5, 2.5});
+    for (QCustomPlot* plot : panels.panel)
+        QCOMPARE(plot->yAxis->range(), QCPRange(-2, 2));
+}
+
+void TestPlotPanels::panels_keep_their_place_when_the_window_is_resized()
+{
+    window->resize(1400, 900);
+    QTRY_COMPARE(window->size(), QSize(1400, 900));
+    QCOMPARE(panels.panel[2]->geometry(), QRect(440, 10, 400, 220));
+    window->resize(500, 300);
+    QTRY_COMPARE(window->size(), QSize(500, 300));
+    QCOMPARE(panels.panel[1]->geometry(), QRect(10, 240, 400, 220));
+}
+
+void TestPlotPanels::picture_shows_background_and_the_three_lines()
+{
+    // Flat lines, so each one lies along a single row of the picture.
+    for (int k = 0; k < 60; ++k)
+        take(Sample{0.5, 0.0, -0.5});
+    const QImage image = window->grab().toImage();
+    if (qEnvironmentVariableIsSet("SAVE_PICTURE"))
+        image.save(qEnvironmentVariable("SAVE_PICTURE"));
+
+    QCOMPARE(QColor(image.pixel(890, 300)), QColor("green"));
+    QCOMPARE(QColor(image.pixel(640, 350)), QColor("green"));  // below the Z panel
+
+    const QVector<bool> x_line = line_columns(image, panels.panel[0], 0.5, is_red);
+    const QVector<bool> z_line = line_columns(image, panels.panel[2], -0.5, is_green);
+    const QVector<bool> y_line = line_columns(image, panels.panel[1], 0.0, is_blue);
+    // 60 points over a range of 100: the lines cover the left part of each panel.
+    const int drawn = int(x_line.size() * 0.5);
+    for (int i = 0; i < drawn; ++i) {
+        QVERIFY2(x_line[i], qPrintable(QString("X line missing at column %1").arg(i)));
+        QVERIFY2(z_line[i], qPrintable(QString("Z line missing at column %1").arg(i)));
+    }
+    QVERIFY(!x_line.last());
+    int dashes = 0;
+    int gaps = 0;
+    for (int i = 1; i < drawn; ++i) {
+        dashes += y_line[i] && !y_line[i - 1];
+        gaps += !y_line[i] && y_line[i - 1];
+    }
+    QVERIFY2(dashes >= 5 && gaps >= 5, qPrintable(QString("dashes %1, gaps %2").arg(dashes).arg(gaps)));
+}
+
+QTEST_MAIN(TestPlotPanels)
+#include "tst_plot_panels.moc"

@@ -1,0 +1,272 @@
+// accel-sim: a simulated ADXL357 on a pseudo-terminal.
+//
+// Prints the path of the port to open as its first line, waits for a reader,
+// then writes one reading per line ("X Y Z" in g, CR LF ended) at a fixed
+// rate. Ends on SIGINT or SIGTERM, after --count lines, or when its reader
+// has been gone for a second; then reports on stderr what it sent and how
+// far behind its schedule it fell.
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+volatile std::sig_atomic_t stop_requested = 0;
+
+void request_stop(int)
+{
+    stop_requested = 1;
+}
+
+struct Options {
+    double rate = 100.0;   // lines per second; 0: as fast as the port takes them
+    long count = 0;        // 0: no limit
+    const char* file = nullptr;
+    const char* link = nullptr;
+};
+
+void usage()
+{
+    std::fprintf(stderr,
+                 "usage: accel-sim [--rate LINES_PER_SECOND] [--count LINES] [--file PATH] [--link PATH]\n"
+                 "  --rate N   lines per second (default 100; 0 sends as fast as the port takes them)\n"
+                 "  --count N  stop after N lines (default: no limit)\n"
+                 "  --file P   send the bytes of file P verbatim instead of readings\n"
+                 "  --link P   also make P a symbolic link to the port\n");
+}
+
+bool parse_options(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (i + 1 >= argc) {
+            usage();
+            return false;
+        }
+        const char* value = argv[++i];
+        char* end = nullptr;
+        if (arg == "--rate") {
+            options.rate = std::strtod(value, &end);
+            if (*end != '\0' || options.rate < 0) {
+                usage();
+                return false;
+            }
+        } else if (arg == "--count") {
+            options.count = std::strtol(value, &end, 10);
+            if (*end != '\0' || options.count < 0) {
+                usage();
+                return false;
+            }
+        } else if (arg == "--file") {
+            options.file = value;
+        } else if (arg == "--link") {
+            options.link = value;
+        } else {
+            usage();
+            return false;
+        }
+    }
+    return true;
+}
+
+double now_seconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+void sleep_until(double when)
+{
+    double wait = when - now_seconds();
+    if (wait <= 0)
+        return;
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(wait);
+    ts.tv_nsec = static_cast<long>((wait - static_cast<double>(ts.tv_sec)) * 1e9);
+    nanosleep(&ts, nullptr);
+}
+
+// The slave side raw, so CR LF and every other byte pass as sent.
+int open_device(std::string& path)
+{
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
+        return -1;
+    path = ptsname(master);
+    int slave = open(path.c_str(), O_RDWR | O_NOCTTY);
+    if (slave < 0)
+        return -1;
+    termios tio{};
+    tcgetattr(slave, &tio);
+    cfmakeraw(&tio);
+    tcsetattr(slave, TCSANOW, &tio);
+    close(slave);
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
+    return master;
+}
+
+// The reader has the port open while the master sees no hang-up.
+bool reader_present(int master)
+{
+    pollfd p{master, POLLOUT, 0};
+    poll(&p, 1, 0);
+    return (p.revents & POLLHUP) == 0;
+}
+
+enum class Sent { ok, reader_gone, stopped };
+
+// Writes all of data, waiting while the port's buffer is full. A hang-up
+// that lasts a second means the reader is gone.
+Sent write_all(int master, const char* data, std::size_t size)
+{
+    double hung_since = -1;
+    while (size > 0) {
+        if (stop_requested)
+            return Sent::stopped;
+        pollfd p{master, POLLOUT, 0};
+        poll(&p, 1, 100);
+        if (p.revents & POLLHUP) {
+            if (hung_since < 0)
+                hung_since = now_seconds();
+            else if (now_seconds() - hung_since > 1.0)
+                return Sent::reader_gone;
+            usleep(10000);
+            continue;
+        }
+        hung_since = -1;
+        if (!(p.revents & POLLOUT))
+            continue;
+        ssize_t n = write(master, data, size);
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EINTR)
+                continue;
+            return Sent::reader_gone;
+        }
+        data += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return Sent::ok;
+}
+
+Sent wait_for_reader_to_leave(int master)
+{
+    double gone_since = -1;
+    while (!stop_requested) {
+        if (reader_present(master)) {
+            gone_since = -1;
+        } else if (gone_since < 0) {
+            gone_since = now_seconds();
+        } else if (now_seconds() - gone_since > 1.0) {
+            return Sent::reader_gone;
+        }
+        usleep(50000);
+    }
+    return Sent::stopped;
+}
+
+// Z near 1 g, X and Y near 0, each with a slow wobble and a little noise.
+std::string reading(long index, double t, std::mt19937& random)
+{
+    std::normal_distribution<double> noise(0.0, 0.002);
+    double x = 0.1 * std::sin(2 * M_PI * 0.5 * t) + noise(random);
+    double y = -0.02 + 0.08 * std::sin(2 * M_PI * 0.3 * t + 1.0) + noise(random);
+    double z = 1.0 + 0.05 * std::sin(2 * M_PI * 0.2 * t) + noise(random);
+    (void)index;
+    char line[96];
+    int n = std::snprintf(line, sizeof line, "%.6f %.6f %.6f\r\n", x, y, z);
+    return std::string(line, static_cast<std::size_t>(n));
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (!parse_options(argc, argv, options))
+        return 2;
+
+    std::string file_bytes;
+    if (options.file) {
+        std::ifstream in(options.file, std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "accel-sim: cannot read %s: %s\n", options.file, std::strerror(errno));
+            return 1;
+        }
+        file_bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    struct sigaction action {};
+    action.sa_handler = request_stop;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    signal(SIGPIPE, SIG_IGN);
+
+    std::string path;
+    int master = open_device(path);
+    if (master < 0) {
+        std::fprintf(stderr, "accel-sim: cannot make a pseudo-terminal: %s\n", std::strerror(errno));
+        return 1;
+    }
+    if (options.link) {
+        unlink(options.link);
+        if (symlink(path.c_str(), options.link) != 0) {
+            std::fprintf(stderr, "accel-sim: cannot link %s: %s\n", options.link, std::strerror(errno));
+            return 1;
+        }
+    }
+    std::printf("%s\n", path.c_str());
+    std::fflush(stdout);
+
+    while (!stop_requested && !reader_present(master))
+        usleep(10000);
+
+    long sent = 0;
+    long worst_lag = 0;
+    long final_lag = 0;
+    Sent state = Sent::ok;
+    if (options.file && !stop_requested) {
+        state = write_all(master, file_bytes.data(), file_bytes.size());
+    } else {
+        std::mt19937 random(12345);
+        const double start = now_seconds();
+        while (state == Sent::ok && !stop_requested && (options.count == 0 || sent < options.count)) {
+            if (options.rate > 0)
+                sleep_until(start + static_cast<double>(sent) / options.rate);
+            std::string line = reading(sent, now_seconds() - start, random);
+            state = write_all(master, line.data(), line.size());
+            if (state != Sent::ok)
+                break;
+            ++sent;
+            if (options.rate > 0) {
+                long scheduled = static_cast<long>((now_seconds() - start) * options.rate) + 1;
+                final_lag = scheduled > sent ? scheduled - sent : 0;
+                if (final_lag > worst_lag)
+                    worst_lag = final_lag;
+            }
+        }
+    }
+    // Keep the port open until the reader has been gone for a second.
+    if (state == Sent::ok && !stop_requested)
+        state = wait_for_reader_to_leave(master);
+
+    std::fprintf(stderr, "accel-sim: sent %ld lines; behind schedule at the end: %ld lines, at worst: %ld lines%s\n",
+                 sent, final_lag, worst_lag, state == Sent::reader_gone ? "; reader gone" : "");
+    close(master);
+    if (options.link)
+        unlink(options.link);
+    return 0;
+}
