@@ -1,0 +1,176 @@
+// What one sample costs, step by step and for a whole tick. Runs on the Qt
+// platform of the environment (offscreen when there is no display).
+#include "acquisition/echo_line.h"
+#include "acquisition/parse_sample_line.h"
+#include "acquisition/run.h"
+#include "acquisition/tick.h"
+#include "display/plot_panels.h"
+#include "main/main_window.h"
+#include "main/start_up.h"
+#include "pseudo_terminal.h"
+#include "recording/format_value.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QSerialPort>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace {
+
+const std::string typical_line = "0.012345 -0.023456 0.998765\r\n";
+
+Sample wobble(long k)
+{
+    return Sample{0.1 * double(k % 17) / 17, -0.05, 1.0 + 0.01 * double(k % 5)};
+}
+
+// Lets the window be shown and painted before timing starts.
+void settle()
+{
+    QDeadlineTimer deadline(200);
+    while (!deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+void parse_line(benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(parse_sample_line(typical_line.data(), typical_line.size()));
+}
+BENCHMARK(parse_line);
+
+void format_a_value(benchmark::State& state)
+{
+    double value = 0.998765;
+    for (auto _ : state) {
+        std::string text = format_value(value);
+        benchmark::DoNotOptimize(text.data());
+    }
+}
+BENCHMARK(format_a_value);
+
+void echo_a_sample(benchmark::State& state)
+{
+    for (auto _ : state) {
+        std::string line = echo_line(Sample{0.012345, -0.023456, 0.998765});
+        benchmark::DoNotOptimize(line.data());
+    }
+}
+BENCHMARK(echo_a_sample);
+
+void record_a_sample(benchmark::State& state)
+{
+    const QString home = QDir::currentPath();
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+    SampleLogs logs;
+    std::ostringstream messages;
+    empty_logs(logs, messages);
+    long number = 0;
+    for (auto _ : state) {
+        ++number;
+        record_sample(logs, wobble(number), number, messages);
+    }
+    QDir::setCurrent(home);
+}
+BENCHMARK(record_a_sample);
+
+void add_a_sample(benchmark::State& state)
+{
+    SampleWindows windows;
+    long k = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(add_sample(windows, wobble(++k)));
+}
+BENCHMARK(add_a_sample);
+
+// Redraws all three panels in full and lets the event loop paint them.
+void draw_three_panels(benchmark::State& state)
+{
+    std::unique_ptr<QWidget> window(create_main_window());
+    PlotPanels panels = build_plot_panels(window.get());
+    window->show();
+    settle();
+    SampleWindows windows;
+    long k = 0;
+    for (; k < 150; ++k)
+        add_sample(windows, wobble(k));
+    for (auto _ : state) {
+        const Drawing drawing = add_sample(windows, wobble(++k));
+        show_sample(panels, drawing, windows);
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(draw_three_panels);
+
+// One tick's whole work: take a line from the port, parse, echo, record,
+// add and draw, then the event loop's painting.
+void whole_tick(benchmark::State& state)
+{
+    const QString home = QDir::currentPath();
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+    PseudoTerminal device = open_pseudo_terminal();
+    std::ofstream null_echo("/dev/null");
+    std::ostringstream messages;
+    Run run;
+    std::unique_ptr<QWidget> window(create_main_window());
+    run.window = window.get();
+    run.echo = &null_echo;
+    run.messages = &messages;
+    empty_logs(run.logs, messages);
+    if (!bring_up(run, PortSettings{device.path, 115200})) {
+        state.SkipWithError("cannot open the pseudo-terminal");
+        return;
+    }
+    settle();
+    plot_start(run);
+    run.tick->stop();
+
+    std::string batch;
+    for (int i = 0; i < 200; ++i)
+        batch += typical_line;
+    for (auto _ : state) {
+        if (!run.port->canReadLine()) {
+            state.PauseTiming();
+            write_bytes(device, batch);
+            while (run.port->bytesAvailable() < qint64(batch.size()))
+                QApplication::processEvents(QEventLoop::AllEvents, 5);
+            state.ResumeTiming();
+        }
+        plot_data(run);
+        run.tick->stop();
+        QApplication::processEvents();
+    }
+    state.counters["samples"] = double(run.windows.plotno);
+    window.reset();
+    close_pseudo_terminal(device);
+    QDir::setCurrent(home);
+}
+BENCHMARK(whole_tick);
+
+}
+
+int main(int argc, char** argv)
+{
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !qEnvironmentVariableIsSet("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    int qt_argc = 1;
+    QApplication app(qt_argc, argv);
+    benchmark::AddCustomContext("qt_platform", QGuiApplication::platformName().toStdString());
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
