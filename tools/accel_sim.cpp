@@ -2,9 +2,10 @@
 //
 // Prints the path of the port to open as its first line, waits for a reader,
 // then writes one reading per line ("X Y Z" in g, CR LF ended) at a fixed
-// rate. Ends on SIGINT or SIGTERM, after --count lines, or when its reader
-// has been gone for a second; then reports on stderr what it sent and how
-// far behind its schedule it fell.
+// rate. Once done sending (after --count lines, on SIGINT or SIGTERM, or when
+// the reader is gone) it says on stderr what it sent and how far behind its
+// schedule it fell; it ends on SIGINT or SIGTERM, or once its reader has been
+// gone for a second, so a reader never loses the lines it has not taken yet.
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -33,6 +34,7 @@ void request_stop(int)
 
 struct Options {
     double rate = 100.0;   // lines per second; 0: as fast as the port takes them
+    double delay = 0.0;    // seconds between the reader's arrival and the first line
     long count = 0;        // 0: no limit
     const char* file = nullptr;
     const char* link = nullptr;
@@ -41,8 +43,9 @@ struct Options {
 void usage()
 {
     std::fprintf(stderr,
-                 "usage: accel-sim [--rate LINES_PER_SECOND] [--count LINES] [--file PATH] [--link PATH]\n"
+                 "usage: accel-sim [--rate LINES_PER_SECOND] [--count LINES] [--delay SECONDS] [--file PATH] [--link PATH]\n"
                  "  --rate N   lines per second (default 100; 0 sends as fast as the port takes them)\n"
+                 "  --delay S  wait S seconds after the port is opened before the first line\n"
                  "  --count N  stop after N lines (default: no limit)\n"
                  "  --file P   send the bytes of file P verbatim instead of readings\n"
                  "  --link P   also make P a symbolic link to the port\n");
@@ -61,6 +64,12 @@ bool parse_options(int argc, char** argv, Options& options)
         if (arg == "--rate") {
             options.rate = std::strtod(value, &end);
             if (*end != '\0' || options.rate < 0) {
+                usage();
+                return false;
+            }
+        } else if (arg == "--delay") {
+            options.delay = std::strtod(value, &end);
+            if (*end != '\0' || options.delay < 0) {
                 usage();
                 return false;
             }
@@ -233,6 +242,7 @@ int main(int argc, char** argv)
 
     while (!stop_requested && !reader_present(master))
         usleep(10000);
+    sleep_until(now_seconds() + options.delay);
 
     long sent = 0;
     long worst_lag = 0;
@@ -259,12 +269,13 @@ int main(int argc, char** argv)
             }
         }
     }
-    // Keep the port open until the reader has been gone for a second.
-    if (state == Sent::ok && !stop_requested)
-        state = wait_for_reader_to_leave(master);
-
     std::fprintf(stderr, "accel-sim: sent %ld lines; behind schedule at the end: %ld lines, at worst: %ld lines%s\n",
                  sent, final_lag, worst_lag, state == Sent::reader_gone ? "; reader gone" : "");
+    std::fflush(stderr);
+    // Keep the port open until the reader has been gone for a second, so
+    // what it has not taken yet is not cut off.
+    if (state == Sent::ok && !stop_requested)
+        wait_for_reader_to_leave(master);
     close(master);
     if (options.link)
         unlink(options.link);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "acquisition/backlog_watch.h"
 #include "acquisition/sample.h"
 #include "display/plot_panels.h"
 #include "display/sample_windows.h"
@@ -22,6 +23,7 @@ struct Run {
     SampleWindows windows;
     PlotPanels panels;
     PortSettings settings;
+    BacklogWatch backlog;
 
     // The window owns everything below it.
     QWidget* window = nullptr;

@@ -9,7 +9,24 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
+
 namespace {
+
+long now_ms()
+{
+    using namespace std::chrono;
+    return static_cast<long>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+void warn_of_backlog(Run& run, qsizetype line_bytes)
+{
+    const qint64 waiting = run.port->bytesAvailable();
+    if (backlog_passes_one_second(run.backlog, now_ms(), waiting, static_cast<long>(line_bytes)))
+        *run.messages << "serial port " << run.settings.COMPORT_no
+                      << " sends faster than samples are taken: " << waiting
+                      << " bytes are waiting; the plots and logs fall behind the device" << std::endl;
+}
 
 void take_sample(Run& run)
 {
@@ -17,6 +34,7 @@ void take_sample(Run& run)
     if (!run.port->isOpen() || !next_line(*run.port, line))
         return;
     run.convertedArray = parse_sample_line(line.constData(), static_cast<std::size_t>(line.size()));
+    warn_of_backlog(run, line.size());
 
     const std::string echo = echo_line(run.convertedArray);
     run.echo->write(echo.data(), static_cast<std::streamsize>(echo.size()));

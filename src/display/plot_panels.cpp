@@ -61,6 +61,8 @@ void show_sample(PlotPanels& panels, const Drawing& drawing, const SampleWindows
     for (int axis = 0; axis < 3; ++axis) {
         QVector<double> y(values[axis]->begin(), values[axis]->end());
         panels.panel[axis]->graph(0)->setData(keys, y, true);
-        panels.panel[axis]->replot();
+        // Render the whole panel now; its window area is painted once for all
+        // three when the tick returns to the event loop, not once per panel.
+        panels.panel[axis]->replot(QCustomPlot::rpQueuedRefresh);
     }
 }
