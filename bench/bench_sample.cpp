@@ -3,15 +3,15 @@
 #include "acquisition/echo_line.h"
 #include "acquisition/parse_sample_line.h"
 #include "acquisition/run.h"
+#include "acquisition/serial_port.h"
 #include "acquisition/tick.h"
 #include "display/plot_panels.h"
 #include "main/main_window.h"
-#include "main/start_up.h"
 #include "pseudo_terminal.h"
+#include "run_on_port.h"
 #include "recording/format_value.h"
 
 #include <QApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QSerialPort>
 #include <QTemporaryDir>
@@ -31,14 +31,6 @@ const std::string typical_line = "0.012345 -0.023456 0.998765\r\n";
 Sample wobble(long k)
 {
     return Sample{0.1 * double(k % 17) / 17, -0.05, 1.0 + 0.01 * double(k % 5)};
-}
-
-// Lets the window be shown and painted before timing starts.
-void settle()
-{
-    QDeadlineTimer deadline(200);
-    while (!deadline.hasExpired())
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 void parse_line(benchmark::State& state)
@@ -99,7 +91,7 @@ void draw_three_panels(benchmark::State& state)
     std::unique_ptr<QWidget> window(create_main_window());
     PlotPanels panels = build_plot_panels(window.get());
     window->show();
-    settle();
+    settle_events(200);
     SampleWindows windows;
     long k = 0;
     for (; k < 150; ++k)
@@ -123,16 +115,12 @@ void whole_tick(benchmark::State& state)
     std::ofstream null_echo("/dev/null");
     std::ostringstream messages;
     Run run;
-    std::unique_ptr<QWidget> window(create_main_window());
-    run.window = window.get();
-    run.echo = &null_echo;
-    run.messages = &messages;
-    empty_logs(run.logs, messages);
-    if (!bring_up(run, PortSettings{device.path, 115200})) {
+    std::unique_ptr<QWidget> window = run_on_port(run, device.path, null_echo, messages);
+    if (!window) {
         state.SkipWithError("cannot open the pseudo-terminal");
         return;
     }
-    settle();
+    settle_events(200);
     plot_start(run);
     run.tick->stop();
 
@@ -140,10 +128,10 @@ void whole_tick(benchmark::State& state)
     for (int i = 0; i < 200; ++i)
         batch += typical_line;
     for (auto _ : state) {
-        if (!run.port->canReadLine()) {
+        if (bytes_waiting(run) < static_cast<long long>(typical_line.size())) {
             state.PauseTiming();
             write_bytes(device, batch);
-            while (run.port->bytesAvailable() < qint64(batch.size()))
+            while (bytes_waiting(run) < static_cast<long long>(batch.size()))
                 QApplication::processEvents(QEventLoop::AllEvents, 5);
             state.ResumeTiming();
         }

@@ -1,5 +1,6 @@
 // The tick, Start and Stop in process, against a pseudo-terminal device.
 #include "acquisition/run.h"
+#include "acquisition/serial_port.h"
 #include "acquisition/tick.h"
 #include "main/main_window.h"
 #include "main/start_up.h"
@@ -65,9 +66,9 @@ class TestAcquisition : public QObject {
     bool wait_received(qint64 bytes)
     {
         QDeadlineTimer deadline(10000);
-        while (run->port->bytesAvailable() != bytes && !deadline.hasExpired())
+        while (bytes_waiting(*run) != bytes && !deadline.hasExpired())
             QTest::qWait(2);
-        return run->port->bytesAvailable() == bytes;
+        return bytes_waiting(*run) == bytes;
     }
 
 private slots:
@@ -129,7 +130,7 @@ void TestAcquisition::stopped_takes_nothing_and_start_drops_the_backlog()
 
     QTest::mouseClick(run->start_button, Qt::LeftButton);
     QVERIFY(run->cond);
-    QCOMPARE(run->port->bytesAvailable(), 0);
+    QCOMPARE(bytes_waiting(*run), 0LL);
     write_bytes(device, "0.5 -0.25 1\r\n");
     QTRY_COMPARE_WITH_TIMEOUT(echoed(echo), "0.5 -0.25 1.0\n", 10000);
 
@@ -139,7 +140,7 @@ void TestAcquisition::stopped_takes_nothing_and_start_drops_the_backlog()
     QVERIFY(wait_received(6));
     QTest::mouseClick(run->start_button, Qt::LeftButton);
     QVERIFY(run->cond);
-    QCOMPARE(run->port->bytesAvailable(), 0);
+    QCOMPARE(bytes_waiting(*run), 0LL);
     one_tick();
     QCOMPARE(run->windows.plotno, 1L);
 }
@@ -213,7 +214,7 @@ void TestAcquisition::bytes_without_line_feed_are_cut_at_4096()
     QVERIFY(wait_received(5000));
     one_tick();
     QCOMPARE(run->windows.plotno, 1L);
-    QCOMPARE(run->port->bytesAvailable(), 5000 - 4096);
+    QCOMPARE(bytes_waiting(*run), 5000LL - 4096);
     one_tick();
     QCOMPARE(run->windows.plotno, 1L);
     write_bytes(device, "\n");

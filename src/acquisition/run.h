@@ -1,6 +1,7 @@
 #pragma once
 
 #include "acquisition/backlog_watch.h"
+#include "acquisition/line_buffer.h"
 #include "acquisition/sample.h"
 #include "display/plot_panels.h"
 #include "display/sample_windows.h"
@@ -23,6 +24,7 @@ struct Run {
     SampleWindows windows;
     PlotPanels panels;
     PortSettings settings;
+    LineBuffer received;        // bytes from the device not yet taken
     BacklogWatch backlog;
 
     // The window owns everything below it.

@@ -5,11 +5,13 @@
 #include <QSerialPort>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 
-// Minutes of backlog at any real line rate, yet a bound on memory when a
-// device sends faster than samples are taken.
-constexpr qint64 read_buffer_size = 8 * 1024 * 1024;
+// The backlog is held in run.received; Qt only holds what arrives between
+// two ticks. When both are full, Qt stops reading and the device waits.
+constexpr qint64 read_buffer_size = 64 * 1024;
 
 QString port_name(const Run& run)
 {
@@ -50,26 +52,32 @@ bool open_serial_port(Run& run)
         run.port->clearError();
         return false;
     }
-    discard_pending_input(*run.port);
+    discard_pending_input(run);
     return true;
 }
 
-void discard_pending_input(QSerialPort& port)
+void discard_pending_input(Run& run)
 {
     // clear() drops the device's queue; skip() what Qt has already buffered.
-    port.clear(QSerialPort::Input);
-    port.skip(port.bytesAvailable());
+    run.port->clear(QSerialPort::Input);
+    run.port->skip(run.port->bytesAvailable());
+    discard_bytes(run.received);
 }
 
-bool next_line(QSerialPort& port, QByteArray& line)
+bool next_line(Run& run, std::string_view& line)
 {
-    if (port.canReadLine()) {
-        line = port.readLine(max_line_length);
-        return true;
+    const qint64 arrived = run.port->bytesAvailable();
+    const std::size_t room = room_left(run.received);
+    if (arrived > 0 && room > 0) {
+        const std::size_t wanted = std::min(room, static_cast<std::size_t>(arrived));
+        char* space = reserve_bytes(run.received, wanted);
+        const qint64 got = run.port->read(space, static_cast<qint64>(wanted));
+        commit_bytes(run.received, wanted, got > 0 ? static_cast<std::size_t>(got) : 0);
     }
-    if (port.bytesAvailable() >= max_line_length) {
-        line = port.read(max_line_length);
-        return true;
-    }
-    return false;
+    return take_line(run.received, line);
+}
+
+long long bytes_waiting(const Run& run)
+{
+    return static_cast<long long>(waiting_bytes(run.received)) + (run.port->isOpen() ? run.port->bytesAvailable() : 0);
 }

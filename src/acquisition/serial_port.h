@@ -1,19 +1,19 @@
 #pragma once
 
-struct Run;
-class QByteArray;
-class QSerialPort;
+#include <string_view>
 
-// Longest line taken as it is; bytes that keep coming without a line feed
-// are cut into lines of this length, so nothing waits for ever.
-inline constexpr int max_line_length = 4096;
+struct Run;
 
 // Opens run.settings' port (creating it on first use) and discards what is
 // pending on it. On failure says why on run.messages and returns false.
 bool open_serial_port(Run& run);
 
-// Drops every byte received and not yet taken, the port's and our own.
-void discard_pending_input(QSerialPort& port);
+// Drops every byte received and not yet taken: the device's, Qt's and ours.
+void discard_pending_input(Run& run);
 
-// Takes the next complete line (line feed included) if one has arrived.
-bool next_line(QSerialPort& port, QByteArray& line);
+// Moves what the port has received into run.received, as far as it has room,
+// then takes the next complete line from it if there is one.
+bool next_line(Run& run, std::string_view& line);
+
+// Bytes received and not yet taken as samples.
+long long bytes_waiting(const Run& run);

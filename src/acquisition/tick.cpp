@@ -19,9 +19,9 @@ long now_ms()
     return static_cast<long>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-void warn_of_backlog(Run& run, qsizetype line_bytes)
+void warn_of_backlog(Run& run, std::size_t line_bytes)
 {
-    const qint64 waiting = run.port->bytesAvailable();
+    const long long waiting = bytes_waiting(run);
     if (backlog_passes_one_second(run.backlog, now_ms(), waiting, static_cast<long>(line_bytes)))
         *run.messages << "serial port " << run.settings.COMPORT_no
                       << " sends faster than samples are taken: " << waiting
@@ -30,10 +30,10 @@ void warn_of_backlog(Run& run, qsizetype line_bytes)
 
 void take_sample(Run& run)
 {
-    QByteArray line;
-    if (!run.port->isOpen() || !next_line(*run.port, line))
+    std::string_view line;
+    if (!run.port->isOpen() || !next_line(run, line))
         return;
-    run.convertedArray = parse_sample_line(line.constData(), static_cast<std::size_t>(line.size()));
+    run.convertedArray = parse_sample_line(line.data(), line.size());
     warn_of_backlog(run, line.size());
 
     const std::string echo = echo_line(run.convertedArray);
@@ -59,7 +59,7 @@ void plot_start(Run& run)
     if (!run.port->isOpen() && !open_serial_port(run))
         return;
     run.cond = true;
-    discard_pending_input(*run.port);
+    discard_pending_input(run);
 }
 
 void plot_stop(Run& run)

@@ -1,0 +1,282 @@
+// accel-rates: end-to-end rates of the program's window, event loop and tick
+// against the simulated device, on the Qt platform of the environment (run it
+// under Xvfb for a real window). Prints one table; figures, not a test.
+#include "acquisition/run.h"
+#include "acquisition/serial_port.h"
+#include "acquisition/tick.h"
+
+#include <QSerialPort>
+#include "pseudo_terminal.h"
+#include "run_on_port.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <streambuf>
+#include <thread>
+#include <vector>
+
+#include <sys/resource.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+double cpu_seconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+// A field of /proc/self/status in MB (VmRSS now, VmHWM the peak).
+double memory_mb(const char* field)
+{
+    QFile status("/proc/self/status");
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(int(qstrlen(field)) + 1).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return -1;
+}
+
+void run_events_for(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool run_events_until(const std::function<bool()>& done, int timeout_ms)
+{
+    const auto start = Clock::now();
+    while (!done()) {
+        if (seconds_since(start) * 1000 > timeout_ms)
+            return false;
+        run_events_for(10);
+    }
+    return true;
+}
+
+long lines_in(const char* name)
+{
+    QFile file(name);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    return long(file.readAll().count('\n'));
+}
+
+// Starts the simulated device and reads the port it made.
+bool start_sim(QProcess& sim, const QStringList& args, std::string& port)
+{
+    sim.start(ACCEL_SIM, args);
+    if (!sim.waitForStarted(10000))
+        return false;
+    while (!sim.canReadLine()) {
+        if (!sim.waitForReadyRead(10000))
+            return false;
+    }
+    port = sim.readLine().trimmed().toStdString();
+    return true;
+}
+
+// The run's working directory, echo and messages, fresh for each measurement.
+struct Bench {
+    QTemporaryDir dir;
+    QString home = QDir::currentPath();
+    std::ofstream null_echo{"/dev/null"};
+    std::ostringstream messages;
+    Run run;
+    std::unique_ptr<QWidget> window;
+
+    Bench() { QDir::setCurrent(dir.path()); }
+    ~Bench()
+    {
+        window.reset();
+        QDir::setCurrent(home);
+    }
+};
+
+// Notes the time at which each echoed line ends.
+struct StampingBuffer : std::streambuf {
+    std::vector<Clock::time_point> stamps;
+    int_type overflow(int_type c) override
+    {
+        if (c == '\n')
+            stamps.push_back(Clock::now());
+        return c;
+    }
+    std::streamsize xsputn(const char* s, std::streamsize n) override
+    {
+        const auto now = Clock::now();
+        for (std::streamsize i = 0; i < n; ++i) {
+            if (s[i] == '\n')
+                stamps.push_back(now);
+        }
+        return n;
+    }
+};
+
+void row(const char* what, const QString& figure)
+{
+    std::printf("| %s | %s |\n", what, qPrintable(figure));
+    std::fflush(stdout);
+}
+
+double empty_tick_rate()
+{
+    Bench bench;
+    PseudoTerminal device = open_pseudo_terminal();
+    bench.window = run_on_port(bench.run, device.path, bench.null_echo, bench.messages);
+    settle_events(300);
+    long ticks = 0;
+    QObject::connect(bench.run.tick, &QTimer::timeout, [&ticks] { ++ticks; });
+    const double cpu_before = cpu_seconds();
+    const auto start = Clock::now();
+    run_events_for(5000);
+    const double elapsed = seconds_since(start);
+    const double rate = double(ticks) / elapsed;
+    row("empty-tick rate (stopped, 5 s)", QString("%1 ticks/s").arg(rate, 0, 'f', 0));
+    row("CPU while stopped", QString("%1 % of one core").arg(100 * (cpu_seconds() - cpu_before) / elapsed, 0, 'f', 1));
+    row("resident memory while stopped", QString("%1 MB").arg(memory_mb("VmRSS:"), 0, 'f', 1));
+    close_pseudo_terminal(device);
+    return rate;
+}
+
+void closed_loop(double empty_rate, long memory_samples)
+{
+    Bench bench;
+    QProcess sim;
+    std::string port;
+    if (!start_sim(sim, {"--rate", "0"}, port)) {
+        row("closed-loop rate", "accel-sim did not start");
+        return;
+    }
+    bench.window = run_on_port(bench.run, port, bench.null_echo, bench.messages);
+    plot_start(bench.run);
+    run_events_for(1000);
+    const long before = bench.run.windows.plotno;
+    const auto start = Clock::now();
+    run_events_for(10000);
+    const double rate = double(bench.run.windows.plotno - before) / seconds_since(start);
+    row("closed-loop rate (device as fast as the port takes it, 10 s)",
+        QString("%1 samples/s = %2 x the empty-tick rate").arg(rate, 0, 'f', 0).arg(rate / empty_rate, 0, 'f', 2));
+
+    QStringList rss;
+    for (long mark : {memory_samples / 5, memory_samples / 2, memory_samples}) {
+        run_events_until([&] { return bench.run.windows.plotno >= mark; }, 900000);
+        rss << QString("%1 MB at %2 (%3 MB waiting)")
+                   .arg(memory_mb("VmRSS:"), 0, 'f', 1)
+                   .arg(bench.run.windows.plotno)
+                   .arg(double(bytes_waiting(bench.run)) / (1 << 20), 0, 'f', 1);
+    }
+    row("resident memory while the device outruns the program", rss.join(", "));
+    row("peak resident memory", QString("%1 MB after %2 samples").arg(memory_mb("VmHWM:"), 0, 'f', 1).arg(bench.run.windows.plotno));
+    const QString said = QString::fromStdString(bench.messages.str()).trimmed();
+    row("backlog message", said.isEmpty() ? QString("none") : "\"" + said + "\"");
+    sim.terminate();
+    sim.waitForFinished(5000);
+}
+
+void stream_443(int seconds)
+{
+    Bench bench;
+    QProcess sim;
+    std::string port;
+    const long count = 443L * seconds;
+    if (!start_sim(sim, {"--rate", "443", "--count", QString::number(count), "--delay", "1"}, port)) {
+        row("443 lines/s stream", "accel-sim did not start");
+        return;
+    }
+    bench.window = run_on_port(bench.run, port, bench.null_echo, bench.messages);
+    plot_start(bench.run);
+    const double cpu_before = cpu_seconds();
+    const auto start = Clock::now();
+    QByteArray report;
+    run_events_until([&] {
+        report += sim.readAllStandardError();
+        return report.contains('\n');
+    }, (seconds + 60) * 1000);
+    const double cpu_share = (cpu_seconds() - cpu_before) / seconds_since(start);
+    const long behind = count - bench.run.windows.plotno;
+    run_events_until([&] { return bench.run.windows.plotno >= count; }, 30000);
+    row(qPrintable(QString("443 lines/s stream (115200 baud), %1 s").arg(seconds)),
+        QString("%1 sent, %2 recorded in each log, %3 lines waiting when the last was sent")
+            .arg(count).arg(lines_in("data_x.txt")).arg(behind));
+    row("the device's own report", QString::fromLocal8Bit(report).trimmed());
+    row("CPU while measuring 443 lines/s", QString("%1 % of one core").arg(100 * cpu_share, 0, 'f', 1));
+    sim.terminate();
+    sim.waitForFinished(5000);
+}
+
+void latency_at_50(int seconds)
+{
+    Bench bench;
+    PseudoTerminal device = open_pseudo_terminal();
+    StampingBuffer stamps;
+    std::ostream echo(&stamps);
+    bench.window = run_on_port(bench.run, device.path, echo, bench.messages);
+    settle_events(300);
+    plot_start(bench.run);
+    const int lines = 50 * seconds;
+    std::vector<Clock::time_point> sent(std::size_t(lines), Clock::time_point{});
+    std::thread writer([&] {
+        const auto start = Clock::now();
+        for (int i = 0; i < lines; ++i) {
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(20 * i));
+            sent[std::size_t(i)] = Clock::now();
+            write_bytes(device, "0.012345 -0.023456 0.998765\r\n");
+        }
+    });
+    run_events_until([&] { return long(stamps.stamps.size()) >= lines; }, (seconds + 30) * 1000);
+    writer.join();
+    std::vector<double> ms;
+    for (std::size_t i = 0; i < stamps.stamps.size() && i < sent.size(); ++i)
+        ms.push_back(std::chrono::duration<double, std::milli>(stamps.stamps[i] - sent[i]).count());
+    std::sort(ms.begin(), ms.end());
+    if (ms.empty()) {
+        row("latency at 50 lines/s", "no line echoed");
+    } else {
+        row(qPrintable(QString("latency at 50 lines/s, line written to its echo (%1 lines)").arg(ms.size())),
+            QString("median %1 ms, 99th percentile %2 ms")
+                .arg(ms[ms.size() / 2], 0, 'f', 2)
+                .arg(ms[std::min(ms.size() - 1, ms.size() * 99 / 100)], 0, 'f', 2));
+    }
+    close_pseudo_terminal(device);
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    int qt_argc = 1;
+    QApplication app(qt_argc, argv);
+    const bool quick = argc > 1 && QByteArray(argv[1]) == "--quick";
+    std::printf("Qt platform: %s%s\n\n| measure | figure |\n|---|---|\n", qPrintable(QGuiApplication::platformName()),
+                quick ? " (quick run: shorter stream, fewer samples)" : "");
+    const double empty_rate = empty_tick_rate();
+    closed_loop(empty_rate, quick ? 10000 : 100000);
+    stream_443(quick ? 10 : 60);
+    latency_at_50(10);
+    return 0;
+}

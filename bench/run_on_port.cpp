@@ -1,0 +1,27 @@
+#include "run_on_port.h"
+
+#include "main/main_window.h"
+#include "main/start_up.h"
+
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QWidget>
+
+std::unique_ptr<QWidget> run_on_port(Run& run, const std::string& port, std::ostream& echo, std::ostream& messages)
+{
+    std::unique_ptr<QWidget> window(create_main_window());
+    run.window = window.get();
+    run.echo = &echo;
+    run.messages = &messages;
+    empty_logs(run.logs, messages);
+    if (!bring_up(run, PortSettings{port, 115200}))
+        return nullptr;
+    return window;
+}
+
+void settle_events(int milliseconds)
+{
+    QDeadlineTimer deadline(milliseconds);
+    while (!deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+}

@@ -1,0 +1,110 @@
+#include "acquisition/line_buffer.h"
+
+#include <QtTest>
+
+#include <cstring>
+
+namespace {
+
+void put(LineBuffer& buffer, const std::string& bytes)
+{
+    char* space = reserve_bytes(buffer, bytes.size());
+    std::memcpy(space, bytes.data(), bytes.size());
+    commit_bytes(buffer, bytes.size(), bytes.size());
+}
+
+QStringList take_all(LineBuffer& buffer)
+{
+    QStringList lines;
+    std::string_view line;
+    while (take_line(buffer, line))
+        lines << QString::fromLatin1(line.data(), int(line.size()));
+    return lines;
+}
+
+}
+
+class TestLineBuffer : public QObject {
+    Q_OBJECT
+private slots:
+    void lines_data();
+    void lines();
+    void bounded_and_compacted();
+    void short_read_keeps_only_what_came();
+};
+
+void TestLineBuffer::lines_data()
+{
+    QTest::addColumn<QStringList>("pieces");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<int>("left");
+
+    QTest::newRow("two lines at once") << QStringList{"1 2 3\r\n4 5 6\n"} << QStringList{"1 2 3\r\n", "4 5 6\n"} << 0;
+    QTest::newRow("line split across arrivals") << QStringList{"1 2", " 3\n7"} << QStringList{"1 2 3\n"} << 1;
+    QTest::newRow("no line feed yet") << QStringList{"1 2 3"} << QStringList{} << 5;
+    QTest::newRow("empty line") << QStringList{"\n\n"} << QStringList{"\n", "\n"} << 0;
+    QTest::newRow("4096 bytes without a line feed are one line")
+        << QStringList{QString(4100, 'a')} << QStringList{QString(4096, 'a')} << 4;
+    QTest::newRow("a line feed at byte 4096 ends the line")
+        << QStringList{QString(4095, 'a') + "\nb"} << QStringList{QString(4095, 'a') + "\n"} << 1;
+    QTest::newRow("a longer line is cut at 4096")
+        << QStringList{QString(5000, 'a') + "\n"} << QStringList{QString(4096, 'a'), QString(904, 'a') + "\n"} << 0;
+}
+
+void TestLineBuffer::lines()
+{
+    QFETCH(QStringList, pieces);
+    QFETCH(QStringList, lines);
+    QFETCH(int, left);
+    LineBuffer buffer;
+    QStringList taken;
+    for (const QString& piece : pieces) {
+        put(buffer, piece.toStdString());
+        taken += take_all(buffer);
+    }
+    QCOMPARE(taken, lines);
+    QCOMPARE(int(waiting_bytes(buffer)), left);
+}
+
+void TestLineBuffer::bounded_and_compacted()
+{
+    LineBuffer buffer;
+    const std::string line = "0.012345 -0.023456 0.998765\r\n";
+    long long put_lines = 0;
+    while (room_left(buffer) >= line.size()) {
+        put(buffer, line);
+        ++put_lines;
+    }
+    QVERIFY(waiting_bytes(buffer) <= line_buffer_capacity);
+    QVERIFY(room_left(buffer) < line.size());
+
+    // Taking and refilling for a long time keeps the memory at the bound.
+    std::string_view taken;
+    long long taken_lines = 0;
+    for (int round = 0; round < 500000; ++round) {
+        QVERIFY(take_line(buffer, taken));
+        ++taken_lines;
+        if (room_left(buffer) >= line.size()) {
+            put(buffer, line);
+            ++put_lines;
+        }
+    }
+    QCOMPARE(std::string(taken), line);
+    QVERIFY(buffer.bytes.capacity() <= 2 * line_buffer_capacity);
+    QCOMPARE(take_all(buffer).size() + taken_lines, put_lines);
+}
+
+void TestLineBuffer::short_read_keeps_only_what_came()
+{
+    LineBuffer buffer;
+    char* space = reserve_bytes(buffer, 100);
+    std::memcpy(space, "1 2 3\n", 6);
+    commit_bytes(buffer, 100, 6);
+    QCOMPARE(waiting_bytes(buffer), std::size_t(6));
+    QCOMPARE(take_all(buffer), QStringList{"1 2 3\n"});
+    discard_bytes(buffer);
+    QCOMPARE(waiting_bytes(buffer), std::size_t(0));
+}
+
+QTEST_GUILESS_MAIN(TestLineBuffer)
+#include "tst_line_buffer.moc"
