@@ -173,14 +173,36 @@ void closed_loop(double empty_rate, long memory_samples)
         return;
     }
     bench.window = run_on_port(bench.run, port, bench.null_echo, bench.messages);
+    // Time each tick's own work, and the event loop's time between ticks.
+    std::vector<double> work_ms;
+    std::vector<double> between_ms;
+    Clock::time_point last_end{};
+    Run& run = bench.run;
+    QObject::disconnect(run.tick, &QTimer::timeout, nullptr, nullptr);
+    QObject::connect(run.tick, &QTimer::timeout, [&] {
+        const auto begin = Clock::now();
+        if (last_end != Clock::time_point{})
+            between_ms.push_back(std::chrono::duration<double, std::milli>(begin - last_end).count());
+        plot_data(run);
+        last_end = Clock::now();
+        work_ms.push_back(std::chrono::duration<double, std::milli>(last_end - begin).count());
+    });
     plot_start(bench.run);
     run_events_for(1000);
     const long before = bench.run.windows.plotno;
+    work_ms.clear();
+    between_ms.clear();
     const auto start = Clock::now();
     run_events_for(10000);
     const double rate = double(bench.run.windows.plotno - before) / seconds_since(start);
     row("closed-loop rate (device as fast as the port takes it, 10 s)",
         QString("%1 samples/s = %2 x the empty-tick rate").arg(rate, 0, 'f', 0).arg(rate / empty_rate, 0, 'f', 2));
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    row("closed loop: median tick work / median time between ticks",
+        QString("%1 ms / %2 ms").arg(median(work_ms), 0, 'f', 3).arg(median(between_ms), 0, 'f', 3));
 
     QStringList rss;
     for (long mark : {memory_samples / 5, memory_samples / 2, memory_samples}) {

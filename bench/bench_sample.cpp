@@ -155,6 +155,12 @@ int main(int argc, char** argv)
     int qt_argc = 1;
     QApplication app(qt_argc, argv);
     benchmark::AddCustomContext("qt_platform", QGuiApplication::platformName().toStdString());
+    // A fixed count makes instruction counts (valgrind --tool=callgrind)
+    // comparable between builds: ACCEL_BENCH_ITERATIONS=2000.
+    if (const long fixed = qEnvironmentVariableIntValue("ACCEL_BENCH_ITERATIONS"); fixed > 0) {
+        benchmark::RegisterBenchmark("draw_three_panels/fixed", draw_three_panels)->Iterations(fixed);
+        benchmark::RegisterBenchmark("whole_tick/fixed", whole_tick)->Iterations(fixed);
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;

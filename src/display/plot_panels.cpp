@@ -18,12 +18,30 @@ constexpr PanelLook looks[3] = {
     {"Z Acceleration (g) vs Time", 440, 10, "green", Qt::SolidLine},
 };
 
+// The panels' texts are plain Latin; laying them out without shaping is
+// a large share of each redraw saved, with the same glyphs on screen.
+QFont unshaped(QFont font)
+{
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    return font;
+}
+
 QCustomPlot* build_panel(QWidget* window, const PanelLook& look)
 {
     auto* plot = new QCustomPlot(window);
     plot->setGeometry(look.left, look.top, 400, 220);
+    // The panel paints every one of its pixels, so nothing behind it is painted.
+    plot->setAttribute(Qt::WA_OpaquePaintEvent);
+    // One paint buffer for all layers: the overlay layer of its own is never used.
+    plot->layer("overlay")->setMode(QCPLayer::lmLogical);
+    auto* title = new QCPTextElement(plot, look.title);
+    title->setFont(unshaped(title->font()));
     plot->plotLayout()->insertRow(0);
-    plot->plotLayout()->addElement(0, 0, new QCPTextElement(plot, look.title));
+    plot->plotLayout()->addElement(0, 0, title);
+    for (QCPAxis* axis : plot->axisRect()->axes()) {
+        axis->setLabelFont(unshaped(axis->labelFont()));
+        axis->setTickLabelFont(unshaped(axis->tickLabelFont()));
+    }
     plot->xAxis->setLabel("Time");
     plot->yAxis->setLabel("Acceleration");
     plot->yAxis->setRange(-2, 2);
