@@ -13,6 +13,9 @@ PseudoTerminal open_pseudo_terminal()
     device.master = posix_openpt(O_RDWR | O_NOCTTY);
     if (device.master < 0 || grantpt(device.master) != 0 || unlockpt(device.master) != 0)
         throw std::runtime_error("cannot make a pseudo-terminal");
+    // Not inherited by the program under test, so closing it here is the
+    // device going away.
+    fcntl(device.master, F_SETFD, FD_CLOEXEC);
     device.path = ptsname(device.master);
     int slave = open(device.path.c_str(), O_RDWR | O_NOCTTY);
     termios tio{};

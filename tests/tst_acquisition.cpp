@@ -1,4 +1,5 @@
 // The tick, Start and Stop in process, against a pseudo-terminal device.
+#include "acquisition/buttons.h"
 #include "acquisition/run.h"
 #include "acquisition/serial_port.h"
 #include "acquisition/tick.h"
@@ -12,6 +13,9 @@
 #include <QtTest>
 
 #include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
 #include <sstream>
 
 namespace {
@@ -80,8 +84,10 @@ private slots:
     void numbering_carries_across_stop_and_start();
     void silence_takes_nothing_and_a_split_line_is_one_sample();
     void bytes_without_line_feed_are_cut_at_4096();
+    void a_full_backlog_while_stopped_does_not_stall_reading();
     void lost_device_stops_measuring_and_start_reopens_it();
     void port_that_will_not_open_is_reported();
+    void start_pressed_before_the_port_is_open();
 };
 
 void TestAcquisition::init()
@@ -224,6 +230,28 @@ void TestAcquisition::bytes_without_line_feed_are_cut_at_4096()
     QCOMPARE(echoed(echo), "0.0 0.0 0.0\n0.0 0.0 0.0\n");
 }
 
+void TestAcquisition::a_full_backlog_while_stopped_does_not_stall_reading()
+{
+    // More than Qt holds for us while stopped, after which it stops reading
+    // the device; written without blocking, as the device side fills up too.
+    const int flags = fcntl(device.master, F_GETFL);
+    fcntl(device.master, F_SETFL, flags | O_NONBLOCK);
+    const std::string chunk(4096, 'x');
+    QElapsedTimer clock;
+    clock.start();
+    while (bytes_waiting(*run) < 64 * 1024 && clock.elapsed() < 10000) {
+        [[maybe_unused]] ssize_t n = ::write(device.master, chunk.data(), chunk.size());
+        QTest::qWait(1);
+    }
+    fcntl(device.master, F_SETFL, flags);
+    QVERIFY(bytes_waiting(*run) >= 64 * 1024);
+
+    // Start drops what waits; reading goes on with what comes next.
+    QTest::mouseClick(run->start_button, Qt::LeftButton);
+    write_bytes(device, "\n1 2 3\n");
+    QTRY_VERIFY_WITH_TIMEOUT(echoed(echo).endsWith("1.0 2.0 3.0\n"), 10000);
+}
+
 void TestAcquisition::lost_device_stops_measuring_and_start_reopens_it()
 {
     // The program is pointed at a stable link, as at a udev device name.
@@ -267,6 +295,19 @@ void TestAcquisition::port_that_will_not_open_is_reported()
     QVERIFY(!bring_up_on(dir->filePath("no-such-port").toStdString()));
     QCOMPARE(QString::fromStdString(messages.str()),
              "cannot open serial port " + dir->filePath("no-such-port") + ": No such file or directory\n");
+}
+
+// Start-up handles events once the Start button stands, before it opens the port.
+void TestAcquisition::start_pressed_before_the_port_is_open()
+{
+    window.reset();
+    run = std::make_unique<Run>();
+    window.reset(create_main_window());
+    run->window = window.get();
+    window->show();
+    place_start_button(*run);
+    QTest::mouseClick(run->start_button, Qt::LeftButton);
+    QVERIFY(run->cond);
 }
 
 QTEST_MAIN(TestAcquisition)

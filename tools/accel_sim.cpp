@@ -188,15 +188,19 @@ Sent wait_for_reader_to_leave(int master)
 }
 
 // Z near 1 g, X and Y near 0, each with a slow wobble and a little noise.
+// X is given to 3 decimals, then 6 more digits hold the line's index (modulo
+// a million), so a check can tell every line apart:
+// index = llround(|X| * 1e9) % 1000000.
 std::string reading(long index, double t, std::mt19937& random)
 {
     std::normal_distribution<double> noise(0.0, 0.002);
     double x = 0.1 * std::sin(2 * M_PI * 0.5 * t) + noise(random);
     double y = -0.02 + 0.08 * std::sin(2 * M_PI * 0.3 * t + 1.0) + noise(random);
     double z = 1.0 + 0.05 * std::sin(2 * M_PI * 0.2 * t) + noise(random);
-    (void)index;
+    const long milli_g = std::lround(std::fabs(x) * 1000);
     char line[96];
-    int n = std::snprintf(line, sizeof line, "%.6f %.6f %.6f\r\n", x, y, z);
+    int n = std::snprintf(line, sizeof line, "%s%ld.%03ld%06ld %.6f %.6f\r\n", x < 0 && milli_g > 0 ? "-" : "",
+                          milli_g / 1000, milli_g % 1000, index % 1000000, y, z);
     return std::string(line, static_cast<std::size_t>(n));
 }
 

@@ -56,6 +56,12 @@ void plot_data(Run& run)
 
 void plot_start(Run& run)
 {
+    // Start can be pressed while start-up still handles events, before the
+    // port exists; opening it then discards what waited anyway.
+    if (!run.port) {
+        run.cond = true;
+        return;
+    }
     if (!run.port->isOpen() && !open_serial_port(run))
         return;
     run.cond = true;

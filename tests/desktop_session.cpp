@@ -1,0 +1,208 @@
+#include "desktop_session.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFont>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <X11/Xlib.h>
+
+#include <poll.h>
+
+namespace {
+
+const char* window_title = "Real time plot from ADXL357";
+
+QString xdotool(const QStringList& args)
+{
+    QProcess tool;
+    tool.start("xdotool", args);
+    tool.waitForFinished(deadline_ms);
+    return QString::fromLocal8Bit(tool.readAllStandardOutput()).trimmed();
+}
+
+void click(const Program& program, int x, int y)
+{
+    xdotool({"mousemove", "--window", program.window, QString::number(x), QString::number(y), "click", "1"});
+}
+
+// A private runtime directory, as a desktop session gives every program.
+QString runtime_directory()
+{
+    static QTemporaryDir directory;
+    static bool made = QFile::setPermissions(directory.path(),
+                                             QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    Q_UNUSED(made);
+    return directory.path();
+}
+
+bool wait_until(const std::function<bool()>& done, int timeout_ms = deadline_ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeout_ms)
+            return false;
+        QTest::qWait(10);
+    }
+    return true;
+}
+
+}
+
+void start_program(Program& program, const QString& directory, const QByteArray& answers)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", runtime_directory());
+    program.process.setProcessEnvironment(environment);
+    program.process.setWorkingDirectory(directory);
+    program.process.start(qEnvironmentVariable("ACCEL_PLOT"), {});
+    program.process.waitForStarted(deadline_ms);
+    program.process.write(answers);
+}
+
+void pump(Program& program)
+{
+    program.out += program.process.readAllStandardOutput();
+    program.err += program.process.readAllStandardError();
+}
+
+QStringList samples(Program& program)
+{
+    pump(program);
+    QStringList lines = lines_of(program.out);
+    // Two dialogue lines, then the first sample follows the last prompt.
+    if (lines.size() < 3)
+        return {};
+    lines = lines.mid(2);
+    if (lines.first().startsWith("Baud Rate:"))
+        lines.first().remove(0, int(qstrlen("Baud Rate:")));
+    lines.removeAll(QString());
+    return lines;
+}
+
+QStringList messages(Program& program)
+{
+    pump(program);
+    QStringList lines = lines_of(program.err);
+    lines.removeIf([](const QString& line) { return line.startsWith("QStandardPaths"); });
+    return lines;
+}
+
+bool wait_for_window(Program& program, const PseudoTerminal* device)
+{
+    if (device && !wait_until([&] { return port_opened(*device); }))
+        return false;
+    return wait_until([&] {
+        program.window = xdotool({"search", "--name", QString("^%1$").arg(window_title)});
+        return !program.window.isEmpty();
+    });
+}
+
+void click_start(const Program& program)
+{
+    click(program, 60, 510);
+}
+
+void click_stop(const Program& program)
+{
+    // The Stop button stands 450 pixels right of the Start button's requested
+    // width, which a button with the same text and font tells here.
+    QPushButton probe("Start Measuring");
+    probe.setFont(QFont("calibri", 12));
+    click(program, 50 + probe.sizeHint().width() + 450 + 10, 510);
+}
+
+bool start_measuring(Program& program, const PseudoTerminal& device)
+{
+    click_start(program);
+    QElapsedTimer clock;
+    clock.start();
+    while (!samples(program).contains("5.0 5.0 5.0")) {
+        if (clock.elapsed() > deadline_ms)
+            return false;
+        write_bytes(device, "5 5 5\n");
+        QTest::qWait(50);
+    }
+    write_bytes(device, "6 6 6\n");
+    return wait_until([&] {
+        const QStringList taken = samples(program);
+        return !taken.isEmpty() && taken.last() == "6.0 6.0 6.0";
+    });
+}
+
+bool wait_for_quiet_echo(Program& program, int quiet_ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QElapsedTimer still;
+    still.start();
+    qsizetype seen = -1;
+    while (clock.elapsed() < deadline_ms) {
+        pump(program);
+        if (program.out.size() != seen) {
+            seen = program.out.size();
+            still.restart();
+        } else if (still.elapsed() >= quiet_ms) {
+            return true;
+        }
+        QTest::qWait(20);
+    }
+    return false;
+}
+
+bool close_window(Program& program)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = program.window.toULong();
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, event.xclient.window, False, NoEventMask, &event);
+    XCloseDisplay(display);
+    const bool ended = program.process.waitForFinished(deadline_ms);
+    pump(program);
+    return ended;
+}
+
+void check_logs_match_echo(Program& program, const QString& directory)
+{
+    const QStringList echo = samples(program);
+    const char* names[3] = {"data_x.txt", "data_y.txt", "data_z.txt"};
+    for (int axis = 0; axis < 3; ++axis) {
+        const QStringList log = log_lines(QDir(directory), names[axis]);
+        QCOMPARE(log.size(), echo.size());
+        for (int i = 0; i < log.size(); ++i)
+            QCOMPARE(log[i], QString("%1\t%2").arg(i + 1).arg(echo[i].section(' ', axis, axis)));
+    }
+}
+
+bool port_opened(const PseudoTerminal& device)
+{
+    pollfd p{device.master, POLLOUT, 0};
+    poll(&p, 1, 0);
+    return (p.revents & POLLHUP) == 0;
+}
+
+QStringList lines_of(const QByteArray& bytes)
+{
+    QStringList lines = QString::fromLatin1(bytes).split('\n');
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+QStringList log_lines(const QDir& dir, const char* name)
+{
+    QFile file(dir.filePath(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return {"<missing>"};
+    return lines_of(file.readAll());
+}

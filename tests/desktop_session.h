@@ -1,0 +1,61 @@
+#pragma once
+
+// The real program in a real window under Xvfb, driven as a user would:
+// answers on standard input, clicks with xdotool, readings on a
+// pseudo-terminal.
+
+#include "pseudo_terminal.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+inline constexpr int deadline_ms = 30000;
+
+struct Program {
+    QProcess process;
+    QByteArray out;   // everything it wrote so far
+    QByteArray err;
+    QString window;   // X window id, once shown
+};
+
+// Starts build/accel-plot (ACCEL_PLOT) in `directory` and answers its questions.
+void start_program(Program& program, const QString& directory, const QByteArray& answers);
+
+// Collects what the program wrote since the last call.
+void pump(Program& program);
+
+// The echoed samples: standard output less the dialogue.
+QStringList samples(Program& program);
+
+// Lines the program wrote on standard error.
+QStringList messages(Program& program);
+
+// Waits for the window; with the device given, also for the port to be
+// open, after which the buttons are in place.
+bool wait_for_window(Program& program, const PseudoTerminal* device = nullptr);
+
+void click_start(const Program& program);
+void click_stop(const Program& program);
+
+// Clicks Start and waits until it has taken effect: sync lines go out until
+// one is echoed, then a last one, so everything sent before it is either
+// dropped by Start or echoed. Returns false if it never happened.
+bool start_measuring(Program& program, const PseudoTerminal& device);
+
+// Waits until the echo has not grown for quiet_ms.
+bool wait_for_quiet_echo(Program& program, int quiet_ms);
+
+// Closes the window the way a window manager's close button does, and waits
+// for the program to end.
+bool close_window(Program& program);
+
+// Every log holds one record per echoed sample, numbered 1..n, with the
+// echoed values (fails the current test otherwise).
+void check_logs_match_echo(Program& program, const QString& directory);
+
+bool port_opened(const PseudoTerminal& device);
+QStringList lines_of(const QByteArray& bytes);
+QStringList log_lines(const QDir& dir, const char* name);
