@@ -18,6 +18,29 @@ bool bring_up(Program& app, const QTemporaryDir& dir, const QString& port, const
     return wait_for_window(app, &device);
 }
 
+// A program measuring from a pseudo-terminal device, in a directory of its own.
+struct Session {
+    QTemporaryDir dir;
+    PseudoTerminal device = open_pseudo_terminal();
+    Program app;
+    ~Session() { close_pseudo_terminal(device); }
+};
+
+bool measuring(Session& session)
+{
+    return bring_up(session.app, session.dir, QString::fromStdString(session.device.path), session.device)
+        && start_measuring(session.app, session.device);
+}
+
+// Closes the window; the program said nothing and its logs match its echo.
+void ends_cleanly(Session& session)
+{
+    QVERIFY(close_window(session.app));
+    QCOMPARE(session.app.process.exitCode(), 0);
+    QCOMPARE(messages(session.app), QStringList());
+    check_logs_match_echo(session.app, session.dir.path());
+}
+
 bool wait_for_last_sample(Program& app, const QString& last)
 {
     QElapsedTimer clock;
@@ -150,11 +173,10 @@ void TestFaults::line_noise()
 {
     QFETCH(QByteArray, noise);
     noise += '\n';
-    QTemporaryDir dir;
-    PseudoTerminal device = open_pseudo_terminal();
-    Program app;
-    QVERIFY(bring_up(app, dir, QString::fromStdString(device.path), device));
-    QVERIFY(start_measuring(app, device));
+    Session session;
+    QVERIFY(measuring(session));
+    Program& app = session.app;
+    const PseudoTerminal& device = session.device;
     const int before = int(samples(app).size());
 
     write_bytes(device, noise.toStdString());
@@ -162,19 +184,15 @@ void TestFaults::line_noise()
     QVERIFY(wait_for_last_sample(app, "8.0 8.0 8.0"));
     QCOMPARE(int(samples(app).size()) - before - 1, lines_in(noise));
     QVERIFY2(resident_kb(app.process) < 200 * 1024, "memory grew with the noise");
-    QVERIFY(close_window(app));
-    QCOMPARE(messages(app), QStringList());
-    check_logs_match_echo(app, dir.path());
-    close_pseudo_terminal(device);
+    ends_cleanly(session);
 }
 
 void TestFaults::stop_takes_effect_during_a_flood()
 {
-    QTemporaryDir dir;
-    PseudoTerminal device = open_pseudo_terminal();
-    Program app;
-    QVERIFY(bring_up(app, dir, QString::fromStdString(device.path), device));
-    QVERIFY(start_measuring(app, device));
+    Session session;
+    QVERIFY(measuring(session));
+    Program& app = session.app;
+    const PseudoTerminal& device = session.device;
     const int before = int(samples(app).size());
 
     // 768 chunks of 4096 bytes: seconds of samples, all held by the program.
@@ -188,20 +206,16 @@ void TestFaults::stop_takes_effect_during_a_flood()
 
     // Start drops the rest of the flood and measures again.
     QVERIFY(start_measuring(app, device));
-    QVERIFY(close_window(app));
-    QCOMPARE(messages(app), QStringList());
-    check_logs_match_echo(app, dir.path());
-    close_pseudo_terminal(device);
+    ends_cleanly(session);
 }
 
 void TestFaults::log_replaced_by_a_directory_or_removed()
 {
-    QTemporaryDir dir;
-    QDir logs(dir.path());
-    PseudoTerminal device = open_pseudo_terminal();
-    Program app;
-    QVERIFY(bring_up(app, dir, QString::fromStdString(device.path), device));
-    QVERIFY(start_measuring(app, device));
+    Session session;
+    QVERIFY(measuring(session));
+    Program& app = session.app;
+    const PseudoTerminal& device = session.device;
+    QDir logs(session.dir.path());
     write_bytes(device, "1 1 1\n");
     QVERIFY(wait_for_last_sample(app, "1.0 1.0 1.0"));
     const int good = int(samples(app).size());
@@ -230,19 +244,17 @@ void TestFaults::log_replaced_by_a_directory_or_removed()
     const QStringList z_log = log_lines(logs, "data_z.txt");
     QCOMPARE(z_log.size(), all - good);
     QCOMPARE(z_log.first(), QString("%1\t3.0").arg(good + 1));
-    close_pseudo_terminal(device);
 }
 
 void TestFaults::log_not_writable_for_the_user()
 {
     if (geteuid() == 0)
         QSKIP("root writes to read-only files; the directory case covers the same path");
-    QTemporaryDir dir;
-    QDir logs(dir.path());
-    PseudoTerminal device = open_pseudo_terminal();
-    Program app;
-    QVERIFY(bring_up(app, dir, QString::fromStdString(device.path), device));
-    QVERIFY(start_measuring(app, device));
+    Session session;
+    QVERIFY(measuring(session));
+    Program& app = session.app;
+    const PseudoTerminal& device = session.device;
+    QDir logs(session.dir.path());
     QVERIFY(QFile::setPermissions(logs.filePath("data_x.txt"), QFile::ReadOwner));
     write_bytes(device, "1 2 3\n");
     QVERIFY(wait_for_last_sample(app, "1.0 2.0 3.0"));
@@ -253,7 +265,6 @@ void TestFaults::log_not_writable_for_the_user()
     QVERIFY(wait_for_last_sample(app, "4.0 5.0 6.0"));
     QCOMPARE(messages(app).size(), 2);
     QVERIFY(close_window(app));
-    close_pseudo_terminal(device);
 }
 
 void TestFaults::port_held_by_another_program()
