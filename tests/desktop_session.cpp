@@ -38,7 +38,10 @@ QString runtime_directory()
     return directory.path();
 }
 
-bool wait_until(const std::function<bool()>& done, int timeout_ms = deadline_ms)
+
+}
+
+bool wait_until(const std::function<bool()>& done, int timeout_ms)
 {
     QElapsedTimer clock;
     clock.start();
@@ -50,6 +53,13 @@ bool wait_until(const std::function<bool()>& done, int timeout_ms = deadline_ms)
     return true;
 }
 
+void check_cannot_open(Program& program, const QString& port)
+{
+    QVERIFY(program.process.waitForFinished(deadline_ms));
+    QCOMPARE(program.process.exitCode(), 1);
+    const QStringList said = messages(program);
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said[0].startsWith(QString("cannot open serial port %1: ").arg(port)), qPrintable(said[0]));
 }
 
 void start_program(Program& program, const QString& directory, const QByteArray& answers)

@@ -12,6 +12,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 inline constexpr int deadline_ms = 30000;
 
 struct Program {
@@ -55,6 +57,13 @@ bool close_window(Program& program);
 // Every log holds one record per echoed sample, numbered 1..n, with the
 // echoed values (fails the current test otherwise).
 void check_logs_match_echo(Program& program, const QString& directory);
+
+// Lets the event loop run until done() holds; false past the deadline.
+bool wait_until(const std::function<bool()>& done, int timeout_ms = deadline_ms);
+
+// Waits for the program to end with status 1 and one line saying it cannot
+// open `port` (fails the current test otherwise).
+void check_cannot_open(Program& program, const QString& port);
 
 bool port_opened(const PseudoTerminal& device);
 QStringList lines_of(const QByteArray& bytes);

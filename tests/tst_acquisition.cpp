@@ -4,8 +4,8 @@
 #include "acquisition/serial_port.h"
 #include "acquisition/tick.h"
 #include "main/main_window.h"
-#include "main/start_up.h"
 #include "pseudo_terminal.h"
+#include "run_on_port.h"
 
 #include <QPushButton>
 #include <QSerialPort>
@@ -51,12 +51,8 @@ class TestAcquisition : public QObject {
     bool bring_up_on(const std::string& port)
     {
         run = std::make_unique<Run>();
-        window.reset(create_main_window());
-        run->window = window.get();
-        run->echo = &echo;
-        run->messages = &messages;
-        empty_logs(run->logs, messages);
-        return bring_up(*run, PortSettings{port, 115200});
+        window = run_on_port(*run, port, echo, messages);
+        return window != nullptr;
     }
 
     // Holds the tick so a test can run it by hand, one tick at a time.

@@ -43,23 +43,15 @@ void ends_cleanly(Session& session)
 
 bool wait_for_last_sample(Program& app, const QString& last)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < deadline_ms) {
+    return wait_until([&] {
         const QStringList taken = samples(app);
-        if (!taken.isEmpty() && taken.last() == last)
-            return true;
-        QTest::qWait(10);
-    }
-    return false;
+        return !taken.isEmpty() && taken.last() == last;
+    });
 }
 
 bool wait_for_messages(Program& app, int count)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (messages(app).size() < count && clock.elapsed() < deadline_ms)
-        QTest::qWait(10);
+    wait_until([&] { return messages(app).size() >= count; });
     return messages(app).size() == count;
 }
 
@@ -277,12 +269,9 @@ void TestFaults::port_held_by_another_program()
 
     Program second;
     start_program(second, other_dir.path(), QByteArray::fromStdString(device.path) + "\n115200\n");
-    QVERIFY(second.process.waitForFinished(deadline_ms));
-    QCOMPARE(second.process.exitCode(), 1);
-    const QStringList said = messages(second);
-    QCOMPARE(said.size(), 1);
-    QVERIFY2(said[0].startsWith(QString("cannot open serial port %1: ").arg(QString::fromStdString(device.path))),
-             qPrintable(said[0]));
+    check_cannot_open(second, QString::fromStdString(device.path));
+    if (QTest::currentTestFailed())
+        return;
 
     // The first goes on measuring.
     QVERIFY(start_measuring(first, device));
@@ -296,12 +285,7 @@ void TestFaults::rate_the_port_refuses()
     PseudoTerminal device = open_pseudo_terminal();
     Program app;
     start_program(app, dir.path(), QByteArray::fromStdString(device.path) + "\n-9600\n");
-    QVERIFY(app.process.waitForFinished(deadline_ms));
-    QCOMPARE(app.process.exitCode(), 1);
-    const QStringList said = messages(app);
-    QCOMPARE(said.size(), 1);
-    QVERIFY2(said[0].startsWith(QString("cannot open serial port %1: ").arg(QString::fromStdString(device.path))),
-             qPrintable(said[0]));
+    check_cannot_open(app, QString::fromStdString(device.path));
     close_pseudo_terminal(device);
 }
 

@@ -21,6 +21,8 @@ long now_ms()
 
 void warn_of_backlog(Run& run, std::size_t line_bytes)
 {
+    if (run.backlog.reported)
+        return;
     const long long waiting = bytes_waiting(run);
     if (backlog_passes_one_second(run.backlog, now_ms(), waiting, static_cast<long>(line_bytes)))
         *run.messages << "serial port " << run.settings.COMPORT_no

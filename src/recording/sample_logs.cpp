@@ -63,10 +63,10 @@ void empty_logs(SampleLogs& logs, std::ostream& messages)
 void record_sample(SampleLogs& logs, const Sample& sample, long number, std::ostream& messages)
 {
     const double values[3] = {sample.x, sample.y, sample.z};
+    const std::string prefix = std::to_string(number) + '\t';
     std::string record;
     for (int axis = 0; axis < 3; ++axis) {
-        record = std::to_string(number);
-        record += '\t';
+        record = prefix;
         append_value(record, values[axis]);
         record += '\n';
         note_result(logs, axis, append_record(log_file_names[axis], record), number, messages);
