@@ -1,7 +1,7 @@
 // accel-rates: end-to-end rates of the program's window, event loop and tick
 // against the simulated device, on the Qt platform of the environment (run it
 // under Xvfb for a real window). Prints one table; figures, not a test.
-#include "acquisition/run.h"
+#include "main/run.h"
 #include "acquisition/serial_port.h"
 #include "acquisition/tick.h"
 

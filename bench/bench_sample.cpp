@@ -2,7 +2,7 @@
 // platform of the environment (offscreen when there is no display).
 #include "acquisition/echo_line.h"
 #include "acquisition/parse_sample_line.h"
-#include "acquisition/run.h"
+#include "main/run.h"
 #include "acquisition/serial_port.h"
 #include "acquisition/tick.h"
 #include "display/plot_panels.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "acquisition/run.h"
+#include "main/run.h"
 
 #include <memory>
 #include <ostream>

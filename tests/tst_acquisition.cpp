@@ -1,6 +1,6 @@
 // The tick, Start and Stop in process, against a pseudo-terminal device.
 #include "acquisition/buttons.h"
-#include "acquisition/run.h"
+#include "main/run.h"
 #include "acquisition/serial_port.h"
 #include "acquisition/tick.h"
 #include "main/main_window.h"
@@ -12,11 +12,13 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 
-#include <fcntl.h>
-#include <unistd.h>
 #include <sstream>
+#include <thread>
+
+#include <sys/ioctl.h>
 
 namespace {
 
@@ -79,8 +81,12 @@ private slots:
     void each_tick_takes_at_most_one_line();
     void numbering_carries_across_stop_and_start();
     void silence_takes_nothing_and_a_split_line_is_one_sample();
-    void bytes_without_line_feed_are_cut_at_4096();
-    void a_full_backlog_while_stopped_does_not_stall_reading();
+    void a_line_over_4096_bytes_is_one_sample();
+    void start_drops_a_cut_line_data();
+    void start_drops_a_cut_line();
+    void start_drops_what_qt_and_the_device_queue_hold();
+    void lines_received_before_the_device_went_away_are_all_taken();
+    void start_pressed_during_a_stream_is_no_lost_device();
     void lost_device_stops_measuring_and_start_reopens_it();
     void port_that_will_not_open_is_reported();
     void start_pressed_before_the_port_is_open();
@@ -207,45 +213,163 @@ void TestAcquisition::silence_takes_nothing_and_a_split_line_is_one_sample()
     QCOMPARE(run->windows.plotno, 1L);
 }
 
-void TestAcquisition::bytes_without_line_feed_are_cut_at_4096()
+// Used to become two samples, the second made up of the line's tail.
+void TestAcquisition::a_line_over_4096_bytes_is_one_sample()
 {
     QTest::mouseClick(run->start_button, Qt::LeftButton);
     hold_ticks();
-    // 4096 bytes of one token, then 904 more ending in a line feed.
+    write_bytes(device, std::string(4094, ' ') + "10.25 0.5 0.75\n");
+    QVERIFY(wait_received(4094 + 15));
+    one_tick();
+    one_tick();
+    QCOMPARE(echoed(echo), "0.0 0.0 0.0\n");
     write_bytes(device, std::string(5000, '1'));
     QVERIFY(wait_received(5000));
     one_tick();
-    QCOMPARE(run->windows.plotno, 1L);
-    QCOMPARE(bytes_waiting(*run), 5000LL - 4096);
     one_tick();
-    QCOMPARE(run->windows.plotno, 1L);
-    write_bytes(device, "\n");
-    QVERIFY(wait_received(905));
+    write_bytes(device, "111\n1 2 3\n");
+    QVERIFY(wait_received(10));
     one_tick();
-    QCOMPARE(run->windows.plotno, 2L);
-    QCOMPARE(echoed(echo), "0.0 0.0 0.0\n0.0 0.0 0.0\n");
+    one_tick();
+    QCOMPARE(echoed(echo), "0.0 0.0 0.0\n0.0 0.0 0.0\n1.0 2.0 3.0\n");
+    QCOMPARE(run->windows.plotno, 3L);
 }
 
-void TestAcquisition::a_full_backlog_while_stopped_does_not_stall_reading()
+void TestAcquisition::start_drops_a_cut_line_data()
 {
-    // More than Qt holds for us while stopped, after which it stops reading
-    // the device; written without blocking, as the device side fills up too.
-    const int flags = fcntl(device.master, F_GETFL);
-    fcntl(device.master, F_SETFL, flags | O_NONBLOCK);
-    const std::string chunk(4096, 'x');
-    QElapsedTimer clock;
-    clock.start();
-    while (bytes_waiting(*run) < 64 * 1024 && clock.elapsed() < 10000) {
-        [[maybe_unused]] ssize_t n = ::write(device.master, chunk.data(), chunk.size());
-        QTest::qWait(1);
-    }
-    fcntl(device.master, F_SETFL, flags);
-    QVERIFY(bytes_waiting(*run) >= 64 * 1024);
+    QTest::addColumn<bool>("measuring");
+    QTest::addColumn<QByteArray>("pending");
+    QTest::addColumn<QByteArray>("after");
+    QTest::addColumn<QString>("echo");
 
-    // Start drops what waits; reading goes on with what comes next.
+    QTest::newRow("a quiet device: the first line after Start is whole")
+        << false << QByteArray() << QByteArray("1 2 3\n") << "1.0 2.0 3.0\n";
+    QTest::newRow("whole lines pending") << false << QByteArray("9 9 9\n8 8 8\n") << QByteArray("1 2 3\n")
+                                         << "1.0 2.0 3.0\n";
+    // Used to record 23 for X; the reading was 0.123.
+    QTest::newRow("stopped, Start cuts a line") << false << QByteArray("0.1") << QByteArray("23 -0.456 0.998\n1 2 3\n")
+                                                << "1.0 2.0 3.0\n";
+    QTest::newRow("measuring, Start cuts the line the program holds part of")
+        << true << QByteArray("4 4 4\n0.1") << QByteArray("23 -0.456 0.998\n1 2 3\n") << "4.0 4.0 4.0\n1.0 2.0 3.0\n";
+}
+
+void TestAcquisition::start_drops_a_cut_line()
+{
+    QFETCH(bool, measuring);
+    QFETCH(QByteArray, pending);
+    QFETCH(QByteArray, after);
+    QFETCH(QString, echo);
+    hold_ticks();
+    if (measuring)
+        QTest::mouseClick(run->start_button, Qt::LeftButton);
+    write_bytes(device, pending.toStdString());
+    QVERIFY(wait_received(pending.size()));
+    if (measuring)
+        one_tick();
     QTest::mouseClick(run->start_button, Qt::LeftButton);
-    write_bytes(device, "\n1 2 3\n");
-    QTRY_VERIFY_WITH_TIMEOUT(echoed(echo).endsWith("1.0 2.0 3.0\n"), 10000);
+    QCOMPARE(bytes_waiting(*run), 0LL);
+    write_bytes(device, after.toStdString());
+    QVERIFY(wait_received(after.size()));
+    for (int i = 0; i < 5; ++i)
+        one_tick();
+    QCOMPARE(echoed(this->echo), echo);
+}
+
+// More than Qt holds while stopped: the rest waits in the device's queue.
+// Start drops both, and the rest of the line they cut when it comes.
+void TestAcquisition::start_drops_what_qt_and_the_device_queue_hold()
+{
+    const std::string pattern = "9 9 9\n";
+    const std::size_t qt_holds = 64 * 1024;
+    const std::size_t total = qt_holds + 2003;  // ends in "9 9", within a line
+    std::string stream;
+    while (stream.size() < total + pattern.size())
+        stream += pattern;
+    std::size_t sent = 0;
+    while (sent < qt_holds) {
+        const std::size_t n = std::min<std::size_t>(4096, qt_holds - sent);
+        write_bytes(device, stream.substr(sent, n));
+        sent += n;
+        QVERIFY(wait_received(qint64(sent)));
+    }
+    write_bytes(device, stream.substr(sent, total - sent));
+    QTRY_VERIFY_WITH_TIMEOUT([&] {
+        int queued = 0;
+        ::ioctl(run->port->handle(), FIONREAD, &queued);
+        return queued == int(total - qt_holds);
+    }(), 10000);
+    QCOMPARE(bytes_waiting(*run), qint64(qt_holds));
+
+    hold_ticks();
+    QTest::mouseClick(run->start_button, Qt::LeftButton);
+    QCOMPARE(bytes_waiting(*run), 0LL);
+    const std::string rest = stream.substr(total, pattern.size() - total % pattern.size());
+    QCOMPARE(rest, std::string(" 9\n"));
+    write_bytes(device, rest + "1 2 3\n");
+    QVERIFY(wait_received(qint64(rest.size() + 6)));
+    for (int i = 0; i < 3; ++i)
+        one_tick();
+    QCOMPARE(echoed(echo), "1.0 2.0 3.0\n");
+}
+
+// Used to drop every line still waiting when the device hung up.
+void TestAcquisition::lines_received_before_the_device_went_away_are_all_taken()
+{
+    QTest::mouseClick(run->start_button, Qt::LeftButton);
+    hold_ticks();
+    std::string lines;
+    QString expected;
+    for (int k = 1; k <= 200; ++k) {
+        lines += std::to_string(k) + " 0.5 -1\r\n";
+        expected += QString("%1.0 0.5 -1.0\n").arg(k);
+    }
+    write_bytes(device, lines + "201 0.5");
+    QVERIFY(wait_received(qint64(lines.size() + 7)));
+    one_tick();  // moves what Qt holds into the program's own buffer
+    close_pseudo_terminal(device);
+    QTRY_VERIFY_WITH_TIMEOUT(run->port_lost, 10000);
+
+    // One line per tick, the loss said with the last one, not before.
+    for (int k = 2; k <= 200; ++k) {
+        one_tick();
+        QCOMPARE(run->windows.plotno, long(k));
+        QVERIFY2(k == 200 || messages.str().empty(), qPrintable(QString("said at line %1").arg(k)));
+    }
+    QVERIFY(!run->cond);
+    QVERIFY(!run->port->isOpen());
+    QVERIFY(messages.str().rfind("lost serial port " + device.path + ": ", 0) == 0);
+    QCOMPARE(QString::fromStdString(messages.str()).count('\n'), 1);
+    QCOMPARE(echoed(echo), expected);  // the cut line 201 is not a sample
+    QCOMPARE(log_lines("data_z.txt").size(), 200);
+    one_tick();
+    QCOMPARE(run->windows.plotno, 200L);
+}
+
+// A read notification queued before Start drained the port finds nothing,
+// which Qt reports as an error; it used to be taken for a lost device.
+void TestAcquisition::start_pressed_during_a_stream_is_no_lost_device()
+{
+    std::atomic<bool> streaming{true};
+    std::thread device_side([&] {
+        while (streaming) {
+            write_bytes(device, "0.1 0.2 0.3\n0.4 0.5 0.6\n");
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    // Pressed from the event loop, as a click is.
+    for (int i = 0; i < 500; ++i) {
+        QTimer::singleShot(0, window.get(), [this] { plot_start(*run); });
+        QTest::qWait(2);
+    }
+    streaming = false;
+    device_side.join();
+    QCOMPARE(QString::fromStdString(messages.str()), "");
+    QVERIFY(run->cond);
+    QVERIFY(run->port->isOpen());
+    const long before = run->windows.plotno;
+    write_bytes(device, "7 7 7\n");
+    QTRY_VERIFY_WITH_TIMEOUT(echoed(echo).endsWith("7.0 7.0 7.0\n"), 10000);
+    QVERIFY(run->windows.plotno > before);
 }
 
 void TestAcquisition::lost_device_stops_measuring_and_start_reopens_it()

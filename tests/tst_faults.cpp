@@ -32,12 +32,26 @@ bool measuring(Session& session)
         && start_measuring(session.app, session.device);
 }
 
-// Closes the window; the program said nothing and its logs match its echo.
+bool is_backlog_message(const QString& line)
+{
+    return line.startsWith("serial port ") && line.contains(" sends faster than samples are taken: ");
+}
+
+// What the program said, less that it was behind: true for a burst of
+// seconds of lines, and not what these tests are about.
+QStringList other_messages(Program& app)
+{
+    QStringList said = messages(app);
+    said.removeIf(is_backlog_message);
+    return said;
+}
+
+// Closes the window; the program said nothing else and its logs match its echo.
 void ends_cleanly(Session& session)
 {
     QVERIFY(close_window(session.app));
     QCOMPARE(session.app.process.exitCode(), 0);
-    QCOMPARE(messages(session.app), QStringList());
+    QCOMPARE(other_messages(session.app), QStringList());
     check_logs_match_echo(session.app, session.dir.path());
 }
 
@@ -51,8 +65,8 @@ bool wait_for_last_sample(Program& app, const QString& last)
 
 bool wait_for_messages(Program& app, int count)
 {
-    wait_until([&] { return messages(app).size() >= count; });
-    return messages(app).size() == count;
+    wait_until([&] { return other_messages(app).size() >= count; });
+    return other_messages(app).size() == count;
 }
 
 long resident_kb(const QProcess& process)
@@ -65,22 +79,6 @@ long resident_kb(const QProcess& process)
             return line.mid(6).trimmed().split(' ').first().toLong();
     }
     return -1;
-}
-
-// How many samples bytes make: one per line feed, and one per 4096 bytes
-// that come without one.
-int lines_in(const QByteArray& bytes)
-{
-    int lines = 0;
-    int length = 0;
-    for (char c : bytes) {
-        ++length;
-        if (c == '\n' || length == 4096) {
-            ++lines;
-            length = 0;
-        }
-    }
-    return lines;
 }
 
 QByteArray random_bytes(int size, quint32 seed, bool high_only)
@@ -101,6 +99,7 @@ private slots:
     void line_noise_data();
     void line_noise();
     void stop_takes_effect_during_a_flood();
+    void echo_into_a_closed_console();
     void log_replaced_by_a_directory_or_removed();
     void log_not_writable_for_the_user();
     void port_held_by_another_program();
@@ -108,6 +107,8 @@ private slots:
     void not_a_number_then_a_number();
 };
 
+// 2000 lines in one write, the device hung up while most of them still wait
+// in the program: every one is taken, then the loss is said.
 void TestFaults::device_lost_and_back()
 {
     QTemporaryDir dir;
@@ -117,33 +118,38 @@ void TestFaults::device_lost_and_back()
     Program app;
     QVERIFY(bring_up(app, dir, link, device));
     QVERIFY(start_measuring(app, device));
-    for (int k = 1; k <= 20; ++k)
-        write_bytes(device, std::to_string(k) + " 0 0\n");
-    QVERIFY(wait_for_last_sample(app, "20.0 0.0 0.0"));
-    const int taken = int(samples(app).size());
-
+    const int before = int(samples(app).size());
+    std::string lines;
+    for (int k = 1; k <= 2000; ++k)
+        lines += std::to_string(k) + " 0 0\r\n";
+    write_bytes(device, lines);
+    // A few ticks' worth taken: everything written is inside the program.
+    QVERIFY(wait_until([&] { return samples(app).size() >= before + 20; }));
     close_pseudo_terminal(device);
     QVERIFY(wait_for_messages(app, 1));
-    QVERIFY2(messages(app)[0].startsWith("lost serial port " + link + ": "), qPrintable(messages(app)[0]));
+    QVERIFY2(other_messages(app)[0].startsWith("lost serial port " + link + ": "), qPrintable(other_messages(app)[0]));
     QCOMPARE(app.process.state(), QProcess::Running);
+    QVERIFY(wait_for_last_sample(app, "2000.0 0.0 0.0"));
+    const int taken = int(samples(app).size());
+    QCOMPARE(taken, before + 2000);
     QCOMPARE(log_lines(QDir(dir.path()), "data_x.txt").size(), taken);
-    QCOMPARE(log_lines(QDir(dir.path()), "data_x.txt").last(), QString("%1\t20.0").arg(taken));
+    QCOMPARE(log_lines(QDir(dir.path()), "data_x.txt").last(), QString("%1\t2000.0").arg(taken));
 
     // Start while the device is away: the window answers, one line, still stopped.
     click_start(app);
     QVERIFY(wait_for_messages(app, 2));
-    QVERIFY2(messages(app)[1].startsWith("cannot open serial port " + link + ": "), qPrintable(messages(app)[1]));
+    QVERIFY2(other_messages(app)[1].startsWith("cannot open serial port " + link + ": "), qPrintable(other_messages(app)[1]));
 
     // The device comes back under the same name; Start carries on.
     device = open_pseudo_terminal();
     QVERIFY(QFile::remove(link));
     QVERIFY(QFile::link(QString::fromStdString(device.path), link));
     QVERIFY(start_measuring(app, device));
-    write_bytes(device, "21 0 0\n");
-    QVERIFY(wait_for_last_sample(app, "21.0 0.0 0.0"));
+    write_bytes(device, "2001 0 0\n");
+    QVERIFY(wait_for_last_sample(app, "2001.0 0.0 0.0"));
     QVERIFY(close_window(app));
     QCOMPARE(app.process.exitCode(), 0);
-    QCOMPARE(messages(app).size(), 2);
+    QCOMPARE(other_messages(app).size(), 2);
     check_logs_match_echo(app, dir.path());
     close_pseudo_terminal(device);
 }
@@ -159,8 +165,8 @@ void TestFaults::line_noise_data()
     QTest::newRow("1 MiB without a line feed") << QByteArray(1024 * 1024 - 1, 'x');
 }
 
-// Every line that ends, and every 4096 bytes without an end, is one sample;
-// the program stays up and its memory bounded.
+// Every line is one sample, however long; the program stays up and its
+// memory bounded.
 void TestFaults::line_noise()
 {
     QFETCH(QByteArray, noise);
@@ -174,7 +180,7 @@ void TestFaults::line_noise()
     write_bytes(device, noise.toStdString());
     write_bytes(device, "8 8 8\n");
     QVERIFY(wait_for_last_sample(app, "8.0 8.0 8.0"));
-    QCOMPARE(int(samples(app).size()) - before - 1, lines_in(noise));
+    QCOMPARE(int(samples(app).size()) - before - 1, int(noise.count('\n')));
     QVERIFY2(resident_kb(app.process) < 200 * 1024, "memory grew with the noise");
     ends_cleanly(session);
 }
@@ -187,18 +193,64 @@ void TestFaults::stop_takes_effect_during_a_flood()
     const PseudoTerminal& device = session.device;
     const int before = int(samples(app).size());
 
-    // 768 chunks of 4096 bytes: seconds of samples, all held by the program.
-    const int flood_samples = 768;
-    write_bytes(device, std::string(std::size_t(flood_samples) * 4096, 'x'));
+    // Minutes of lines, all held by the program.
+    const int flood_samples = 100000;
+    std::string flood;
+    for (int i = 0; i < flood_samples; ++i)
+        flood += "7 7 7\n";
+    write_bytes(device, flood);
     QTRY_VERIFY_WITH_TIMEOUT(samples(app).size() >= before + 20, deadline_ms);
     click_stop(app);
     QVERIFY(wait_for_quiet_echo(app, 1500));
     const int during = int(samples(app).size()) - before;
     QVERIFY2(during < flood_samples, "Stop did not take effect during the flood");
+    QCOMPARE(messages(app).size(), 1);
+    QVERIFY2(is_backlog_message(messages(app)[0]), qPrintable(messages(app)[0]));
 
     // Start drops the rest of the flood and measures again.
     QVERIFY(start_measuring(app, device));
     ends_cleanly(session);
+}
+
+// `accel-plot | head -n 5`: used to die of SIGPIPE once head was gone.
+void TestFaults::echo_into_a_closed_console()
+{
+    QTemporaryDir dir;
+    PseudoTerminal device = open_pseudo_terminal();
+    Program app;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", dir.path());
+    app.process.setProcessEnvironment(environment);
+    app.process.setWorkingDirectory(dir.path());
+    app.process.start("bash", {"-c", "set -o pipefail; \"$ACCEL_PLOT\" | head -n 5"});
+    QVERIFY(app.process.waitForStarted(deadline_ms));
+    app.process.write(QByteArray::fromStdString(device.path) + "\n115200\n");
+    QVERIFY(wait_for_window(app, &device));
+    const QDir logs(dir.path());
+    auto recorded = [&] { return log_lines(logs, "data_x.txt").size(); };
+
+    // Two dialogue lines, then three samples fill what head takes.
+    int sent = 0;
+    for (int round = 0; round < 100 && recorded() < 20; ++round) {
+        click_start(app);
+        for (int i = 0; i < 5; ++i)
+            write_bytes(device, std::to_string(++sent) + " 0 0\n");
+        wait_until([&] { return recorded() >= 20; }, 200);
+    }
+    QVERIFY(recorded() >= 20);
+    QVERIFY(wait_for_messages(app, 1));
+    QCOMPARE(messages(app), QStringList{"standard output is closed: samples are no longer echoed"
+                                        " (measuring, the logs and the plots go on)"});
+
+    // Measuring goes on without a console.
+    write_bytes(device, "99999 0 0\n");
+    QVERIFY(wait_until([&] { return log_lines(logs, "data_x.txt").last().endsWith("\t99999.0"); }));
+    QCOMPARE(log_lines(logs, "data_z.txt").size(), log_lines(logs, "data_x.txt").size());
+    QVERIFY(close_window(app));
+    QCOMPARE(app.process.exitCode(), 0);
+    QCOMPARE(messages(app).size(), 1);
+    QCOMPARE(lines_of(app.out).size(), 5);
+    close_pseudo_terminal(device);
 }
 
 void TestFaults::log_replaced_by_a_directory_or_removed()

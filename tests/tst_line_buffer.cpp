@@ -29,6 +29,8 @@ class TestLineBuffer : public QObject {
 private slots:
     void lines_data();
     void lines();
+    void drops_data();
+    void drops();
     void bounded_and_compacted();
     void short_read_keeps_only_what_came();
 };
@@ -39,16 +41,24 @@ void TestLineBuffer::lines_data()
     QTest::addColumn<QStringList>("lines");
     QTest::addColumn<int>("left");
 
+    const QString blanks(4094, ' ');
     QTest::newRow("two lines at once") << QStringList{"1 2 3\r\n4 5 6\n"} << QStringList{"1 2 3\r\n", "4 5 6\n"} << 0;
     QTest::newRow("line split across arrivals") << QStringList{"1 2", " 3\n7"} << QStringList{"1 2 3\n"} << 1;
     QTest::newRow("no line feed yet") << QStringList{"1 2 3"} << QStringList{} << 5;
     QTest::newRow("empty line") << QStringList{"\n\n"} << QStringList{"\n", "\n"} << 0;
-    QTest::newRow("4096 bytes without a line feed are one line")
-        << QStringList{QString(4100, 'a')} << QStringList{QString(4096, 'a')} << 4;
+    QTest::newRow("4096 bytes without a line feed are one line, the rest skipped as it comes")
+        << QStringList{QString(4100, 'a'), "aa", "a\n1 2 3\n"} << QStringList{QString(4096, 'a'), "1 2 3\n"} << 0;
     QTest::newRow("a line feed at byte 4096 ends the line")
         << QStringList{QString(4095, 'a') + "\nb"} << QStringList{QString(4095, 'a') + "\n"} << 1;
-    QTest::newRow("a longer line is cut at 4096")
-        << QStringList{QString(5000, 'a') + "\n"} << QStringList{QString(4096, 'a'), QString(904, 'a') + "\n"} << 0;
+    QTest::newRow("a line feed at byte 4097 ends the cut line")
+        << QStringList{QString(4096, 'a') + "\n1 2 3\n"} << QStringList{QString(4096, 'a'), "1 2 3\n"} << 0;
+    // Used to give a second, made-up sample "0.25 0.5 0.75".
+    QTest::newRow("4094 blanks before a reading are one line")
+        << QStringList{blanks + "10.25 0.5 0.75\n"} << QStringList{blanks + "10"} << 0;
+    QStringList long_line(10, QString(10000, '7'));
+    long_line << "\n4 5 6\n";
+    QTest::newRow("a 100000-byte line is one line")
+        << long_line << QStringList{QString(4096, '7'), "4 5 6\n"} << 0;
 }
 
 void TestLineBuffer::lines()
@@ -60,10 +70,52 @@ void TestLineBuffer::lines()
     QStringList taken;
     for (const QString& piece : pieces) {
         put(buffer, piece.toStdString());
-        taken += take_all(buffer);
+        const bool waiting = line_waiting(buffer);
+        const QStringList now = take_all(buffer);
+        QCOMPARE(waiting, !now.isEmpty());
+        QVERIFY(!line_waiting(buffer));
+        // Skipped bytes are not held.
+        QVERIFY(waiting_bytes(buffer) < max_line_length);
+        taken += now;
     }
     QCOMPARE(taken, lines);
     QCOMPARE(int(waiting_bytes(buffer)), left);
+}
+
+// Start drops what the buffer holds, then what Qt held: a line cut by the
+// drop is skipped to its end, a line that begins after it is taken whole.
+void TestLineBuffer::drops_data()
+{
+    QTest::addColumn<QString>("held");
+    QTest::addColumn<QString>("dropped_elsewhere");
+    QTest::addColumn<QString>("after");
+    QTest::addColumn<QStringList>("lines");
+
+    const QString rest = "23 -0.456 0.998\n1 2 3\n";
+    QTest::newRow("nothing pending: the first line is whole") << "" << "" << "1 2 3\n" << QStringList{"1 2 3\n"};
+    // Used to give X = 23 (the reading was 0.123).
+    QTest::newRow("the drop cut a line") << "0.1" << "" << rest << QStringList{"1 2 3\n"};
+    QTest::newRow("the drop ended on a line feed") << "9 9 9\n" << "" << "1 2 3\n" << QStringList{"1 2 3\n"};
+    QTest::newRow("Qt's bytes cut a line") << "9 9 9\n" << "0.1" << rest << QStringList{"1 2 3\n"};
+    QTest::newRow("Qt's bytes end the cut line") << "0.1" << "23 -0.456 0.998\n" << "1 2 3\n" << QStringList{"1 2 3\n"};
+    QTest::newRow("during a long line's skip") << QString(5000, 'a') << "aaa" << "aaa\n1 2 3\n" << QStringList{"1 2 3\n"};
+}
+
+void TestLineBuffer::drops()
+{
+    QFETCH(QString, held);
+    QFETCH(QString, dropped_elsewhere);
+    QFETCH(QString, after);
+    QFETCH(QStringList, lines);
+    LineBuffer buffer;
+    put(buffer, held.toStdString());
+    take_all(buffer);
+    discard_bytes(buffer);
+    const std::string elsewhere = dropped_elsewhere.toStdString();
+    note_dropped(buffer, elsewhere.data(), elsewhere.size());
+    QCOMPARE(waiting_bytes(buffer), std::size_t(0));
+    put(buffer, after.toStdString());
+    QCOMPARE(take_all(buffer), lines);
 }
 
 void TestLineBuffer::bounded_and_compacted()

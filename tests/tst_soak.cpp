@@ -1,7 +1,8 @@
-// Nothing lost over a long run: the simulated device at 400 lines/s, Stop and
-// Start pressed every few seconds. Every line taken while measuring is echoed
-// and recorded once, in order, under consecutive numbers. SOAK_SECONDS sets
-// the length (60 by default; 300 for the long run).
+// Nothing lost over a long run: the simulated device at 100 lines/s (well
+// below what the program takes, on a slow machine too), Stop and Start
+// pressed every few seconds. Every line taken while measuring is a whole
+// line of the device, echoed and recorded once, in order, under consecutive
+// numbers. SOAK_SECONDS sets the length (60 by default; 300 for the long run).
 #include "desktop_session.h"
 
 #include <QtTest>
@@ -33,7 +34,7 @@ void TestSoak::nothing_lost_across_stop_and_start()
     const int seconds = qEnvironmentVariableIsSet("SOAK_SECONDS") ? qEnvironmentVariableIntValue("SOAK_SECONDS") : 60;
     QTemporaryDir dir;
     QProcess sim;
-    sim.start(qEnvironmentVariable("ACCEL_SIM"), {"--rate", "400"});
+    sim.start(qEnvironmentVariable("ACCEL_SIM"), {"--rate", "100"});
     QVERIFY(sim.waitForStarted(deadline_ms));
     QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), deadline_ms);
     const QString port = QString::fromLocal8Bit(sim.readLine()).trimmed();
@@ -76,10 +77,12 @@ void TestSoak::nothing_lost_across_stop_and_start()
     long previous = -1;
     long taken = 0;
     for (int s = 0; s + 1 < segment_starts.size(); ++s) {
-        // A segment's first line may be one that Start's flush cut in two.
-        for (int i = segment_starts[s] + 1; i < segment_starts[s + 1]; ++i) {
+        // A segment's first line is a whole line too, later than any before.
+        for (int i = segment_starts[s]; i < segment_starts[s + 1]; ++i) {
             const long index = line_index(echo[i]);
-            if (i > segment_starts[s] + 1)
+            const double z = echo[i].section(' ', 2, 2).toDouble();
+            QVERIFY2(index >= 0 && z > 0.5 && z < 1.5, qPrintable(QString("sample %1 is no whole line: %2").arg(i + 1).arg(echo[i])));
+            if (i > segment_starts[s])
                 QVERIFY2(index == previous + 1, qPrintable(QString("sample %1: line %2 after line %3").arg(i + 1).arg(index).arg(previous)));
             else
                 QVERIFY2(index > previous, qPrintable(QString("sample %1 went back to line %2").arg(i + 1).arg(index)));

@@ -1,6 +1,6 @@
 #include "acquisition/buttons.h"
 
-#include "acquisition/run.h"
+#include "main/run.h"
 #include "acquisition/tick.h"
 
 #include <QPushButton>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "acquisition/sample.h"
+#include "sample.h"
 
 #include <string>
 

@@ -2,6 +2,29 @@
 
 #include <cstring>
 
+namespace {
+
+const char* find_line_feed(const char* first, std::size_t size)
+{
+    return static_cast<const char*>(std::memchr(first, '\n', size));
+}
+
+// Drops bytes up to and including the next line feed; false if none has come yet.
+bool skip_rest_of_line(LineBuffer& buffer)
+{
+    const char* first = buffer.bytes.data() + buffer.start;
+    const char* feed = find_line_feed(first, waiting_bytes(buffer));
+    if (!feed) {
+        buffer.start = buffer.bytes.size();
+        return false;
+    }
+    buffer.start += static_cast<std::size_t>(feed - first) + 1;
+    buffer.skipping = false;
+    return true;
+}
+
+}
+
 std::size_t waiting_bytes(const LineBuffer& buffer)
 {
     return buffer.bytes.size() - buffer.start;
@@ -9,7 +32,8 @@ std::size_t waiting_bytes(const LineBuffer& buffer)
 
 std::size_t room_left(const LineBuffer& buffer)
 {
-    return line_buffer_capacity - waiting_bytes(buffer);
+    const std::size_t waiting = waiting_bytes(buffer);
+    return waiting < line_buffer_capacity ? line_buffer_capacity - waiting : 0;
 }
 
 char* reserve_bytes(LineBuffer& buffer, std::size_t size)
@@ -33,24 +57,49 @@ void commit_bytes(LineBuffer& buffer, std::size_t reserved, std::size_t written)
 
 bool take_line(LineBuffer& buffer, std::string_view& line)
 {
+    if (buffer.skipping && !skip_rest_of_line(buffer))
+        return false;
     const std::size_t waiting = waiting_bytes(buffer);
     const std::size_t scan = waiting < max_line_length ? waiting : max_line_length;
     const char* first = buffer.bytes.data() + buffer.start;
-    const void* feed = std::memchr(first, '\n', scan);
+    const char* feed = find_line_feed(first, scan);
     std::size_t size = 0;
-    if (feed)
-        size = static_cast<std::size_t>(static_cast<const char*>(feed) - first) + 1;
-    else if (waiting >= max_line_length)
+    if (feed) {
+        size = static_cast<std::size_t>(feed - first) + 1;
+    } else if (waiting >= max_line_length) {
         size = max_line_length;
-    else
+        buffer.skipping = true;
+    } else {
         return false;
+    }
     line = std::string_view(first, size);
     buffer.start += size;
     return true;
 }
 
+bool line_waiting(const LineBuffer& buffer)
+{
+    std::size_t waiting = waiting_bytes(buffer);
+    const char* first = buffer.bytes.data() + buffer.start;
+    if (buffer.skipping) {
+        const char* feed = find_line_feed(first, waiting);
+        if (!feed)
+            return false;
+        waiting -= static_cast<std::size_t>(feed - first) + 1;
+        first = feed + 1;
+    }
+    return waiting >= max_line_length || find_line_feed(first, waiting) != nullptr;
+}
+
 void discard_bytes(LineBuffer& buffer)
 {
+    note_dropped(buffer, buffer.bytes.data() + buffer.start, waiting_bytes(buffer));
     buffer.bytes.clear();
     buffer.start = 0;
+}
+
+void note_dropped(LineBuffer& buffer, const char* bytes, std::size_t size)
+{
+    if (size > 0)
+        buffer.skipping = bytes[size - 1] != '\n';
 }

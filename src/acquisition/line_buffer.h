@@ -4,8 +4,9 @@
 #include <string>
 #include <string_view>
 
-// Longest line taken as it is; bytes that keep coming without a line feed
-// are cut into lines of this length, so nothing waits for ever.
+// Longest line taken as it is. A longer one is taken as its first this many
+// bytes and the rest of it is skipped as it arrives, so one device line is
+// never more than one sample and nothing waits for ever.
 inline constexpr std::size_t max_line_length = 4096;
 
 // What the program holds of a device that sends faster than samples are
@@ -16,6 +17,9 @@ inline constexpr std::size_t line_buffer_capacity = 4 * 1024 * 1024;
 struct LineBuffer {
     std::string bytes;      // bytes[start..] are waiting
     std::size_t start = 0;
+    // The bytes up to the next line feed are the rest of a line that was cut
+    // (by a drop, or after max_line_length bytes) and are skipped.
+    bool skipping = false;
 };
 
 std::size_t waiting_bytes(const LineBuffer& buffer);
@@ -24,12 +28,22 @@ std::size_t waiting_bytes(const LineBuffer& buffer);
 std::size_t room_left(const LineBuffer& buffer);
 
 // Space for `size` more bytes at the end, to be filled by the caller, who
-// then calls commit_bytes with how many it wrote. size <= room_left().
+// then calls commit_bytes with how many it wrote. Normally size <= room_left();
+// only what a lost device left behind may go past the capacity.
 char* reserve_bytes(LineBuffer& buffer, std::size_t size);
 void commit_bytes(LineBuffer& buffer, std::size_t reserved, std::size_t written);
 
-// The next complete line (line feed included), or max_line_length bytes
-// when that many came without one. Valid until the buffer changes.
+// The next line: its bytes up to and including the line feed, or the first
+// max_line_length bytes of a longer one (no line feed at its end). Skips the
+// rest of a cut line first. Valid until the buffer changes.
 bool take_line(LineBuffer& buffer, std::string_view& line);
 
+// True if a whole line waits (what take_line would return at once).
+bool line_waiting(const LineBuffer& buffer);
+
+// Drops every waiting byte.
 void discard_bytes(LineBuffer& buffer);
+
+// Notes bytes dropped before they reached the buffer: if the last of them
+// did not end a line, the rest of that line is skipped when it comes.
+void note_dropped(LineBuffer& buffer, const char* bytes, std::size_t size);

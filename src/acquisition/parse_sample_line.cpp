@@ -84,3 +84,10 @@ Sample parse_sample_line(const char* bytes, std::size_t size)
     }
     return Sample{v[0], v[1], v[2]};
 }
+
+Sample sample_of_line(std::string_view line)
+{
+    if (line.empty() || line.back() != '\n')
+        return zero_sample;
+    return parse_sample_line(line.data(), line.size());
+}

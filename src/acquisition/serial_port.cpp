@@ -1,11 +1,14 @@
 #include "acquisition/serial_port.h"
 
-#include "acquisition/run.h"
+#include "main/run.h"
 
 #include <QSerialPort>
 #include <QWidget>
 
 #include <algorithm>
+
+#include <poll.h>
+#include <sys/ioctl.h>
 
 namespace {
 
@@ -18,17 +21,39 @@ QString port_name(const Run& run)
     return QString::fromLocal8Bit(run.settings.COMPORT_no.c_str());
 }
 
-// A device unplugged or gone: say so once, stop measuring, keep the window.
-void lose_port(Run& run)
+// A read notification that was already queued when Start drained the port
+// finds nothing, and Qt reports that as a read or resource error; the device
+// is only gone when its line is hung up.
+bool hung_up(const QSerialPort& port)
 {
-    if (!run.port->isOpen())
+    pollfd p{port.handle(), POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+
+void on_port_error(Run& run, QSerialPort::SerialPortError error)
+{
+    if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError)
         return;
-    *run.messages << "lost serial port " << run.settings.COMPORT_no << ": "
-                  << run.port->errorString().toLocal8Bit().constData()
-                  << " (measuring stopped; press Start to reopen it)" << std::endl;
-    run.port->close();
+    if (!run.port->isOpen() || run.port_lost || !hung_up(*run.port)) {
+        run.port->clearError();
+        // Qt stops reading after a resource error; setting the buffer size
+        // starts it again.
+        if (run.port->isOpen())
+            run.port->setReadBufferSize(read_buffer_size);
+        return;
+    }
+    // The tick takes what was received before the loss, then says so.
+    run.port_lost = true;
+    run.lost_reason = run.port->errorString().toStdString();
     run.port->clearError();
-    run.cond = false;
+}
+
+int queued_by_device(const QSerialPort& port)
+{
+    int queued = 0;
+    if (::ioctl(port.handle(), FIONREAD, &queued) != 0)
+        return 0;
+    return queued;
 }
 
 }
@@ -41,10 +66,7 @@ bool open_serial_port(Run& run)
         run.port->setBaudRate(run.settings.br);
         run.port->setReadBufferSize(read_buffer_size);
         QObject::connect(run.port, &QSerialPort::errorOccurred, run.window,
-                         [&run](QSerialPort::SerialPortError error) {
-                             if (error == QSerialPort::ResourceError || error == QSerialPort::ReadError)
-                                 lose_port(run);
-                         });
+                         [&run](QSerialPort::SerialPortError error) { on_port_error(run, error); });
     }
     if (!run.port->open(QIODevice::ReadOnly)) {
         *run.messages << "cannot open serial port " << run.settings.COMPORT_no << ": "
@@ -52,32 +74,76 @@ bool open_serial_port(Run& run)
         run.port->clearError();
         return false;
     }
+    // Opening flushed the device's queue; what comes next begins a line.
+    run.received.skipping = false;
     discard_pending_input(run);
     return true;
 }
 
 void discard_pending_input(Run& run)
 {
-    // clear() drops the device's queue; skip() what Qt has already buffered.
-    run.port->clear(QSerialPort::Input);
-    run.port->skip(run.port->bytesAvailable());
     discard_bytes(run.received);
+    if (!run.port || !run.port->isOpen())
+        return;
+    char dropped[4096];
+    // A device sending without pause could keep this going; any number of
+    // rounds is right, as the last byte dropped is always known.
+    for (int round = 0; round < 64; ++round) {
+        while (run.port->bytesAvailable() > 0) {
+            const qint64 got = run.port->read(dropped, sizeof dropped);
+            if (got <= 0)
+                break;
+            note_dropped(run.received, dropped, static_cast<std::size_t>(got));
+        }
+        if (run.port_lost || queued_by_device(*run.port) == 0 || !run.port->waitForReadyRead(0))
+            break;
+    }
+    run.port->clearError();
 }
 
 bool next_line(Run& run, std::string_view& line)
 {
-    const qint64 arrived = run.port->bytesAvailable();
-    const std::size_t room = room_left(run.received);
-    if (arrived > 0 && room > 0) {
-        const std::size_t wanted = std::min(room, static_cast<std::size_t>(arrived));
-        char* space = reserve_bytes(run.received, wanted);
-        const qint64 got = run.port->read(space, static_cast<qint64>(wanted));
-        commit_bytes(run.received, wanted, got > 0 ? static_cast<std::size_t>(got) : 0);
+    if (run.port->isOpen()) {
+        const qint64 arrived = run.port->bytesAvailable();
+        const std::size_t room = room_left(run.received);
+        if (arrived > 0 && room > 0) {
+            const std::size_t wanted = std::min(room, static_cast<std::size_t>(arrived));
+            char* space = reserve_bytes(run.received, wanted);
+            const qint64 got = run.port->read(space, static_cast<qint64>(wanted));
+            commit_bytes(run.received, wanted, got > 0 ? static_cast<std::size_t>(got) : 0);
+        }
     }
     return take_line(run.received, line);
 }
 
 long long bytes_waiting(const Run& run)
 {
-    return static_cast<long long>(waiting_bytes(run.received)) + (run.port->isOpen() ? run.port->bytesAvailable() : 0);
+    const bool open = run.port && run.port->isOpen();
+    return static_cast<long long>(waiting_bytes(run.received)) + (open ? run.port->bytesAvailable() : 0);
+}
+
+void close_lost_port(Run& run)
+{
+    if (!run.port->isOpen())
+        return;
+    // At most Qt's read buffer past our bound, once.
+    const qint64 held = run.port->bytesAvailable();
+    if (held > 0) {
+        char* space = reserve_bytes(run.received, static_cast<std::size_t>(held));
+        const qint64 got = run.port->read(space, held);
+        commit_bytes(run.received, static_cast<std::size_t>(held), got > 0 ? static_cast<std::size_t>(got) : 0);
+    }
+    run.port->close();
+    run.port->clearError();
+}
+
+void report_lost_port(Run& run)
+{
+    close_lost_port(run);
+    *run.messages << "lost serial port " << run.settings.COMPORT_no << ": " << run.lost_reason
+                  << " (measuring stopped; press Start to reopen it)" << std::endl;
+    run.port_lost = false;
+    run.cond = false;
+    discard_bytes(run.received);
+    run.received.skipping = false;
 }

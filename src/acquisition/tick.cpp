@@ -2,8 +2,8 @@
 
 #include "acquisition/echo_line.h"
 #include "acquisition/parse_sample_line.h"
-#include "acquisition/run.h"
 #include "acquisition/serial_port.h"
+#include "main/run.h"
 
 #include <QSerialPort>
 #include <QTimer>
@@ -13,35 +13,44 @@
 
 namespace {
 
-long now_ms()
+double now_ms()
 {
     using namespace std::chrono;
-    return static_cast<long>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
 void warn_of_backlog(Run& run, std::size_t line_bytes)
 {
-    if (run.backlog.reported)
-        return;
     const long long waiting = bytes_waiting(run);
-    if (backlog_passes_one_second(run.backlog, now_ms(), waiting, static_cast<long>(line_bytes)))
+    if (backlog_passes_one_second(run.backlog, now_ms(), static_cast<long>(line_bytes), waiting,
+                                  line_waiting(run.received)))
         *run.messages << "serial port " << run.settings.COMPORT_no
                       << " sends faster than samples are taken: " << waiting
                       << " bytes are waiting; the plots and logs fall behind the device" << std::endl;
 }
 
-void take_sample(Run& run)
+void echo_sample(Run& run)
 {
-    std::string_view line;
-    if (!run.port->isOpen() || !next_line(run, line))
+    if (run.echo_lost)
         return;
-    run.convertedArray = parse_sample_line(line.data(), line.size());
-    warn_of_backlog(run, line.size());
-
     const std::string echo = echo_line(run.convertedArray);
     run.echo->write(echo.data(), static_cast<std::streamsize>(echo.size()));
     run.echo->flush();
+    if (!run.echo->good()) {
+        run.echo_lost = true;
+        *run.messages << "standard output is closed: samples are no longer echoed"
+                      << " (measuring, the logs and the plots go on)" << std::endl;
+    }
+}
 
+void take_sample(Run& run)
+{
+    std::string_view line;
+    if (!next_line(run, line))
+        return;
+    run.convertedArray = sample_of_line(line);
+    warn_of_backlog(run, line.size());
+    echo_sample(run);
     record_sample(run.logs, run.convertedArray, run.windows.plotno + 1, *run.messages);
     const Drawing drawing = add_sample(run.windows, run.convertedArray);
     show_sample(run.panels, drawing, run.windows);
@@ -51,8 +60,15 @@ void take_sample(Run& run)
 
 void plot_data(Run& run)
 {
+    if (run.port_lost)
+        close_lost_port(run);
     if (run.cond)
         take_sample(run);
+    // Said once the last line received before the loss has been taken.
+    if (run.port_lost && (!run.cond || !line_waiting(run.received))) {
+        report_lost_port(run);
+        pause_backlog_watch(run.backlog);
+    }
     run.tick->start();
 }
 
@@ -64,15 +80,19 @@ void plot_start(Run& run)
         run.cond = true;
         return;
     }
+    if (run.port_lost)
+        report_lost_port(run);
     if (!run.port->isOpen() && !open_serial_port(run))
         return;
     run.cond = true;
     discard_pending_input(run);
+    backlog_dropped(run.backlog);
 }
 
 void plot_stop(Run& run)
 {
     run.cond = false;
+    pause_backlog_watch(run.backlog);
 }
 
 void start_ticking(Run& run)

@@ -1,17 +1,21 @@
 // accel-plot: watch and record a three-axis accelerometer on a serial line.
-#include "acquisition/run.h"
 #include "main/dialogue.h"
 #include "main/main_window.h"
 #include "main/quit_on_signal.h"
+#include "main/run.h"
 #include "main/start_up.h"
 
 #include <QApplication>
 #include <QWidget>
 
+#include <csignal>
 #include <memory>
 
 int main(int argc, char** argv)
 {
+    // A console that goes away (the echo piped into `head`) is told by the
+    // echo and measuring goes on; the signal would end the program unheard.
+    std::signal(SIGPIPE, SIG_IGN);
     QApplication app(argc, argv);
     Run run;
     std::unique_ptr<QWidget> window(create_main_window());

@@ -1,7 +1,7 @@
 #include "main/start_up.h"
 
 #include "acquisition/buttons.h"
-#include "acquisition/run.h"
+#include "main/run.h"
 #include "acquisition/serial_port.h"
 #include "acquisition/tick.h"
 

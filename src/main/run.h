@@ -2,11 +2,11 @@
 
 #include "acquisition/backlog_watch.h"
 #include "acquisition/line_buffer.h"
-#include "acquisition/sample.h"
 #include "display/plot_panels.h"
 #include "display/sample_windows.h"
 #include "main/dialogue.h"
 #include "recording/sample_logs.h"
+#include "sample.h"
 
 #include <iostream>
 
@@ -26,6 +26,11 @@ struct Run {
     PortSettings settings;
     LineBuffer received;        // bytes from the device not yet taken
     BacklogWatch backlog;
+    // The device went away: what it sent before is still taken, then
+    // measuring stops and lost_reason is said.
+    bool port_lost = false;
+    std::string lost_reason;
+    bool echo_lost = false;     // standard output is closed; said once
 
     // The window owns everything below it.
     QWidget* window = nullptr;
