@@ -44,7 +44,6 @@ void on_port_error(Run& run, QSerialPort::SerialPortError error)
     }
     // The tick takes what was received before the loss, then says so.
     run.port_lost = true;
-    run.lost_reason = run.port->errorString().toStdString();
     run.port->clearError();
 }
 
@@ -140,8 +139,11 @@ void close_lost_port(Run& run)
 void report_lost_port(Run& run)
 {
     close_lost_port(run);
-    *run.messages << "lost serial port " << run.settings.COMPORT_no << ": " << run.lost_reason
-                  << " (measuring stopped; press Start to reopen it)" << std::endl;
+    // Qt's error text carries whatever errno was left by then; the hang-up
+    // is what is known.
+    *run.messages << "lost serial port " << run.settings.COMPORT_no
+                  << ": the device hung up or was unplugged (measuring stopped; press Start to reopen it)"
+                  << std::endl;
     run.port_lost = false;
     run.cond = false;
     discard_bytes(run.received);

@@ -27,9 +27,8 @@ struct Run {
     LineBuffer received;        // bytes from the device not yet taken
     BacklogWatch backlog;
     // The device went away: what it sent before is still taken, then
-    // measuring stops and lost_reason is said.
+    // measuring stops and the loss is said.
     bool port_lost = false;
-    std::string lost_reason;
     bool echo_lost = false;     // standard output is closed; said once
 
     // The window owns everything below it.
