@@ -190,13 +190,21 @@ void closed_loop(double empty_rate, long memory_samples)
     plot_start(bench.run);
     run_events_for(1000);
     const long before = bench.run.windows.plotno;
+    const long frames_before = bench.run.panels.frames;
+    const long full_before = bench.run.panels.full_replots;
     work_ms.clear();
     between_ms.clear();
     const auto start = Clock::now();
     run_events_for(10000);
-    const double rate = double(bench.run.windows.plotno - before) / seconds_since(start);
+    const double elapsed = seconds_since(start);
+    const double rate = double(bench.run.windows.plotno - before) / elapsed;
     row("closed-loop rate (device as fast as the port takes it, 10 s)",
         QString("%1 samples/s = %2 x the empty-tick rate").arg(rate, 0, 'f', 0).arg(rate / empty_rate, 0, 'f', 2));
+    row("closed loop: window paints / full redraws of the panels per second",
+        QString("%1 / %2 (screen refresh %3 Hz)")
+            .arg(double(bench.run.panels.frames - frames_before) / elapsed, 0, 'f', 1)
+            .arg(double(bench.run.panels.full_replots - full_before) / elapsed, 0, 'f', 1)
+            .arg(1000.0 / bench.run.panels.frame_ms, 0, 'f', 0));
     auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
         return v.empty() ? 0.0 : v[v.size() / 2];
@@ -220,14 +228,16 @@ void closed_loop(double empty_rate, long memory_samples)
     sim.waitForFinished(5000);
 }
 
-void stream_443(int seconds)
+// A device sending `rate` lines a second for `seconds`, measuring from the start.
+void stream(int rate, int seconds)
 {
     Bench bench;
     QProcess sim;
     std::string port;
-    const long count = 443L * seconds;
-    if (!start_sim(sim, {"--rate", "443", "--count", QString::number(count), "--delay", "1"}, port)) {
-        row("443 lines/s stream", "accel-sim did not start");
+    const long count = long(rate) * seconds;
+    const QString what = QString("%1 lines/s stream%2, %3 s").arg(rate).arg(rate == 443 ? " (115200 baud)" : "").arg(seconds);
+    if (!start_sim(sim, {"--rate", QString::number(rate), "--count", QString::number(count), "--delay", "1"}, port)) {
+        row(qPrintable(what), "accel-sim did not start");
         return;
     }
     bench.window = run_on_port(bench.run, port, bench.null_echo, bench.messages);
@@ -239,14 +249,16 @@ void stream_443(int seconds)
         report += sim.readAllStandardError();
         return report.contains('\n');
     }, (seconds + 60) * 1000);
-    const double cpu_share = (cpu_seconds() - cpu_before) / seconds_since(start);
+    const double elapsed = seconds_since(start);
+    const double cpu_share = (cpu_seconds() - cpu_before) / elapsed;
     const long behind = count - bench.run.windows.plotno;
+    const double frames = double(bench.run.panels.frames) / elapsed;
     run_events_until([&] { return bench.run.windows.plotno >= count; }, 30000);
-    row(qPrintable(QString("443 lines/s stream (115200 baud), %1 s").arg(seconds)),
-        QString("%1 sent, %2 recorded in each log, %3 lines waiting when the last was sent")
-            .arg(count).arg(lines_in("data_x.txt")).arg(behind));
+    row(qPrintable(what), QString("%1 sent, %2 recorded in each log, %3 lines waiting when the last was sent")
+                              .arg(count).arg(lines_in("data_x.txt")).arg(behind));
     row("the device's own report", QString::fromLocal8Bit(report).trimmed());
-    row("CPU while measuring 443 lines/s", QString("%1 % of one core").arg(100 * cpu_share, 0, 'f', 1));
+    row(qPrintable(QString("CPU / window paints per second while measuring %1 lines/s").arg(rate)),
+        QString("%1 % of one core / %2").arg(100 * cpu_share, 0, 'f', 1).arg(frames, 0, 'f', 1));
     sim.terminate();
     sim.waitForFinished(5000);
 }
@@ -298,7 +310,8 @@ int main(int argc, char** argv)
                 quick ? " (quick run: shorter stream, fewer samples)" : "");
     const double empty_rate = empty_tick_rate();
     closed_loop(empty_rate, quick ? 10000 : 100000);
-    stream_443(quick ? 10 : 60);
+    stream(443, quick ? 10 : 60);
+    stream(600, quick ? 10 : 60);
     latency_at_50(10);
     return 0;
 }

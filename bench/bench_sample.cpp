@@ -19,6 +19,9 @@
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
+#include <qcustomplot.h>
+
+#include <chrono>
 
 #include <fstream>
 #include <memory>
@@ -85,24 +88,67 @@ void add_a_sample(benchmark::State& state)
 }
 BENCHMARK(add_a_sample);
 
-// Redraws all three panels in full and lets the event loop paint them.
-void draw_three_panels(benchmark::State& state)
+double now_ms()
 {
-    std::unique_ptr<QWidget> window(create_main_window());
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Three panels in a shown window, with a page and a half of samples.
+struct Panels {
+    std::unique_ptr<QWidget> window{create_main_window()};
     PlotPanels panels = build_plot_panels(window.get());
-    window->show();
-    settle_events(200);
     SampleWindows windows;
     long k = 0;
-    for (; k < 150; ++k)
-        add_sample(windows, wobble(k));
+    Panels()
+    {
+        window->show();
+        settle_events(200);
+        for (; k < 150; ++k)
+            show_sample(panels, add_sample(windows, wobble(k)), windows);
+        paint_when_due(panels, now_ms());
+        settle_events(50);
+    }
+};
+
+// What a tick's drawing costs per sample: the three lines redrawn (and the
+// whole panels when the page moves), the window painted once per frame.
+void draw_three_panels(benchmark::State& state)
+{
+    Panels p;
     for (auto _ : state) {
-        const Drawing drawing = add_sample(windows, wobble(++k));
-        show_sample(panels, drawing, windows);
+        show_sample(p.panels, add_sample(p.windows, wobble(++p.k)), p.windows);
+        paint_when_due(p.panels, now_ms());
+        QApplication::processEvents();
+    }
+    state.counters["frames"] = double(p.panels.frames);
+}
+BENCHMARK(draw_three_panels);
+
+// One paint of the three panels into the window.
+void paint_three_panels(benchmark::State& state)
+{
+    Panels p;
+    for (auto _ : state) {
+        for (QCustomPlot* plot : p.panels.panel)
+            plot->update();
         QApplication::processEvents();
     }
 }
-BENCHMARK(draw_three_panels);
+BENCHMARK(paint_three_panels);
+
+// A full redraw of the three panels and its paint: what every sample cost
+// when nothing was kept between samples, and what a page change costs.
+void full_redraw_three_panels(benchmark::State& state)
+{
+    Panels p;
+    for (auto _ : state) {
+        for (QCustomPlot* plot : p.panels.panel)
+            plot->replot(QCustomPlot::rpQueuedRefresh);
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(full_redraw_three_panels);
 
 // One tick's whole work: take a line from the port, parse, echo, record,
 // add and draw, then the event loop's painting.
@@ -159,6 +205,7 @@ int main(int argc, char** argv)
     // comparable between builds: ACCEL_BENCH_ITERATIONS=2000.
     if (const long fixed = qEnvironmentVariableIntValue("ACCEL_BENCH_ITERATIONS"); fixed > 0) {
         benchmark::RegisterBenchmark("draw_three_panels/fixed", draw_three_panels)->Iterations(fixed);
+        benchmark::RegisterBenchmark("full_redraw_three_panels/fixed", full_redraw_three_panels)->Iterations(fixed);
         benchmark::RegisterBenchmark("whole_tick/fixed", whole_tick)->Iterations(fixed);
     }
     benchmark::Initialize(&argc, argv);

@@ -6,6 +6,7 @@
 
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 
 namespace {
@@ -40,11 +41,31 @@ class TestPlotPanels : public QObject {
     std::unique_ptr<QWidget> window;
     PlotPanels panels;
     SampleWindows windows;
+    double clock_ms = 0;  // the ticks' clock, moved by hand
+    int paints = 0;       // paint events the X panel received
 
+    // One sample as a tick takes it, 1 ms after the last.
     void take(const Sample& sample)
     {
         const Drawing drawing = add_sample(windows, sample);
         show_sample(panels, drawing, windows);
+        clock_ms += 1;
+        paint_when_due(panels, clock_ms);
+    }
+    // A frame later: what was drawn may be painted.
+    void frame_passes()
+    {
+        clock_ms += panels.frame_ms;
+        paint_when_due(panels, clock_ms);
+        QCoreApplication::processEvents();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == panels.panel[0] && event->type() == QEvent::Paint)
+            ++paints;
+        return false;
     }
 
 private slots:
@@ -56,6 +77,9 @@ private slots:
     void values_past_2_g_leave_the_y_range_alone();
     void panels_keep_their_place_when_the_window_is_resized();
     void picture_shows_background_and_the_three_lines();
+    void drawing_only_the_line_equals_a_full_redraw_data();
+    void drawing_only_the_line_equals_a_full_redraw();
+    void painted_at_most_once_a_frame_and_always_the_newest();
 };
 
 void TestPlotPanels::init()
@@ -63,8 +87,11 @@ void TestPlotPanels::init()
     window.reset(create_main_window());
     panels = build_plot_panels(window.get());
     windows = SampleWindows{};
+    clock_ms = 0;
+    paints = 0;
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    panels.panel[0]->installEventFilter(this);
 }
 
 void TestPlotPanels::cleanup()
@@ -93,7 +120,7 @@ void TestPlotPanels::built_where_and_as_they_should_be()
         QCOMPARE(plot->graphCount(), 1);
         QCOMPARE(plot->graph(0)->dataCount(), 0);
         QCOMPARE(plot->graph(0)->scatterStyle().shape(), QCPScatterStyle::ssNone);
-        QVERIFY(!plot->legend->visible());
+        QVERIFY(!plot->legend || !plot->legend->visible());
     }
     QCOMPARE(panels.panel[0]->graph(0)->pen().color(), QColor("red"));
     QCOMPARE(panels.panel[0]->graph(0)->pen().style(), Qt::SolidLine);
@@ -153,6 +180,7 @@ void TestPlotPanels::picture_shows_background_and_the_three_lines()
     // Flat lines, so each one lies along a single row of the picture.
     for (int k = 0; k < 60; ++k)
         take(Sample{0.5, 0.0, -0.5});
+    frame_passes();
     const QImage image = window->grab().toImage();
     if (qEnvironmentVariableIsSet("SAVE_PICTURE"))
         image.save(qEnvironmentVariable("SAVE_PICTURE"));
@@ -177,6 +205,70 @@ void TestPlotPanels::picture_shows_background_and_the_three_lines()
         gaps += !y_line[i] && y_line[i - 1];
     }
     QVERIFY2(dashes >= 5 && gaps >= 5, qPrintable(QString("dashes %1, gaps %2").arg(dashes).arg(gaps)));
+}
+
+void TestPlotPanels::drawing_only_the_line_equals_a_full_redraw_data()
+{
+    QTest::addColumn<int>("samples");
+    QTest::addColumn<bool>("resized");
+    QTest::newRow("first sample") << 1 << false;
+    QTest::newRow("mid-page") << 57 << false;
+    QTest::newRow("page full") << 100 << false;
+    QTest::newRow("page moved, not yet shown") << 101 << false;
+    QTest::newRow("new page shown") << 102 << false;
+    QTest::newRow("well into the second page") << 173 << false;
+    QTest::newRow("after the panels were resized") << 150 << true;
+}
+
+// What a sample draws when only its line is redrawn is, pixel for pixel,
+// what a full redraw of the panel shows in the same state.
+void TestPlotPanels::drawing_only_the_line_equals_a_full_redraw()
+{
+    QFETCH(int, samples);
+    QFETCH(bool, resized);
+    // A wave that leaves the y range at both ends, through the axes.
+    auto wave = [](int k) { return 2.4 * std::sin(k * 0.21); };
+    for (int k = 1; k <= samples; ++k)
+        take(Sample{wave(k), -wave(k + 7), 0.5 * wave(k + 3)});
+    if (resized) {
+        for (QCustomPlot* plot : panels.panel)
+            plot->resize(460, 250);
+        QCoreApplication::processEvents();
+        take(Sample{wave(samples + 1), -wave(samples + 8), 0.5 * wave(samples + 4)});
+    }
+    for (QCustomPlot* plot : panels.panel) {
+        const QImage drawn = plot->grab().toImage();
+        plot->replot(QCustomPlot::rpImmediateRefresh);
+        const QImage redrawn = plot->grab().toImage();
+        QCOMPARE(drawn.size(), resized ? QSize(460, 250) : QSize(400, 220));
+        QVERIFY2(drawn == redrawn, qPrintable(plot->objectName()));
+    }
+    // Titles, labels and axes were drawn again only when the x range moved:
+    // at the first sample and when the second page showed.
+    QCOMPARE(panels.full_replots, samples >= 102 ? 2L : 1L);
+}
+
+// Lines drawn every millisecond: the window paints them at most once per
+// screen refresh, and the newest is painted within a frame of the last.
+void TestPlotPanels::painted_at_most_once_a_frame_and_always_the_newest()
+{
+    QCoreApplication::processEvents();
+    paints = 0;
+    for (int k = 1; k <= 200; ++k) {
+        take(Sample{0.01 * k, 0, 0});
+        QCoreApplication::processEvents();
+    }
+    const long frames = long(std::ceil(200 / panels.frame_ms));
+    QVERIFY2(panels.frames >= frames - 1 && panels.frames <= frames + 1,
+             qPrintable(QString("%1 frames for 200 ms").arg(panels.frames)));
+    QCOMPARE(paints, int(panels.frames));
+    QVERIFY(panels.unpainted);
+    frame_passes();
+    QVERIFY(!panels.unpainted);
+    QCOMPARE(paints, int(panels.frames));
+    // Nothing new: nothing more to paint.
+    frame_passes();
+    QCOMPARE(paints, int(panels.frames));
 }
 
 QTEST_MAIN(TestPlotPanels)

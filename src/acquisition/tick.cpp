@@ -69,7 +69,7 @@ void plot_data(Run& run)
         report_lost_port(run);
         pause_backlog_watch(run.backlog);
     }
-    run.tick->start();
+    paint_when_due(run.panels, now_ms());
 }
 
 void plot_start(Run& run)
@@ -97,8 +97,14 @@ void plot_stop(Run& run)
 
 void start_ticking(Run& run)
 {
+    // A timer that repeats every millisecond, not one re-armed at the end
+    // of each tick: Qt rounds what is left of a wait up to a whole
+    // millisecond whenever something else wakes the loop, so a re-armed
+    // tick slips by up to a millisecond for every line the device sends.
+    // Qt never queues a second tick behind a late one, so one tick is
+    // still pending or running at any time.
     run.tick = new QTimer(run.window);
-    run.tick->setSingleShot(true);
+    run.tick->setSingleShot(false);
     run.tick->setTimerType(Qt::PreciseTimer);
     run.tick->setInterval(1);
     QObject::connect(run.tick, &QTimer::timeout, run.window, [&run] { plot_data(run); });

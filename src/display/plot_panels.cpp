@@ -2,6 +2,8 @@
 
 #include <qcustomplot.h>
 
+#include <QScreen>
+
 namespace {
 
 struct PanelLook {
@@ -26,14 +28,20 @@ QFont unshaped(QFont font)
     return font;
 }
 
-QCustomPlot* build_panel(QWidget* window, const PanelLook& look)
+QCustomPlot* build_panel(QWidget* window, const PanelLook& look, QCPLayer*& lines)
 {
     auto* plot = new QCustomPlot(window);
     plot->setGeometry(look.left, look.top, 400, 220);
     // The panel paints every one of its pixels, so nothing behind it is painted.
     plot->setAttribute(Qt::WA_OpaquePaintEvent);
-    // One paint buffer for all layers: the overlay layer of its own is never used.
-    plot->layer("overlay")->setMode(QCPLayer::lmLogical);
+    // The legend is never shown, yet laid out on every full redraw.
+    delete plot->legend;
+    plot->legend = nullptr;
+    // Nor are the top and right axes; without ticks they compute none.
+    for (QCPAxis* hidden : {plot->xAxis2, plot->yAxis2}) {
+        hidden->setTicks(false);
+        hidden->setTickLabels(false);
+    }
     auto* title = new QCPTextElement(plot, look.title);
     title->setFont(unshaped(title->font()));
     plot->plotLayout()->insertRow(0);
@@ -52,6 +60,13 @@ QCustomPlot* build_panel(QWidget* window, const PanelLook& look)
         pen.setColor(QColor(look.colour));
     pen.setStyle(look.style);
     plot->graph(0)->setPen(pen);
+    // The line in a buffer of its own, between the background and the axes
+    // as before, so a sample redraws it alone; the rest stays in two buffers.
+    plot->addLayer("lines", plot->layer("main"), QCustomPlot::limAbove);
+    lines = plot->layer("lines");
+    lines->setMode(QCPLayer::lmBuffered);
+    plot->graph(0)->setLayer(lines);
+    plot->layer("overlay")->setMode(QCPLayer::lmLogical);
     plot->show();
     plot->replot();
     return plot;
@@ -63,14 +78,27 @@ PlotPanels build_plot_panels(QWidget* window)
 {
     PlotPanels panels;
     for (int axis = 0; axis < 3; ++axis)
-        panels.panel[axis] = build_panel(window, looks[axis]);
+        panels.panel[axis] = build_panel(window, looks[axis], panels.lines[axis]);
+    const QScreen* screen = window->screen();
+    if (screen && screen->refreshRate() > 0)
+        panels.frame_ms = 1000.0 / screen->refreshRate();
     return panels;
 }
 
 void show_sample(PlotPanels& panels, const Drawing& drawing, const SampleWindows& windows)
 {
-    for (QCustomPlot* plot : panels.panel)
-        plot->xAxis->setRange(drawing.x_lower, drawing.x_upper);
+    // Painting waits for paint_when_due; each redraw below would ask for it.
+    for (QCustomPlot* plot : panels.panel) {
+        if (plot->updatesEnabled())
+            plot->setUpdatesEnabled(false);
+    }
+    const QCPRange range(drawing.x_lower, drawing.x_upper);
+    const bool moved = panels.panel[0]->xAxis->range() != range;
+    if (moved) {
+        for (QCustomPlot* plot : panels.panel)
+            plot->xAxis->setRange(range);
+        ++panels.full_replots;
+    }
 
     QVector<double> keys(drawing.count);
     for (long i = 0; i < drawing.count; ++i)
@@ -79,8 +107,22 @@ void show_sample(PlotPanels& panels, const Drawing& drawing, const SampleWindows
     for (int axis = 0; axis < 3; ++axis) {
         QVector<double> y(values[axis]->begin(), values[axis]->end());
         panels.panel[axis]->graph(0)->setData(keys, y, true);
-        // Render the whole panel now; its window area is painted once for all
-        // three when the tick returns to the event loop, not once per panel.
-        panels.panel[axis]->replot(QCustomPlot::rpQueuedRefresh);
+        if (moved)
+            panels.panel[axis]->replot(QCustomPlot::rpQueuedRefresh);
+        else
+            panels.lines[axis]->replot();
     }
+    panels.unpainted = true;
+}
+
+void paint_when_due(PlotPanels& panels, double now_ms)
+{
+    if (!panels.unpainted || now_ms - panels.last_frame_ms < panels.frame_ms)
+        return;
+    // Enabling updates asks for a paint of the whole panel.
+    for (QCustomPlot* plot : panels.panel)
+        plot->setUpdatesEnabled(true);
+    panels.last_frame_ms = now_ms;
+    panels.unpainted = false;
+    ++panels.frames;
 }
