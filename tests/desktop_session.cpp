@@ -53,13 +53,25 @@ bool wait_until(const std::function<bool()>& done, int timeout_ms)
     return true;
 }
 
-void check_cannot_open(Program& program, const QString& port)
+bool is_port_listing(const QString& line)
+{
+    return line == "serial ports on this machine:" || line.startsWith("  ")
+        || line == "no serial ports found on this machine: is the device plugged in?";
+}
+
+void check_cannot_open(Program& program, const QString& port, const QString& reason)
 {
     QVERIFY(program.process.waitForFinished(deadline_ms));
     QCOMPARE(program.process.exitCode(), 1);
-    const QStringList said = messages(program);
-    QCOMPARE(said.size(), 1);
-    QVERIFY2(said[0].startsWith(QString("cannot open serial port %1: ").arg(port)), qPrintable(said[0]));
+    QStringList said = messages(program);
+    QVERIFY(!said.isEmpty());
+    const QString first = said.takeFirst();
+    QVERIFY2(first.startsWith(QString("cannot open serial port \"%1\": %2").arg(port, reason)), qPrintable(first));
+    // The ports this machine has, a few lines at most, or that it has none.
+    QVERIFY(!said.isEmpty() && said.size() <= 10);
+    QVERIFY2(!said.first().startsWith("  "), qPrintable(said.first()));
+    for (const QString& line : said)
+        QVERIFY2(is_port_listing(line), qPrintable(line));
 }
 
 void start_program(Program& program, const QString& directory, const QByteArray& answers)

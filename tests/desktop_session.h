@@ -61,9 +61,13 @@ void check_logs_match_echo(Program& program, const QString& directory);
 // Lets the event loop run until done() holds; false past the deadline.
 bool wait_until(const std::function<bool()>& done, int timeout_ms = deadline_ms);
 
-// Waits for the program to end with status 1 and one line saying it cannot
-// open `port` (fails the current test otherwise).
-void check_cannot_open(Program& program, const QString& port);
+// Waits for the program to end with status 1, having said that it cannot
+// open `port` (the quoted name, then `reason` or more) and listed the serial
+// ports there are (fails the current test otherwise).
+void check_cannot_open(Program& program, const QString& port, const QString& reason = QString());
+
+// A line of the serial port listing that follows "cannot open serial port".
+bool is_port_listing(const QString& line);
 
 bool port_opened(const PseudoTerminal& device);
 QStringList lines_of(const QByteArray& bytes);

@@ -394,7 +394,7 @@ void TestAcquisition::lost_device_stops_measuring_and_start_reopens_it()
     messages.str("");
     QTest::mouseClick(run->start_button, Qt::LeftButton);
     QVERIFY(!run->cond);
-    QVERIFY(messages.str().rfind("cannot open serial port " + link.toStdString() + ": ", 0) == 0);
+    QVERIFY(messages.str().rfind("cannot open serial port \"" + link.toStdString() + "\": ", 0) == 0);
 
     // The device comes back under the same name.
     device = open_pseudo_terminal();
@@ -413,8 +413,14 @@ void TestAcquisition::port_that_will_not_open_is_reported()
     window.reset();
     messages.str("");
     QVERIFY(!bring_up_on(dir->filePath("no-such-port").toStdString()));
-    QCOMPARE(QString::fromStdString(messages.str()),
-             "cannot open serial port " + dir->filePath("no-such-port") + ": No such file or directory\n");
+    QStringList said = QString::fromStdString(messages.str()).split('\n');
+    QCOMPARE(said.takeLast(), QString());
+    QCOMPARE(said.takeFirst(), "cannot open serial port \"" + dir->filePath("no-such-port") + "\": No such file or directory");
+    // Then the ports this machine has, or that it has none.
+    if (said.first().startsWith("no serial ports found"))
+        QCOMPARE(said.size(), 1);
+    else
+        QCOMPARE(said.first(), "serial ports on this machine:");
 }
 
 // Start-up handles events once the Start button stands, before it opens the port.

@@ -10,7 +10,8 @@ class TestEndToEnd : public QObject {
 private slots:
     void measures_echoes_records_and_stops();
     void end_of_input_in_the_dialogue_leaves_empty_logs();
-    void missing_port_is_one_line_and_status_1();
+    void a_port_that_will_not_open_data();
+    void a_port_that_will_not_open();
 };
 
 void TestEndToEnd::measures_echoes_records_and_stops()
@@ -89,15 +90,28 @@ void TestEndToEnd::end_of_input_in_the_dialogue_leaves_empty_logs()
     }
 }
 
-void TestEndToEnd::missing_port_is_one_line_and_status_1()
+void TestEndToEnd::a_port_that_will_not_open_data()
 {
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no such device") << QByteArray("/dev/ttyNOSUCH9") << "/dev/ttyNOSUCH9" << "No such file or directory";
+    QTest::newRow("the Windows example") << QByteArray("COM3") << "COM3" << "No such file or directory";
+    QTest::newRow("blanks typed around the name") << QByteArray(" /dev/ttyNOSUCH9 ") << " /dev/ttyNOSUCH9 " << "";
+    QTest::newRow("an empty answer") << QByteArray("") << "" << "no port name was given";
+}
+
+// The quoted name and why, then the ports this machine has; status 1.
+void TestEndToEnd::a_port_that_will_not_open()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, port);
+    QFETCH(QString, reason);
     QTemporaryDir dir;
     Program app;
-    start_program(app, dir.path(), "/dev/ttyNOSUCH9\n9600\n");
+    start_program(app, dir.path(), answer + "\n9600\n");
     app.process.closeWriteChannel();
-    QVERIFY(app.process.waitForFinished(deadline_ms));
-    QCOMPARE(app.process.exitCode(), 1);
-    QCOMPARE(messages(app), QStringList{"cannot open serial port /dev/ttyNOSUCH9: No such file or directory"});
+    check_cannot_open(app, port, reason);
 }
 
 QTEST_MAIN(TestEndToEnd)

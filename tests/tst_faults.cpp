@@ -43,6 +43,7 @@ QStringList other_messages(Program& app)
 {
     QStringList said = messages(app);
     said.removeIf(is_backlog_message);
+    said.removeIf(is_port_listing);
     return said;
 }
 
@@ -138,7 +139,7 @@ void TestFaults::device_lost_and_back()
     // Start while the device is away: the window answers, one line, still stopped.
     click_start(app);
     QVERIFY(wait_for_messages(app, 2));
-    QVERIFY2(other_messages(app)[1].startsWith("cannot open serial port " + link + ": "), qPrintable(other_messages(app)[1]));
+    QVERIFY2(other_messages(app)[1].startsWith("cannot open serial port \"" + link + "\": "), qPrintable(other_messages(app)[1]));
 
     // The device comes back under the same name; Start carries on.
     device = open_pseudo_terminal();

@@ -1,8 +1,12 @@
 #include "acquisition/serial_port.h"
 
+#include "acquisition/port_listing.h"
 #include "main/run.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QSerialPort>
+#include <QSerialPortInfo>
 #include <QWidget>
 
 #include <algorithm>
@@ -47,6 +51,25 @@ void on_port_error(Run& run, QSerialPort::SerialPortError error)
     run.port->clearError();
 }
 
+// The serial ports that exist, with what the system says of each, so a
+// wrong name is answered with the right one.
+std::vector<PortDescription> serial_ports()
+{
+    QMap<QString, QString> stable_names;
+    const QDir by_id("/dev/serial/by-id");
+    for (const QFileInfo& link : by_id.entryInfoList(QDir::System | QDir::Files, QDir::Name))
+        stable_names.insert(link.canonicalFilePath(), link.absoluteFilePath());
+    std::vector<PortDescription> ports;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        const QString location = info.systemLocation();
+        ports.push_back({location.toStdString(), info.description().toStdString(),
+                         info.manufacturer().toStdString(), stable_names.value(location).toStdString()});
+    }
+    std::sort(ports.begin(), ports.end(),
+              [](const PortDescription& a, const PortDescription& b) { return a.location < b.location; });
+    return ports;
+}
+
 int queued_by_device(const QSerialPort& port)
 {
     int queued = 0;
@@ -67,9 +90,9 @@ bool open_serial_port(Run& run)
         QObject::connect(run.port, &QSerialPort::errorOccurred, run.window,
                          [&run](QSerialPort::SerialPortError error) { on_port_error(run, error); });
     }
-    if (!run.port->open(QIODevice::ReadOnly)) {
-        *run.messages << "cannot open serial port " << run.settings.COMPORT_no << ": "
-                      << run.port->errorString().toLocal8Bit().constData() << std::endl;
+    if (run.settings.COMPORT_no.empty() || !run.port->open(QIODevice::ReadOnly)) {
+        *run.messages << cannot_open_line(run.settings.COMPORT_no, run.port->errorString().toStdString()) << '\n'
+                      << port_listing(serial_ports()) << std::flush;
         run.port->clearError();
         return false;
     }
