@@ -2,13 +2,17 @@
 // buttons clicked with xdotool, readings from a pseudo-terminal.
 #include "desktop_session.h"
 
+#include <QRegularExpression>
 #include <QTimer>
 #include <QtTest>
+
+#include <cmath>
 
 class TestEndToEnd : public QObject {
     Q_OBJECT
 private slots:
     void measures_echoes_records_and_stops();
+    void the_device_firmwares_lines();
     void end_of_input_in_the_dialogue_leaves_empty_logs();
     void a_port_that_will_not_open_data();
     void a_port_that_will_not_open();
@@ -67,6 +71,43 @@ void TestEndToEnd::measures_echoes_records_and_stops()
     }
     QVERIFY(first + out.size() - 1 <= sent_when_stopped);
     close_pseudo_terminal(device);
+}
+
+// The lines the device firmware sends (the simulated device in its firmware
+// mode): every one is a reading in counts of the part, none a fallback.
+void TestEndToEnd::the_device_firmwares_lines()
+{
+    QTemporaryDir dir;
+    QProcess sim;
+    sim.start(qEnvironmentVariable("ACCEL_SIM"), {"--adxl357"});
+    QVERIFY(sim.waitForStarted(deadline_ms));
+    QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), deadline_ms);
+    const QByteArray port = sim.readLine().trimmed();
+    Program app;
+    start_program(app, dir.path(), port + "\n115200\n");
+    QVERIFY(wait_for_window(app));
+    // Pressed again should the first press come before the buttons stand.
+    QVERIFY(wait_until([&] {
+        click_start(app);
+        return wait_until([&] { return samples(app).size() >= 50; }, 1000);
+    }));
+    QVERIFY(close_window(app));
+    QCOMPARE(app.process.exitCode(), 0);
+    sim.terminate();
+    sim.waitForFinished(deadline_ms);
+
+    const QRegularExpression line(R"(^-?\d+\.\d{1,6} -?\d+\.\d{1,6} -?\d+\.\d{1,6}$)");
+    for (const QString& sample : samples(app)) {
+        QVERIFY2(line.match(sample).hasMatch(), qPrintable(sample));
+        const double z = sample.section(' ', 2, 2).toDouble();
+        QVERIFY2(z > 0.9 && z < 1.1, qPrintable(sample));  // 1 g, not a fallback
+        for (int axis = 0; axis < 3; ++axis) {
+            // Six digits after the point hold a count of 1/51200 g to within 0.026.
+            const double counts = sample.section(' ', axis, axis).toDouble() * 51200;
+            QVERIFY2(std::fabs(counts - std::round(counts)) < 0.03, qPrintable(sample));
+        }
+    }
+    check_logs_match_echo(app, dir.path());
 }
 
 void TestEndToEnd::end_of_input_in_the_dialogue_leaves_empty_logs()

@@ -6,7 +6,12 @@
 // the reader is gone) it says on stderr what it sent and how far behind its
 // schedule it fell; it ends on SIGINT or SIGTERM, or once its reader has been
 // gone for a second, so a reader never loses the lines it has not taken yet.
+// With --adxl357 it sends what the device firmware sends: readings of the
+// part's 20-bit counts at +-10 g, six digits after the point, 125 a second.
+#include "adxl357.h"
+
 #include <cerrno>
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -33,7 +38,8 @@ void request_stop(int)
 }
 
 struct Options {
-    double rate = 100.0;   // lines per second; 0: as fast as the port takes them
+    double rate = -1;      // lines per second; 0: as fast as the port takes them
+    bool adxl357 = false;  // the device firmware's lines
     double delay = 0.0;    // seconds between the reader's arrival and the first line
     long count = 0;        // 0: no limit
     const char* file = nullptr;
@@ -43,8 +49,11 @@ struct Options {
 void usage()
 {
     std::fprintf(stderr,
-                 "usage: accel-sim [--rate LINES_PER_SECOND] [--count LINES] [--delay SECONDS] [--file PATH] [--link PATH]\n"
-                 "  --rate N   lines per second (default 100; 0 sends as fast as the port takes them)\n"
+                 "usage: accel-sim [--adxl357] [--rate LINES_PER_SECOND] [--count LINES] [--delay SECONDS] [--file PATH] [--link PATH]\n"
+                 "  --adxl357  send what the device firmware sends: 125 readings a second of the\n"
+                 "             part's counts at +-10 g, six digits after the point\n"
+                 "  --rate N   lines per second (default 100, or 125 with --adxl357; 0 sends as\n"
+                 "             fast as the port takes them)\n"
                  "  --delay S  wait S seconds after the port is opened before the first line\n"
                  "  --count N  stop after N lines (default: no limit)\n"
                  "  --file P   send the bytes of file P verbatim instead of readings\n"
@@ -55,6 +64,10 @@ bool parse_options(int argc, char** argv, Options& options)
 {
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
+        if (arg == "--adxl357") {
+            options.adxl357 = true;
+            continue;
+        }
         if (i + 1 >= argc) {
             usage();
             return false;
@@ -88,6 +101,8 @@ bool parse_options(int argc, char** argv, Options& options)
             return false;
         }
     }
+    if (options.rate < 0)
+        options.rate = options.adxl357 ? 125.0 : 100.0;
     return true;
 }
 
@@ -204,6 +219,27 @@ std::string reading(long index, double t, std::mt19937& random)
     return std::string(line, static_cast<std::size_t>(n));
 }
 
+// The same motion as the part would measure it: counts of 1/51200 g, nine
+// data bytes read in one burst, turned to g as the firmware does.
+std::string firmware_reading(double t, std::mt19937& random)
+{
+    std::normal_distribution<double> noise(0.0, 0.002);
+    const double g[3] = {0.1 * std::sin(2 * M_PI * 0.5 * t) + noise(random),
+                         -0.02 + 0.08 * std::sin(2 * M_PI * 0.3 * t + 1.0) + noise(random),
+                         1.0 + 0.05 * std::sin(2 * M_PI * 0.2 * t) + noise(random)};
+    uint8_t data[adxl357::DATA_BYTES];
+    for (int axis = 0; axis < 3; ++axis) {
+        const long raw = std::lround(g[axis] * double(adxl357::sensitivity(adxl357::range_10g)));
+        adxl357::raw_to_bytes(std::clamp(raw, -524288L, 524287L), data + 3 * axis);
+    }
+    float measured[3];
+    adxl357::data_to_g(data, adxl357::range_10g, measured);
+    char line[96];
+    int n = std::snprintf(line, sizeof line, "%.6f %.6f %.6f\r\n", double(measured[0]), double(measured[1]),
+                          double(measured[2]));
+    return std::string(line, static_cast<std::size_t>(n));
+}
+
 }
 
 int main(int argc, char** argv)
@@ -260,7 +296,8 @@ int main(int argc, char** argv)
         while (state == Sent::ok && !stop_requested && (options.count == 0 || sent < options.count)) {
             if (options.rate > 0)
                 sleep_until(start + static_cast<double>(sent) / options.rate);
-            std::string line = reading(sent, now_seconds() - start, random);
+            const double t = now_seconds() - start;
+            std::string line = options.adxl357 ? firmware_reading(t, random) : reading(sent, t, random);
             state = write_all(master, line.data(), line.size());
             if (state != Sent::ok)
                 break;

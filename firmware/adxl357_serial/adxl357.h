@@ -1,0 +1,101 @@
+// ADXL357 registers and the conversion of its data bytes to g. Plain C++
+// with no board dependency: the sketch, the simulated device and the host
+// tests share it. Written from the part's data sheet.
+#ifndef ADXL357_H
+#define ADXL357_H
+
+#include <stdint.h>
+
+namespace adxl357 {
+
+const uint8_t DEVID_AD = 0x00;   // reads 0xAD; DEVID_MST (0x1D) and PARTID (0xED) follow
+const uint8_t STATUS = 0x04;     // bit 0: a new reading is ready
+const uint8_t XDATA3 = 0x08;     // X, Y, Z, three bytes each, through 0x10
+const uint8_t FILTER = 0x28;     // bits 3:0: output data rate
+const uint8_t RANGE = 0x2C;      // bits 1:0: range
+const uint8_t POWER_CTL = 0x2D;  // bit 0: standby, set after reset
+const uint8_t RESET = 0x2F;
+
+const uint8_t RESET_CODE = 0x52;
+const uint8_t DATA_RDY = 0x01;
+const uint8_t ID_BYTES = 3;
+const uint8_t DATA_BYTES = 9;
+
+enum Range { range_10g = 1, range_20g = 2, range_40g = 3 };
+
+// The three ID registers hold what an ADXL357 holds.
+inline bool ids_match(const uint8_t ids[ID_BYTES])
+{
+    return ids[0] == 0xAD && ids[1] == 0x1D && ids[2] == 0xED;
+}
+
+// RANGE with the range in bits 1:0 and bits 7:2 as read.
+inline uint8_t range_register(uint8_t as_read, Range range)
+{
+    return uint8_t((as_read & 0xFC) | uint8_t(range));
+}
+
+// The code for FILTER bits 3:0 of an output data rate in Hz: 4000 Hz is 0,
+// each code after it half the rate, down to 3.906 Hz at 10. -1 for a rate
+// that is not one of these (within 1 %).
+constexpr int odr_code_from(float hz, float rate, int code)
+{
+    return code > 10 ? -1
+        : (hz > rate * 0.99f && hz < rate * 1.01f) ? code
+        : odr_code_from(hz, rate / 2, code + 1);
+}
+
+constexpr int odr_code(float hz)
+{
+    return odr_code_from(hz, 4000.0f, 0);
+}
+
+// FILTER with the output data rate code in bits 3:0, the rest as read.
+inline uint8_t filter_register(uint8_t as_read, uint8_t code)
+{
+    return uint8_t((as_read & 0xF0) | (code & 0x0F));
+}
+
+// LSB per g.
+inline int32_t sensitivity(Range range)
+{
+    return range == range_40g ? 12800L : range == range_20g ? 25600L : 51200L;
+}
+
+// One axis from its DATA3, DATA2 and DATA1 bytes: 20-bit two's complement,
+// left-justified (the low four bits of DATA1 are not part of it).
+inline int32_t raw_value(uint8_t data3, uint8_t data2, uint8_t data1)
+{
+    int32_t value = (int32_t(data3) << 12) | (int32_t(data2) << 4) | int32_t(data1 >> 4);
+    if (value & 0x80000L)
+        value -= 0x100000L;
+    return value;
+}
+
+inline float to_g(int32_t raw, Range range)
+{
+    return float(raw) / float(sensitivity(range));
+}
+
+// The nine data bytes read in one burst from XDATA3, so all three axes are
+// of one instant, to X, Y and Z in g.
+inline void data_to_g(const uint8_t data[DATA_BYTES], Range range, float g[3])
+{
+    for (uint8_t axis = 0; axis < 3; ++axis) {
+        const uint8_t* bytes = data + 3 * axis;
+        g[axis] = to_g(raw_value(bytes[0], bytes[1], bytes[2]), range);
+    }
+}
+
+// The bytes the part sends for a raw value; the simulated device uses it.
+inline void raw_to_bytes(int32_t raw, uint8_t bytes[3])
+{
+    const uint32_t bits = uint32_t(raw) & 0xFFFFFUL;
+    bytes[0] = uint8_t(bits >> 12);
+    bytes[1] = uint8_t(bits >> 4);
+    bytes[2] = uint8_t((bits & 0x0F) << 4);
+}
+
+}  // namespace adxl357
+
+#endif

@@ -1,0 +1,100 @@
+// ADXL357 on I2C to accel-plot's line format: one line "X Y Z" in g per
+// reading, blank-separated, six digits after the point, CR LF ended, at
+// 115200 baud. For Arduino-compatible boards (Wire).
+#include <Wire.h>
+
+#include "adxl357.h"
+
+// 0x1D with the part's ASEL pin low, 0x53 with it high.
+const uint8_t I2C_ADDRESS = 0x1D;
+// range_10g, range_20g or range_40g.
+const adxl357::Range RANGE = adxl357::range_10g;
+// 4000, 2000, 1000, 500, 250, 125, 62.5, 31.25, 15.625, 7.813 or 3.906 Hz.
+// At 115200 baud a line takes about 2.6 ms, so 250 Hz is the most that fits.
+constexpr float OUTPUT_DATA_RATE_HZ = 125.0;
+const long BAUD_RATE = 115200;
+
+static_assert(adxl357::odr_code(OUTPUT_DATA_RATE_HZ) >= 0, "OUTPUT_DATA_RATE_HZ is not a rate of the ADXL357");
+
+bool read_registers(uint8_t first, uint8_t* bytes, uint8_t count)
+{
+    Wire.beginTransmission(I2C_ADDRESS);
+    Wire.write(first);
+    // A repeated start: the register address stays set for the read.
+    if (Wire.endTransmission(false) != 0)
+        return false;
+    if (Wire.requestFrom(I2C_ADDRESS, count) != count)
+        return false;
+    for (uint8_t i = 0; i < count; ++i)
+        bytes[i] = Wire.read();
+    return true;
+}
+
+bool write_register(uint8_t reg, uint8_t value)
+{
+    Wire.beginTransmission(I2C_ADDRESS);
+    Wire.write(reg);
+    Wire.write(value);
+    return Wire.endTransmission() == 0;
+}
+
+// Finds the part, resets it, sets range and rate and starts measuring.
+bool start_part()
+{
+    uint8_t ids[adxl357::ID_BYTES];
+    if (!read_registers(adxl357::DEVID_AD, ids, adxl357::ID_BYTES) || !adxl357::ids_match(ids))
+        return false;
+    if (!write_register(adxl357::RESET, adxl357::RESET_CODE))
+        return false;
+    delay(10);
+    uint8_t range = 0;
+    uint8_t filter = 0;
+    return read_registers(adxl357::RANGE, &range, 1)
+        && write_register(adxl357::RANGE, adxl357::range_register(range, RANGE))
+        && read_registers(adxl357::FILTER, &filter, 1)
+        && write_register(adxl357::FILTER, adxl357::filter_register(filter, adxl357::odr_code(OUTPUT_DATA_RATE_HZ)))
+        && write_register(adxl357::POWER_CTL, 0);
+}
+
+// Never a reading from a part that is not there: one line, then a new try
+// every second until it answers with its IDs.
+void find_part()
+{
+    while (!start_part()) {
+        Serial.print(F("ADXL357 not found at I2C address 0x"));
+        Serial.print(I2C_ADDRESS, HEX);
+        Serial.print(F(": check VDD, GND, SDA, SCL and ASEL; trying again every second\r\n"));
+        delay(1000);
+    }
+}
+
+void setup()
+{
+    Serial.begin(BAUD_RATE);
+    Wire.begin();
+    find_part();
+}
+
+void loop()
+{
+    uint8_t status = 0;
+    uint8_t data[adxl357::DATA_BYTES];
+    if (!read_registers(adxl357::STATUS, &status, 1)) {
+        find_part();
+        return;
+    }
+    if (!(status & adxl357::DATA_RDY))
+        return;
+    if (!read_registers(adxl357::XDATA3, data, adxl357::DATA_BYTES)) {
+        find_part();
+        return;
+    }
+    float g[3];
+    adxl357::data_to_g(data, RANGE, g);
+    Serial.print(g[0], 6);
+    Serial.print(' ');
+    Serial.print(g[1], 6);
+    Serial.print(' ');
+    Serial.print(g[2], 6);
+    Serial.print("\r\n");
+}

@@ -1,0 +1,112 @@
+// The device firmware's conversion of the ADXL357's data bytes to g, and
+// its register values, checked on the host.
+#include "adxl357.h"
+
+#include <QtTest>
+
+#include <cmath>
+
+Q_DECLARE_METATYPE(adxl357::Range)
+
+class TestAdxl357 : public QObject {
+    Q_OBJECT
+private slots:
+    void axis_data();
+    void axis();
+    void burst_is_x_then_y_then_z();
+    void output_data_rates_data();
+    void output_data_rates();
+    void registers_keep_the_bits_they_do_not_set();
+    void ids();
+};
+
+void TestAdxl357::axis_data()
+{
+    QTest::addColumn<adxl357::Range>("range");
+    QTest::addColumn<QByteArray>("bytes");  // DATA3, DATA2, DATA1
+    QTest::addColumn<int>("raw");
+    QTest::addColumn<double>("g");
+
+    const struct { adxl357::Range range; const char* name; double lsb_per_g; } ranges[] = {
+        {adxl357::range_10g, "10 g", 51200}, {adxl357::range_20g, "20 g", 25600}, {adxl357::range_40g, "40 g", 12800}};
+    for (const auto& r : ranges) {
+        auto row = [&](const char* what, const char* bytes, int raw) {
+            QTest::addRow("%s, %s", r.name, what) << r.range << QByteArray(bytes, 3) << raw << raw / r.lsb_per_g;
+        };
+        row("zero", "\x00\x00\x00", 0);
+        row("+1 LSB", "\x00\x00\x10", 1);
+        row("-1 LSB", "\xff\xff\xf0", -1);
+        row("full scale positive", "\x7f\xff\xf0", 524287);
+        row("full scale negative", "\x80\x00\x00", -524288);
+        row("low bits of DATA1 are not data", "\x00\x00\x1f", 1);
+        row("1 g at +-10 g", "\x0c\x80\x00", 51200);
+    }
+}
+
+void TestAdxl357::axis()
+{
+    QFETCH(adxl357::Range, range);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, raw);
+    QFETCH(double, g);
+    const auto* b = reinterpret_cast<const uint8_t*>(bytes.constData());
+    QCOMPARE(adxl357::raw_value(b[0], b[1], b[2]), int32_t(raw));
+    const float value = adxl357::to_g(raw, range);
+    QVERIFY2(std::fabs(value - g) <= 1e-6 * std::fabs(g), qPrintable(QString::number(value, 'g', 9)));
+
+    // What the simulated device sends for it reads back the same.
+    uint8_t back[3];
+    adxl357::raw_to_bytes(raw, back);
+    QCOMPARE(adxl357::raw_value(back[0], back[1], back[2]), int32_t(raw));
+}
+
+void TestAdxl357::burst_is_x_then_y_then_z()
+{
+    // X = +1 g, Y = -1 LSB, Z = -2 g at +-10 g.
+    const uint8_t data[adxl357::DATA_BYTES] = {0x0c, 0x80, 0x00, 0xff, 0xff, 0xf0, 0xe7, 0x00, 0x00};
+    float g[3];
+    adxl357::data_to_g(data, adxl357::range_10g, g);
+    QCOMPARE(g[0], 1.0f);
+    QCOMPARE(g[1], -1.0f / 51200);
+    QCOMPARE(g[2], -2.0f);
+}
+
+void TestAdxl357::output_data_rates_data()
+{
+    QTest::addColumn<float>("hz");
+    QTest::addColumn<int>("code");
+    const float rates[] = {4000, 2000, 1000, 500, 250, 125, 62.5, 31.25, 15.625, 7.813f, 3.906f};
+    for (int code = 0; code <= 10; ++code)
+        QTest::addRow("%g Hz", double(rates[code])) << rates[code] << code;
+    QTest::newRow("100 Hz is not a rate of the part") << 100.0f << -1;
+    QTest::newRow("8000 Hz neither") << 8000.0f << -1;
+    QTest::newRow("nor 1.953 Hz") << 1.953f << -1;
+}
+
+void TestAdxl357::output_data_rates()
+{
+    QFETCH(float, hz);
+    QFETCH(int, code);
+    QCOMPARE(adxl357::odr_code(hz), code);
+}
+
+void TestAdxl357::registers_keep_the_bits_they_do_not_set()
+{
+    QCOMPARE(adxl357::range_register(0x81, adxl357::range_40g), uint8_t(0x83));
+    QCOMPARE(adxl357::range_register(0xff, adxl357::range_10g), uint8_t(0xfd));
+    QCOMPARE(adxl357::filter_register(0x30, 5), uint8_t(0x35));
+    QCOMPARE(adxl357::filter_register(0x0a, 5), uint8_t(0x05));
+}
+
+void TestAdxl357::ids()
+{
+    const uint8_t part[3] = {0xad, 0x1d, 0xed};
+    const uint8_t other[3] = {0xad, 0x1d, 0xec};  // not an ADXL357
+    const uint8_t nothing[3] = {0xff, 0xff, 0xff};  // no answer on the bus
+    QVERIFY(adxl357::ids_match(part));
+    QVERIFY(!adxl357::ids_match(other));
+    QVERIFY(!adxl357::ids_match(nothing));
+}
+
+QTEST_GUILESS_MAIN(TestAdxl357)
+#include "tst_adxl357.moc"
