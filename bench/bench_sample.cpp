@@ -111,14 +111,21 @@ struct Panels {
     }
 };
 
+// Under valgrind time runs tens of times slower, which would paint far more
+// often per sample: fixed-count runs take a sample every 1.1 ms (the tick's
+// pace in a real window) on a clock of their own.
+bool own_clock = false;
+
 // What a tick's drawing costs per sample: the three lines redrawn (and the
 // whole panels when the page moves), the window painted once per frame.
 void draw_three_panels(benchmark::State& state)
 {
     Panels p;
+    double clock = now_ms();
     for (auto _ : state) {
         show_sample(p.panels, add_sample(p.windows, wobble(++p.k)), p.windows);
-        paint_when_due(p.panels, now_ms());
+        clock = own_clock ? clock + 1.1 : now_ms();
+        paint_when_due(p.panels, clock);
         QApplication::processEvents();
     }
     state.counters["frames"] = double(p.panels.frames);
@@ -204,6 +211,7 @@ int main(int argc, char** argv)
     // A fixed count makes instruction counts (valgrind --tool=callgrind)
     // comparable between builds: ACCEL_BENCH_ITERATIONS=2000.
     if (const long fixed = qEnvironmentVariableIntValue("ACCEL_BENCH_ITERATIONS"); fixed > 0) {
+        own_clock = true;
         benchmark::RegisterBenchmark("draw_three_panels/fixed", draw_three_panels)->Iterations(fixed);
         benchmark::RegisterBenchmark("full_redraw_three_panels/fixed", full_redraw_three_panels)->Iterations(fixed);
         benchmark::RegisterBenchmark("whole_tick/fixed", whole_tick)->Iterations(fixed);
