@@ -74,15 +74,27 @@ void check_cannot_open(Program& program, const QString& port, const QString& rea
         QVERIFY2(is_port_listing(line), qPrintable(line));
 }
 
-void start_program(Program& program, const QString& directory, const QByteArray& answers)
+void start_program(Program& program, const QString& directory, const QByteArray& answers, const QString& command,
+                   const QStringList& arguments)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("XDG_RUNTIME_DIR", runtime_directory());
     program.process.setProcessEnvironment(environment);
     program.process.setWorkingDirectory(directory);
-    program.process.start(qEnvironmentVariable("ACCEL_PLOT"), {});
+    if (command.isEmpty())
+        program.process.start(qEnvironmentVariable("ACCEL_PLOT"), {});
+    else
+        program.process.start(command, arguments);
     program.process.waitForStarted(deadline_ms);
     program.process.write(answers);
+}
+
+QString start_sim(QProcess& sim, const QStringList& arguments)
+{
+    sim.start(qEnvironmentVariable("ACCEL_SIM"), arguments);
+    if (!sim.waitForStarted(deadline_ms) || !wait_until([&] { return sim.canReadLine(); }))
+        return {};
+    return QString::fromLocal8Bit(sim.readLine()).trimmed();
 }
 
 void pump(Program& program)

@@ -23,8 +23,15 @@ struct Program {
     QString window;   // X window id, once shown
 };
 
-// Starts build/accel-plot (ACCEL_PLOT) in `directory` and answers its questions.
-void start_program(Program& program, const QString& directory, const QByteArray& answers);
+// Starts build/accel-plot (ACCEL_PLOT) in `directory` and answers its
+// questions; or `command` with `arguments` instead, which find the program in
+// ACCEL_PLOT (a shell pipeline around it, say).
+void start_program(Program& program, const QString& directory, const QByteArray& answers,
+                   const QString& command = QString(), const QStringList& arguments = {});
+
+// Starts the simulated device (ACCEL_SIM) with `arguments`; the port it made,
+// or nothing if it did not start.
+QString start_sim(QProcess& sim, const QStringList& arguments);
 
 // Collects what the program wrote since the last call.
 void pump(Program& program);

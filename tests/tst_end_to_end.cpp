@@ -79,12 +79,10 @@ void TestEndToEnd::the_device_firmwares_lines()
 {
     QTemporaryDir dir;
     QProcess sim;
-    sim.start(qEnvironmentVariable("ACCEL_SIM"), {"--adxl357"});
-    QVERIFY(sim.waitForStarted(deadline_ms));
-    QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), deadline_ms);
-    const QByteArray port = sim.readLine().trimmed();
+    const QString port = start_sim(sim, {"--adxl357"});
+    QVERIFY(!port.isEmpty());
     Program app;
-    start_program(app, dir.path(), port + "\n115200\n");
+    start_program(app, dir.path(), port.toLocal8Bit() + "\n115200\n");
     QVERIFY(wait_for_window(app));
     // Pressed again should the first press come before the buttons stand.
     QVERIFY(wait_until([&] {

@@ -219,13 +219,8 @@ void TestFaults::echo_into_a_closed_console()
     QTemporaryDir dir;
     PseudoTerminal device = open_pseudo_terminal();
     Program app;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_RUNTIME_DIR", dir.path());
-    app.process.setProcessEnvironment(environment);
-    app.process.setWorkingDirectory(dir.path());
-    app.process.start("bash", {"-c", "set -o pipefail; \"$ACCEL_PLOT\" | head -n 5"});
-    QVERIFY(app.process.waitForStarted(deadline_ms));
-    app.process.write(QByteArray::fromStdString(device.path) + "\n115200\n");
+    start_program(app, dir.path(), QByteArray::fromStdString(device.path) + "\n115200\n", "bash",
+                  {"-c", "set -o pipefail; \"$ACCEL_PLOT\" | head -n 5"});
     QVERIFY(wait_for_window(app, &device));
     const QDir logs(dir.path());
     auto recorded = [&] { return log_lines(logs, "data_x.txt").size(); };

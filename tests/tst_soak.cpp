@@ -34,10 +34,8 @@ void TestSoak::nothing_lost_across_stop_and_start()
     const int seconds = qEnvironmentVariableIsSet("SOAK_SECONDS") ? qEnvironmentVariableIntValue("SOAK_SECONDS") : 60;
     QTemporaryDir dir;
     QProcess sim;
-    sim.start(qEnvironmentVariable("ACCEL_SIM"), {"--rate", "100"});
-    QVERIFY(sim.waitForStarted(deadline_ms));
-    QTRY_VERIFY_WITH_TIMEOUT(sim.canReadLine(), deadline_ms);
-    const QString port = QString::fromLocal8Bit(sim.readLine()).trimmed();
+    const QString port = start_sim(sim, {"--rate", "100"});
+    QVERIFY(!port.isEmpty());
 
     Program app;
     start_program(app, dir.path(), port.toLocal8Bit() + "\n115200\n");

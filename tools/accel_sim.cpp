@@ -202,16 +202,27 @@ Sent wait_for_reader_to_leave(int master)
     return Sent::stopped;
 }
 
+// What the simulated part feels, in g.
+struct Motion {
+    double x, y, z;
+};
+
 // Z near 1 g, X and Y near 0, each with a slow wobble and a little noise.
+Motion motion(double t, std::mt19937& random)
+{
+    std::normal_distribution<double> noise(0.0, 0.002);
+    const double x = 0.1 * std::sin(2 * M_PI * 0.5 * t) + noise(random);
+    const double y = -0.02 + 0.08 * std::sin(2 * M_PI * 0.3 * t + 1.0) + noise(random);
+    const double z = 1.0 + 0.05 * std::sin(2 * M_PI * 0.2 * t) + noise(random);
+    return {x, y, z};
+}
+
 // X is given to 3 decimals, then 6 more digits hold the line's index (modulo
 // a million), so a check can tell every line apart:
 // index = llround(|X| * 1e9) % 1000000.
 std::string reading(long index, double t, std::mt19937& random)
 {
-    std::normal_distribution<double> noise(0.0, 0.002);
-    double x = 0.1 * std::sin(2 * M_PI * 0.5 * t) + noise(random);
-    double y = -0.02 + 0.08 * std::sin(2 * M_PI * 0.3 * t + 1.0) + noise(random);
-    double z = 1.0 + 0.05 * std::sin(2 * M_PI * 0.2 * t) + noise(random);
+    const auto [x, y, z] = motion(t, random);
     const long milli_g = std::lround(std::fabs(x) * 1000);
     char line[96];
     int n = std::snprintf(line, sizeof line, "%s%ld.%03ld%06ld %.6f %.6f\r\n", x < 0 && milli_g > 0 ? "-" : "",
@@ -223,10 +234,8 @@ std::string reading(long index, double t, std::mt19937& random)
 // data bytes read in one burst, turned to g as the firmware does.
 std::string firmware_reading(double t, std::mt19937& random)
 {
-    std::normal_distribution<double> noise(0.0, 0.002);
-    const double g[3] = {0.1 * std::sin(2 * M_PI * 0.5 * t) + noise(random),
-                         -0.02 + 0.08 * std::sin(2 * M_PI * 0.3 * t + 1.0) + noise(random),
-                         1.0 + 0.05 * std::sin(2 * M_PI * 0.2 * t) + noise(random)};
+    const Motion m = motion(t, random);
+    const double g[3] = {m.x, m.y, m.z};
     uint8_t data[adxl357::DATA_BYTES];
     for (int axis = 0; axis < 3; ++axis) {
         const long raw = std::lround(g[axis] * double(adxl357::sensitivity(adxl357::range_10g)));

@@ -1,7 +1,7 @@
 #include "acquisition/buttons.h"
 
-#include "main/run.h"
 #include "acquisition/tick.h"
+#include "main/run.h"
 
 #include <QPushButton>
 

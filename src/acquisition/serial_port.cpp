@@ -70,6 +70,18 @@ std::vector<PortDescription> serial_ports()
     return ports;
 }
 
+// Moves up to `limit` of the bytes Qt holds into run.received.
+void move_from_port(Run& run, std::size_t limit)
+{
+    const qint64 held = run.port->bytesAvailable();
+    if (held <= 0 || limit == 0)
+        return;
+    const std::size_t wanted = std::min(limit, static_cast<std::size_t>(held));
+    char* space = reserve_bytes(run.received, wanted);
+    const qint64 got = run.port->read(space, static_cast<qint64>(wanted));
+    commit_bytes(run.received, wanted, got > 0 ? static_cast<std::size_t>(got) : 0);
+}
+
 int queued_by_device(const QSerialPort& port)
 {
     int queued = 0;
@@ -125,16 +137,8 @@ void discard_pending_input(Run& run)
 
 bool next_line(Run& run, std::string_view& line)
 {
-    if (run.port->isOpen()) {
-        const qint64 arrived = run.port->bytesAvailable();
-        const std::size_t room = room_left(run.received);
-        if (arrived > 0 && room > 0) {
-            const std::size_t wanted = std::min(room, static_cast<std::size_t>(arrived));
-            char* space = reserve_bytes(run.received, wanted);
-            const qint64 got = run.port->read(space, static_cast<qint64>(wanted));
-            commit_bytes(run.received, wanted, got > 0 ? static_cast<std::size_t>(got) : 0);
-        }
-    }
+    if (run.port->isOpen())
+        move_from_port(run, room_left(run.received));
     return take_line(run.received, line);
 }
 
@@ -148,13 +152,8 @@ void close_lost_port(Run& run)
 {
     if (!run.port->isOpen())
         return;
-    // At most Qt's read buffer past our bound, once.
-    const qint64 held = run.port->bytesAvailable();
-    if (held > 0) {
-        char* space = reserve_bytes(run.received, static_cast<std::size_t>(held));
-        const qint64 got = run.port->read(space, held);
-        commit_bytes(run.received, static_cast<std::size_t>(held), got > 0 ? static_cast<std::size_t>(got) : 0);
-    }
+    // All of it: at most Qt's read buffer past our bound, once.
+    move_from_port(run, static_cast<std::size_t>(read_buffer_size));
     run.port->close();
     run.port->clearError();
 }
@@ -169,6 +168,6 @@ void report_lost_port(Run& run)
                   << std::endl;
     run.port_lost = false;
     run.cond = false;
+    pause_backlog_watch(run.backlog);
     discard_bytes(run.received);
-    run.received.skipping = false;
 }

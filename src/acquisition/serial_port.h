@@ -24,6 +24,7 @@ long long bytes_waiting(const Run& run);
 // the port, so the same name can be opened again when the device is back.
 void close_lost_port(Run& run);
 
-// Says that the device went away and stops measuring; what was received and
-// not taken (at most part of a line, unless measuring was off) is dropped.
+// Says that the device went away and stops measuring, as Stop does; what was
+// received and not taken (at most part of a line, unless measuring was off)
+// is dropped.
 void report_lost_port(Run& run);

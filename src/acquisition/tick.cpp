@@ -65,10 +65,8 @@ void plot_data(Run& run)
     if (run.cond)
         take_sample(run);
     // Said once the last line received before the loss has been taken.
-    if (run.port_lost && (!run.cond || !line_waiting(run.received))) {
+    if (run.port_lost && (!run.cond || !line_waiting(run.received)))
         report_lost_port(run);
-        pause_backlog_watch(run.backlog);
-    }
     paint_when_due(run.panels, now_ms());
 }
 

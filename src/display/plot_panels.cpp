@@ -88,10 +88,8 @@ PlotPanels build_plot_panels(QWidget* window)
 void show_sample(PlotPanels& panels, const Drawing& drawing, const SampleWindows& windows)
 {
     // Painting waits for paint_when_due; each redraw below would ask for it.
-    for (QCustomPlot* plot : panels.panel) {
-        if (plot->updatesEnabled())
-            plot->setUpdatesEnabled(false);
-    }
+    for (QCustomPlot* plot : panels.panel)
+        plot->setUpdatesEnabled(false);
     const QCPRange range(drawing.x_lower, drawing.x_upper);
     const bool moved = panels.panel[0]->xAxis->range() != range;
     if (moved) {

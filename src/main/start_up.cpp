@@ -1,9 +1,9 @@
 #include "main/start_up.h"
 
 #include "acquisition/buttons.h"
-#include "main/run.h"
 #include "acquisition/serial_port.h"
 #include "acquisition/tick.h"
+#include "main/run.h"
 
 #include <QApplication>
 #include <QWidget>
