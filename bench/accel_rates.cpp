@@ -2,8 +2,7 @@
 // against the simulated device, on the Qt platform of the environment (run it
 // under Xvfb for a real window). Prints one table; figures, not a test.
 #include "main/run.h"
-#include "acquisition/serial_port.h"
-#include "acquisition/tick.h"
+#include "acquisition/serial_link.h"
 
 #include <QSerialPort>
 #include "pseudo_terminal.h"
@@ -183,11 +182,11 @@ void closed_loop(double empty_rate, long memory_samples)
         const auto begin = Clock::now();
         if (last_end != Clock::time_point{})
             between_ms.push_back(std::chrono::duration<double, std::milli>(begin - last_end).count());
-        plot_data(run);
+        tick_once(run);
         last_end = Clock::now();
         work_ms.push_back(std::chrono::duration<double, std::milli>(last_end - begin).count());
     });
-    plot_start(bench.run);
+    press_start(bench.run);
     run_events_for(1000);
     const long before = bench.run.windows.plotno;
     const long frames_before = bench.run.panels.frames;
@@ -218,7 +217,7 @@ void closed_loop(double empty_rate, long memory_samples)
         rss << QString("%1 MB at %2 (%3 MB waiting)")
                    .arg(memory_mb("VmRSS:"), 0, 'f', 1)
                    .arg(bench.run.windows.plotno)
-                   .arg(double(bytes_waiting(bench.run)) / (1 << 20), 0, 'f', 1);
+                   .arg(double(untaken_bytes(bench.run.link)) / (1 << 20), 0, 'f', 1);
     }
     row("resident memory while the device outruns the program", rss.join(", "));
     row("peak resident memory", QString("%1 MB after %2 samples").arg(memory_mb("VmHWM:"), 0, 'f', 1).arg(bench.run.windows.plotno));
@@ -241,7 +240,7 @@ void stream(int rate, int seconds)
         return;
     }
     bench.window = run_on_port(bench.run, port, bench.null_echo, bench.messages);
-    plot_start(bench.run);
+    press_start(bench.run);
     const double cpu_before = cpu_seconds();
     const auto start = Clock::now();
     QByteArray report;
@@ -271,7 +270,7 @@ void latency_at_50(int seconds)
     std::ostream echo(&stamps);
     bench.window = run_on_port(bench.run, device.path, echo, bench.messages);
     settle_events(300);
-    plot_start(bench.run);
+    press_start(bench.run);
     const int lines = 50 * seconds;
     std::vector<Clock::time_point> sent(std::size_t(lines), Clock::time_point{});
     std::thread writer([&] {

@@ -1,10 +1,9 @@
 // What one sample costs, step by step and for a whole tick. Runs on the Qt
 // platform of the environment (offscreen when there is no display).
-#include "acquisition/echo_line.h"
+#include "control/echo_line.h"
 #include "acquisition/parse_sample_line.h"
 #include "main/run.h"
-#include "acquisition/serial_port.h"
-#include "acquisition/tick.h"
+#include "acquisition/serial_link.h"
 #include "display/plot_panels.h"
 #include "main/main_window.h"
 #include "pseudo_terminal.h"
@@ -174,21 +173,21 @@ void whole_tick(benchmark::State& state)
         return;
     }
     settle_events(200);
-    plot_start(run);
+    press_start(run);
     run.tick->stop();
 
     std::string batch;
     for (int i = 0; i < 200; ++i)
         batch += typical_line;
     for (auto _ : state) {
-        if (bytes_waiting(run) < static_cast<long long>(typical_line.size())) {
+        if (untaken_bytes(run.link) < static_cast<long long>(typical_line.size())) {
             state.PauseTiming();
             write_bytes(device, batch);
-            while (bytes_waiting(run) < static_cast<long long>(batch.size()))
+            while (untaken_bytes(run.link) < static_cast<long long>(batch.size()))
                 QApplication::processEvents(QEventLoop::AllEvents, 5);
             state.ResumeTiming();
         }
-        plot_data(run);
+        tick_once(run);
         run.tick->stop();
         QApplication::processEvents();
     }

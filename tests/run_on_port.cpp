@@ -2,6 +2,8 @@
 
 #include "main/main_window.h"
 #include "main/start_up.h"
+#include "control/start_stop.h"
+#include "control/tick.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -11,8 +13,8 @@ std::unique_ptr<QWidget> run_on_port(Run& run, const std::string& port, std::ost
 {
     std::unique_ptr<QWidget> window(create_main_window());
     run.window = window.get();
-    run.echo = &echo;
-    run.messages = &messages;
+    run.console.echo = &echo;
+    run.console.messages = &messages;
     empty_logs(run.logs, messages);
     if (!bring_up(run, PortSettings{port, 115200}))
         return nullptr;
@@ -24,4 +26,14 @@ void settle_events(int milliseconds)
     QDeadlineTimer deadline(milliseconds);
     while (!deadline.hasExpired())
         QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+void tick_once(Run& run)
+{
+    plot_data(run.measuring, run.link, run.console, run.logs, run.windows, run.panels);
+}
+
+void press_start(Run& run)
+{
+    plot_start(run.measuring, run.link, run.console);
 }

@@ -12,5 +12,9 @@ class QWidget;
 // echo and messages sent where the caller says. Null if the port will not open.
 std::unique_ptr<QWidget> run_on_port(Run& run, const std::string& port, std::ostream& echo, std::ostream& messages);
 
+// One tick, and a press of Start, as the timer and the button run them.
+void tick_once(Run& run);
+void press_start(Run& run);
+
 // Lets the event loop run for a while, so the window is shown and painted.
 void settle_events(int milliseconds);

@@ -1,9 +1,8 @@
 // The tick, Start and Stop in process, against a pseudo-terminal device.
-#include "acquisition/buttons.h"
-#include "main/run.h"
-#include "acquisition/serial_port.h"
-#include "acquisition/tick.h"
+#include "acquisition/serial_link.h"
 #include "main/main_window.h"
+#include "main/run.h"
+#include "main/start_up.h"
 #include "pseudo_terminal.h"
 #include "run_on_port.h"
 
@@ -61,16 +60,16 @@ class TestAcquisition : public QObject {
     void hold_ticks() { run->tick->stop(); }
     void one_tick()
     {
-        plot_data(*run);
+        tick_once(*run);
         run->tick->stop();
     }
     // Waits until the program has received `bytes` more bytes than it has taken.
     bool wait_received(qint64 bytes)
     {
         QDeadlineTimer deadline(10000);
-        while (bytes_waiting(*run) != bytes && !deadline.hasExpired())
+        while (untaken_bytes(run->link) != bytes && !deadline.hasExpired())
             QTest::qWait(2);
-        return bytes_waiting(*run) == bytes;
+        return untaken_bytes(run->link) == bytes;
     }
 
 private slots:
@@ -137,8 +136,8 @@ void TestAcquisition::stopped_takes_nothing_and_start_drops_the_backlog()
     QCOMPARE(run->windows.plotno, 0L);
 
     QTest::mouseClick(run->start_button, Qt::LeftButton);
-    QVERIFY(run->cond);
-    QCOMPARE(bytes_waiting(*run), 0LL);
+    QVERIFY(run->measuring.cond);
+    QCOMPARE(untaken_bytes(run->link), 0LL);
     write_bytes(device, "0.5 -0.25 1\r\n");
     QTRY_COMPARE_WITH_TIMEOUT(echoed(echo), "0.5 -0.25 1.0\n", 10000);
 
@@ -147,8 +146,8 @@ void TestAcquisition::stopped_takes_nothing_and_start_drops_the_backlog()
     write_bytes(device, "7 7 7\n");
     QVERIFY(wait_received(6));
     QTest::mouseClick(run->start_button, Qt::LeftButton);
-    QVERIFY(run->cond);
-    QCOMPARE(bytes_waiting(*run), 0LL);
+    QVERIFY(run->measuring.cond);
+    QCOMPARE(untaken_bytes(run->link), 0LL);
     one_tick();
     QCOMPARE(run->windows.plotno, 1L);
 }
@@ -168,7 +167,7 @@ void TestAcquisition::each_tick_takes_at_most_one_line()
     one_tick();
     QCOMPARE(echoed(echo), "1.0 1.0 1.0\n2.0 2.0 2.0\n3.0 3.0 3.0\n");
     QCOMPARE(run->windows.plotno, 3L);
-    QCOMPARE(run->convertedArray, (Sample{3, 3, 3}));
+    QCOMPARE(run->measuring.convertedArray, (Sample{3, 3, 3}));
 }
 
 void TestAcquisition::numbering_carries_across_stop_and_start()
@@ -178,7 +177,7 @@ void TestAcquisition::numbering_carries_across_stop_and_start()
     QTRY_COMPARE_WITH_TIMEOUT(run->windows.plotno, 3L, 10000);
 
     QTest::mouseClick(run->stop_button, Qt::LeftButton);
-    QVERIFY(!run->cond);
+    QVERIFY(!run->measuring.cond);
     write_bytes(device, "5 5 5\n");
     QVERIFY(wait_received(6));
     QCOMPARE(run->windows.plotno, 3L);
@@ -267,7 +266,7 @@ void TestAcquisition::start_drops_a_cut_line()
     if (measuring)
         one_tick();
     QTest::mouseClick(run->start_button, Qt::LeftButton);
-    QCOMPARE(bytes_waiting(*run), 0LL);
+    QCOMPARE(untaken_bytes(run->link), 0LL);
     write_bytes(device, after.toStdString());
     QVERIFY(wait_received(after.size()));
     for (int i = 0; i < 5; ++i)
@@ -295,14 +294,14 @@ void TestAcquisition::start_drops_what_qt_and_the_device_queue_hold()
     write_bytes(device, stream.substr(sent, total - sent));
     QTRY_VERIFY_WITH_TIMEOUT([&] {
         int queued = 0;
-        ::ioctl(run->port->handle(), FIONREAD, &queued);
+        ::ioctl(run->link.port->handle(), FIONREAD, &queued);
         return queued == int(total - qt_holds);
     }(), 10000);
-    QCOMPARE(bytes_waiting(*run), qint64(qt_holds));
+    QCOMPARE(untaken_bytes(run->link), qint64(qt_holds));
 
     hold_ticks();
     QTest::mouseClick(run->start_button, Qt::LeftButton);
-    QCOMPARE(bytes_waiting(*run), 0LL);
+    QCOMPARE(untaken_bytes(run->link), 0LL);
     const std::string rest = stream.substr(total, pattern.size() - total % pattern.size());
     QCOMPARE(rest, std::string(" 9\n"));
     write_bytes(device, rest + "1 2 3\n");
@@ -327,7 +326,7 @@ void TestAcquisition::lines_received_before_the_device_went_away_are_all_taken()
     QVERIFY(wait_received(qint64(lines.size() + 7)));
     one_tick();  // moves what Qt holds into the program's own buffer
     close_pseudo_terminal(device);
-    QTRY_VERIFY_WITH_TIMEOUT(run->port_lost, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(run->link.lost, 10000);
 
     // One line per tick, the loss said with the last one, not before.
     for (int k = 2; k <= 200; ++k) {
@@ -335,8 +334,8 @@ void TestAcquisition::lines_received_before_the_device_went_away_are_all_taken()
         QCOMPARE(run->windows.plotno, long(k));
         QVERIFY2(k == 200 || messages.str().empty(), qPrintable(QString("said at line %1").arg(k)));
     }
-    QVERIFY(!run->cond);
-    QVERIFY(!run->port->isOpen());
+    QVERIFY(!run->measuring.cond);
+    QVERIFY(!run->link.port->isOpen());
     QVERIFY(messages.str().rfind("lost serial port " + device.path + ": ", 0) == 0);
     QCOMPARE(QString::fromStdString(messages.str()).count('\n'), 1);
     QCOMPARE(echoed(echo), expected);  // the cut line 201 is not a sample
@@ -358,14 +357,14 @@ void TestAcquisition::start_pressed_during_a_stream_is_no_lost_device()
     });
     // Pressed from the event loop, as a click is.
     for (int i = 0; i < 500; ++i) {
-        QTimer::singleShot(0, window.get(), [this] { plot_start(*run); });
+        QTimer::singleShot(0, window.get(), [this] { press_start(*run); });
         QTest::qWait(2);
     }
     streaming = false;
     device_side.join();
     QCOMPARE(QString::fromStdString(messages.str()), "");
-    QVERIFY(run->cond);
-    QVERIFY(run->port->isOpen());
+    QVERIFY(run->measuring.cond);
+    QVERIFY(run->link.port->isOpen());
     const long before = run->windows.plotno;
     write_bytes(device, "7 7 7\n");
     QTRY_VERIFY_WITH_TIMEOUT(echoed(echo).endsWith("7.0 7.0 7.0\n"), 10000);
@@ -385,15 +384,15 @@ void TestAcquisition::lost_device_stops_measuring_and_start_reopens_it()
     QTRY_COMPARE_WITH_TIMEOUT(run->windows.plotno, 1L, 10000);
 
     close_pseudo_terminal(device);
-    QTRY_VERIFY_WITH_TIMEOUT(!run->port->isOpen(), 10000);
-    QVERIFY(!run->cond);
+    QTRY_VERIFY_WITH_TIMEOUT(!run->link.port->isOpen(), 10000);
+    QVERIFY(!run->measuring.cond);
     QVERIFY(messages.str().rfind("lost serial port " + link.toStdString() + ": ", 0) == 0);
     QCOMPARE(QString::fromStdString(messages.str()).count('\n'), 1);
 
     // Start while the device is still away: one line, still stopped.
     messages.str("");
     QTest::mouseClick(run->start_button, Qt::LeftButton);
-    QVERIFY(!run->cond);
+    QVERIFY(!run->measuring.cond);
     QVERIFY(messages.str().rfind("cannot open serial port \"" + link.toStdString() + "\": ", 0) == 0);
 
     // The device comes back under the same name.
@@ -401,7 +400,7 @@ void TestAcquisition::lost_device_stops_measuring_and_start_reopens_it()
     QVERIFY(QFile::remove(link));
     QVERIFY(QFile::link(QString::fromStdString(device.path), link));
     QTest::mouseClick(run->start_button, Qt::LeftButton);
-    QVERIFY(run->cond);
+    QVERIFY(run->measuring.cond);
     write_bytes(device, "4 5 6\n");
     QTRY_COMPARE_WITH_TIMEOUT(run->windows.plotno, 2L, 10000);
     QCOMPARE(echoed(echo), "1.0 2.0 3.0\n4.0 5.0 6.0\n");
@@ -431,9 +430,9 @@ void TestAcquisition::start_pressed_before_the_port_is_open()
     window.reset(create_main_window());
     run->window = window.get();
     window->show();
-    place_start_button(*run);
+    add_start_button(*run);
     QTest::mouseClick(run->start_button, Qt::LeftButton);
-    QVERIFY(run->cond);
+    QVERIFY(run->measuring.cond);
 }
 
 QTEST_MAIN(TestAcquisition)

@@ -38,7 +38,7 @@ Times run_scenario(const Scenario& s)
         if (stop < s.stops.size() && !measuring && now >= s.stops[stop].second) {
             measuring = true;
             taken = arrived;
-            backlog_dropped(watch);
+            forget_backlog(watch);
             ++stop;
         }
         if (!measuring || taken == arrived)

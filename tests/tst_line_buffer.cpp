@@ -70,16 +70,16 @@ void TestLineBuffer::lines()
     QStringList taken;
     for (const QString& piece : pieces) {
         put(buffer, piece.toStdString());
-        const bool waiting = line_waiting(buffer);
+        const bool waiting = has_whole_line(buffer);
         const QStringList now = take_all(buffer);
         QCOMPARE(waiting, !now.isEmpty());
-        QVERIFY(!line_waiting(buffer));
+        QVERIFY(!has_whole_line(buffer));
         // Skipped bytes are not held.
-        QVERIFY(waiting_bytes(buffer) < max_line_length);
+        QVERIFY(buffered_bytes(buffer) < max_line_length);
         taken += now;
     }
     QCOMPARE(taken, lines);
-    QCOMPARE(int(waiting_bytes(buffer)), left);
+    QCOMPARE(int(buffered_bytes(buffer)), left);
 }
 
 // Start drops what the buffer holds, then what Qt held: a line cut by the
@@ -113,7 +113,7 @@ void TestLineBuffer::drops()
     discard_bytes(buffer);
     const std::string elsewhere = dropped_elsewhere.toStdString();
     note_dropped(buffer, elsewhere.data(), elsewhere.size());
-    QCOMPARE(waiting_bytes(buffer), std::size_t(0));
+    QCOMPARE(buffered_bytes(buffer), std::size_t(0));
     put(buffer, after.toStdString());
     QCOMPARE(take_all(buffer), lines);
 }
@@ -127,7 +127,7 @@ void TestLineBuffer::bounded_and_compacted()
         put(buffer, line);
         ++put_lines;
     }
-    QVERIFY(waiting_bytes(buffer) <= line_buffer_capacity);
+    QVERIFY(buffered_bytes(buffer) <= line_buffer_capacity);
     QVERIFY(room_left(buffer) < line.size());
 
     // Taking and refilling for a long time keeps the memory at the bound.
@@ -152,10 +152,10 @@ void TestLineBuffer::short_read_keeps_only_what_came()
     char* space = reserve_bytes(buffer, 100);
     std::memcpy(space, "1 2 3\n", 6);
     commit_bytes(buffer, 100, 6);
-    QCOMPARE(waiting_bytes(buffer), std::size_t(6));
+    QCOMPARE(buffered_bytes(buffer), std::size_t(6));
     QCOMPARE(take_all(buffer), QStringList{"1 2 3\n"});
     discard_bytes(buffer);
-    QCOMPARE(waiting_bytes(buffer), std::size_t(0));
+    QCOMPARE(buffered_bytes(buffer), std::size_t(0));
 }
 
 QTEST_GUILESS_MAIN(TestLineBuffer)

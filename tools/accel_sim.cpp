@@ -9,6 +9,7 @@
 // With --adxl357 it sends what the device firmware sends: readings of the
 // part's 20-bit counts at +-10 g, six digits after the point, 125 a second.
 #include "adxl357.h"
+#include "pseudo_terminal.h"
 
 #include <cerrno>
 #include <algorithm>
@@ -122,25 +123,6 @@ void sleep_until(double when)
     ts.tv_sec = static_cast<time_t>(wait);
     ts.tv_nsec = static_cast<long>((wait - static_cast<double>(ts.tv_sec)) * 1e9);
     nanosleep(&ts, nullptr);
-}
-
-// The slave side raw, so CR LF and every other byte pass as sent.
-int open_device(std::string& path)
-{
-    int master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0)
-        return -1;
-    path = ptsname(master);
-    int slave = open(path.c_str(), O_RDWR | O_NOCTTY);
-    if (slave < 0)
-        return -1;
-    termios tio{};
-    tcgetattr(slave, &tio);
-    cfmakeraw(&tio);
-    tcsetattr(slave, TCSANOW, &tio);
-    close(slave);
-    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
-    return master;
 }
 
 // The reader has the port open while the master sees no hang-up.
@@ -273,12 +255,14 @@ int main(int argc, char** argv)
     sigaction(SIGTERM, &action, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
-    std::string path;
-    int master = open_device(path);
+    const PseudoTerminal device = open_pseudo_terminal();
+    const int master = device.master;
+    const std::string& path = device.path;
     if (master < 0) {
         std::fprintf(stderr, "accel-sim: cannot make a pseudo-terminal: %s\n", std::strerror(errno));
         return 1;
     }
+    fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK);
     if (options.link) {
         unlink(options.link);
         if (symlink(path.c_str(), options.link) != 0) {

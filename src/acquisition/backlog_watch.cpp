@@ -11,7 +11,7 @@ constexpr long busy_window = 2000;
 
 }
 
-bool backlog_passes_one_second(BacklogWatch& watch, double now_ms, long line_bytes, long long waiting_bytes,
+bool backlog_passes_one_second(BacklogWatch& watch, double now_ms, long line_bytes, long long untaken_bytes,
                                bool line_left)
 {
     if (watch.last_take_ms >= 0 && watch.line_left) {
@@ -32,7 +32,7 @@ bool backlog_passes_one_second(BacklogWatch& watch, double now_ms, long line_byt
     if (watch.said || watch.busy_takes < min_busy_takes || watch.busy_bytes <= 0)
         return false;
     // waiting / (busy_bytes / busy_ms) > 1000 ms
-    if (double(waiting_bytes) * watch.busy_ms <= 1000.0 * watch.busy_bytes)
+    if (double(untaken_bytes) * watch.busy_ms <= 1000.0 * watch.busy_bytes)
         return false;
     watch.said = true;
     return true;
@@ -43,7 +43,7 @@ void pause_backlog_watch(BacklogWatch& watch)
     watch.last_take_ms = -1;
 }
 
-void backlog_dropped(BacklogWatch& watch)
+void forget_backlog(BacklogWatch& watch)
 {
     watch.last_take_ms = -1;
     watch.line_left = false;

@@ -15,14 +15,14 @@ struct BacklogWatch {
     bool said = false;
 };
 
-// Counts one line of line_bytes taken at now_ms, after which waiting_bytes
+// Counts one line of line_bytes taken at now_ms, after which untaken_bytes
 // wait and line_left says whether a whole line is among them. True when the
 // backlog has just passed one second of taking.
-bool backlog_passes_one_second(BacklogWatch& watch, double now_ms, long line_bytes, long long waiting_bytes,
+bool backlog_passes_one_second(BacklogWatch& watch, double now_ms, long line_bytes, long long untaken_bytes,
                                bool line_left);
 
 // Measuring stopped: the time until the next take is not taking time.
 void pause_backlog_watch(BacklogWatch& watch);
 
 // Start dropped the backlog: the episode, if any, is over.
-void backlog_dropped(BacklogWatch& watch);
+void forget_backlog(BacklogWatch& watch);

@@ -13,7 +13,7 @@ const char* find_line_feed(const char* first, std::size_t size)
 bool skip_rest_of_line(LineBuffer& buffer)
 {
     const char* first = buffer.bytes.data() + buffer.start;
-    const char* feed = find_line_feed(first, waiting_bytes(buffer));
+    const char* feed = find_line_feed(first, buffered_bytes(buffer));
     if (!feed) {
         buffer.start = buffer.bytes.size();
         return false;
@@ -25,14 +25,14 @@ bool skip_rest_of_line(LineBuffer& buffer)
 
 }
 
-std::size_t waiting_bytes(const LineBuffer& buffer)
+std::size_t buffered_bytes(const LineBuffer& buffer)
 {
     return buffer.bytes.size() - buffer.start;
 }
 
 std::size_t room_left(const LineBuffer& buffer)
 {
-    const std::size_t waiting = waiting_bytes(buffer);
+    const std::size_t waiting = buffered_bytes(buffer);
     return waiting < line_buffer_capacity ? line_buffer_capacity - waiting : 0;
 }
 
@@ -59,7 +59,7 @@ bool take_line(LineBuffer& buffer, std::string_view& line)
 {
     if (buffer.skipping && !skip_rest_of_line(buffer))
         return false;
-    const std::size_t waiting = waiting_bytes(buffer);
+    const std::size_t waiting = buffered_bytes(buffer);
     const std::size_t scan = waiting < max_line_length ? waiting : max_line_length;
     const char* first = buffer.bytes.data() + buffer.start;
     const char* feed = find_line_feed(first, scan);
@@ -77,9 +77,9 @@ bool take_line(LineBuffer& buffer, std::string_view& line)
     return true;
 }
 
-bool line_waiting(const LineBuffer& buffer)
+bool has_whole_line(const LineBuffer& buffer)
 {
-    std::size_t waiting = waiting_bytes(buffer);
+    std::size_t waiting = buffered_bytes(buffer);
     const char* first = buffer.bytes.data() + buffer.start;
     if (buffer.skipping) {
         const char* feed = find_line_feed(first, waiting);
@@ -93,7 +93,7 @@ bool line_waiting(const LineBuffer& buffer)
 
 void discard_bytes(LineBuffer& buffer)
 {
-    note_dropped(buffer, buffer.bytes.data() + buffer.start, waiting_bytes(buffer));
+    note_dropped(buffer, buffer.bytes.data() + buffer.start, buffered_bytes(buffer));
     buffer.bytes.clear();
     buffer.start = 0;
 }

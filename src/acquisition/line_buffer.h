@@ -22,7 +22,8 @@ struct LineBuffer {
     bool skipping = false;
 };
 
-std::size_t waiting_bytes(const LineBuffer& buffer);
+// Bytes held and not yet taken.
+std::size_t buffered_bytes(const LineBuffer& buffer);
 
 // How many more bytes fit.
 std::size_t room_left(const LineBuffer& buffer);
@@ -39,7 +40,7 @@ void commit_bytes(LineBuffer& buffer, std::size_t reserved, std::size_t written)
 bool take_line(LineBuffer& buffer, std::string_view& line);
 
 // True if a whole line waits (what take_line would return at once).
-bool line_waiting(const LineBuffer& buffer);
+bool has_whole_line(const LineBuffer& buffer);
 
 // Drops every waiting byte.
 void discard_bytes(LineBuffer& buffer);

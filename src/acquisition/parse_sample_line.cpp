@@ -1,13 +1,10 @@
 #include "acquisition/parse_sample_line.h"
 
+#include "ascii_space.h"
+
 #include <charconv>
 
 namespace {
-
-bool is_space(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
 
 bool is_digit(char c)
 {
@@ -61,12 +58,12 @@ Sample parse_sample_line(const char* bytes, std::size_t size)
     const char* p = bytes;
     const char* end = bytes + size;
     while (p != end) {
-        while (p != end && is_space(*p))
+        while (p != end && is_ascii_space(*p))
             ++p;
         if (p == end)
             break;
         const char* start = p;
-        while (p != end && !is_space(*p))
+        while (p != end && !is_ascii_space(*p))
             ++p;
         if (count == 3)
             return zero_sample;

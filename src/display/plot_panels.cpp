@@ -28,7 +28,7 @@ QFont unshaped(QFont font)
     return font;
 }
 
-QCustomPlot* build_panel(QWidget* window, const PanelLook& look, QCPLayer*& lines)
+QCustomPlot* build_panel(QWidget* window, const PanelLook& look, QCPLayer*& line_layer)
 {
     auto* plot = new QCustomPlot(window);
     plot->setGeometry(look.left, look.top, 400, 220);
@@ -63,9 +63,9 @@ QCustomPlot* build_panel(QWidget* window, const PanelLook& look, QCPLayer*& line
     // The line in a buffer of its own, between the background and the axes
     // as before, so a sample redraws it alone; the rest stays in two buffers.
     plot->addLayer("lines", plot->layer("main"), QCustomPlot::limAbove);
-    lines = plot->layer("lines");
-    lines->setMode(QCPLayer::lmBuffered);
-    plot->graph(0)->setLayer(lines);
+    line_layer = plot->layer("lines");
+    line_layer->setMode(QCPLayer::lmBuffered);
+    plot->graph(0)->setLayer(line_layer);
     plot->layer("overlay")->setMode(QCPLayer::lmLogical);
     plot->show();
     plot->replot();
@@ -78,7 +78,7 @@ PlotPanels build_plot_panels(QWidget* window)
 {
     PlotPanels panels;
     for (int axis = 0; axis < 3; ++axis)
-        panels.panel[axis] = build_panel(window, looks[axis], panels.lines[axis]);
+        panels.panel[axis] = build_panel(window, looks[axis], panels.line_layers[axis]);
     const QScreen* screen = window->screen();
     if (screen && screen->refreshRate() > 0)
         panels.frame_ms = 1000.0 / screen->refreshRate();
@@ -108,7 +108,7 @@ void show_sample(PlotPanels& panels, const Drawing& drawing, const SampleWindows
         if (moved)
             panels.panel[axis]->replot(QCustomPlot::rpQueuedRefresh);
         else
-            panels.lines[axis]->replot();
+            panels.line_layers[axis]->replot();
     }
     panels.unpainted = true;
 }

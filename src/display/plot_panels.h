@@ -9,7 +9,7 @@ class QWidget;
 // The X, Y and Z panels, in that order, and the pacing of their painting.
 struct PlotPanels {
     QCustomPlot* panel[3] = {nullptr, nullptr, nullptr};
-    QCPLayer* lines[3] = {nullptr, nullptr, nullptr};  // each panel's line, in a buffer of its own
+    QCPLayer* line_layers[3] = {nullptr, nullptr, nullptr};  // each panel's line, in a buffer of its own
     double frame_ms = 1000.0 / 60;   // one refresh of the screen
     double last_frame_ms = -1e300;   // when painting was last let through
     bool unpainted = false;          // drawn since then, not yet on screen

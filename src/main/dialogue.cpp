@@ -1,13 +1,10 @@
 #include "main/dialogue.h"
 
+#include "ascii_space.h"
+
 #include <charconv>
 
 namespace {
-
-bool is_space(char c)
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
-}
 
 // One line less its line feed; false at end of input with nothing read.
 bool read_line(std::istream& in, std::string& line)
@@ -21,9 +18,9 @@ std::optional<int> parse_baud_rate(const std::string& text)
 {
     const char* begin = text.data();
     const char* end = begin + text.size();
-    while (begin != end && is_space(*begin))
+    while (begin != end && is_ascii_space(*begin))
         ++begin;
-    while (end != begin && is_space(end[-1]))
+    while (end != begin && is_ascii_space(end[-1]))
         --end;
     // from_chars takes a minus but no plus; "+-1" must not slip through.
     if (begin != end && *begin == '+') {

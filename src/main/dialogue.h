@@ -1,15 +1,11 @@
 #pragma once
 
+#include "acquisition/port_settings.h"
+
 #include <istream>
 #include <optional>
 #include <ostream>
 #include <string>
-
-// What the console dialogue fixes for the whole run.
-struct PortSettings {
-    std::string COMPORT_no;  // port name exactly as typed
-    int br = 0;              // baud rate
-};
 
 // A whole number: decimal digits with an optional sign, white space around
 // ignored. Nothing if the text is not one or does not fit a baud rate.

@@ -17,12 +17,15 @@ int main(int argc, char** argv)
     // echo and measuring goes on; the signal would end the program unheard.
     std::signal(SIGPIPE, SIG_IGN);
     QApplication app(argc, argv);
+    // Declared before the window: the window's children call back into the
+    // run (the tick, the buttons, the port), so the run must outlive them,
+    // and locals are destroyed in reverse order.
     Run run;
     std::unique_ptr<QWidget> window(create_main_window());
     run.window = window.get();
-    empty_logs(run.logs, *run.messages);
+    empty_logs(run.logs, *run.console.messages);
 
-    auto settings = hold_dialogue(std::cin, std::cout, *run.messages);
+    auto settings = hold_dialogue(std::cin, std::cout, *run.console.messages);
     if (!settings || !bring_up(run, *settings))
         return 1;
     quit_on_signal();

@@ -1,26 +1,66 @@
 #include "main/start_up.h"
 
-#include "acquisition/buttons.h"
-#include "acquisition/serial_port.h"
-#include "acquisition/tick.h"
+#include "control/buttons.h"
+#include "control/start_stop.h"
+#include "control/tick.h"
 #include "main/run.h"
 
 #include <QApplication>
+#include <QPushButton>
+#include <QTimer>
 #include <QWidget>
+
+namespace {
+
+void start_ticking(Run& run)
+{
+    // A timer that repeats every millisecond, not one re-armed at the end
+    // of each tick: Qt rounds what is left of a wait up to a whole
+    // millisecond whenever something else wakes the loop, so a re-armed
+    // tick slips by up to a millisecond for every line the device sends.
+    // Qt never queues a second tick behind a late one, so one tick is
+    // still pending or running at any time.
+    run.tick = new QTimer(run.window);
+    run.tick->setSingleShot(false);
+    run.tick->setTimerType(Qt::PreciseTimer);
+    run.tick->setInterval(1);
+    QObject::connect(run.tick, &QTimer::timeout, run.window, [&run] {
+        plot_data(run.measuring, run.link, run.console, run.logs, run.windows, run.panels);
+    });
+    run.tick->start();
+}
+
+}
+
+void add_start_button(Run& run)
+{
+    run.start_button = place_start_button(run.window);
+    QObject::connect(run.start_button, &QPushButton::clicked, run.window,
+                     [&run] { plot_start(run.measuring, run.link, run.console); });
+}
+
+void add_stop_button(Run& run)
+{
+    run.stop_button = place_stop_button(run.window, run.start_button);
+    QObject::connect(run.stop_button, &QPushButton::clicked, run.window, [&run] { plot_stop(run.measuring); });
+}
 
 bool bring_up(Run& run, const PortSettings& settings)
 {
-    run.settings = settings;
+    run.link.settings = settings;
     run.panels = build_plot_panels(run.window);
     run.window->show();
     // The Stop button is placed from the Start button's settled size, so
     // each placement waits for the events before it to be handled.
     QApplication::processEvents();
-    place_start_button(run);
+    add_start_button(run);
     QApplication::processEvents();
-    place_stop_button(run);
-    if (!open_serial_port(run))
+    add_stop_button(run);
+    create_serial_port(run.link, run.window);
+    if (auto failure = open_serial_link(run.link)) {
+        *run.console.messages << *failure << std::flush;
         return false;
+    }
     start_ticking(run);
     return true;
 }

@@ -17,5 +17,7 @@ struct SampleLogs {
 void empty_logs(SampleLogs& logs, std::ostream& messages);
 
 // Appends "number<TAB>value\n" to each log, opening and closing each file,
-// so every record is on disk as soon as this returns.
+// so every record is in the file when this returns: another program reading
+// the logs sees it, and it outlives a crash of this program. It is not
+// synced, so a crash of the machine may still lose it.
 void record_sample(SampleLogs& logs, const Sample& sample, long number, std::ostream& messages);

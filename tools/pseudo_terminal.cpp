@@ -11,13 +11,22 @@ PseudoTerminal open_pseudo_terminal()
 {
     PseudoTerminal device;
     device.master = posix_openpt(O_RDWR | O_NOCTTY);
-    if (device.master < 0 || grantpt(device.master) != 0 || unlockpt(device.master) != 0)
-        throw std::runtime_error("cannot make a pseudo-terminal");
-    // Not inherited by the program under test, so closing it here is the
+    if (device.master < 0)
+        return device;
+    const char* path = nullptr;
+    if (grantpt(device.master) != 0 || unlockpt(device.master) != 0 || !(path = ptsname(device.master))) {
+        close_pseudo_terminal(device);
+        return device;
+    }
+    // Not inherited by a program started from here, so closing it is the
     // device going away.
     fcntl(device.master, F_SETFD, FD_CLOEXEC);
-    device.path = ptsname(device.master);
-    int slave = open(device.path.c_str(), O_RDWR | O_NOCTTY);
+    device.path = path;
+    int slave = open(path, O_RDWR | O_NOCTTY);
+    if (slave < 0) {
+        close_pseudo_terminal(device);
+        return device;
+    }
     termios tio{};
     tcgetattr(slave, &tio);
     cfmakeraw(&tio);

@@ -1,4 +1,4 @@
-#include "acquisition/echo_line.h"
+#include "control/echo_line.h"
 
 #include "recording/format_value.h"
 

@@ -1,0 +1,170 @@
+#include "acquisition/serial_link.h"
+
+#include "acquisition/port_listing.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSerialPort>
+#include <QSerialPortInfo>
+
+#include <algorithm>
+
+#include <poll.h>
+#include <sys/ioctl.h>
+
+namespace {
+
+// The backlog is held in link.received; Qt only holds what arrives between
+// two ticks. When both are full, Qt stops reading and the device waits.
+constexpr qint64 read_buffer_size = 64 * 1024;
+
+// A read notification that was already queued when Start drained the port
+// finds nothing, and Qt reports that as a read or resource error; the device
+// is only gone when its line is hung up.
+bool hung_up(const QSerialPort& port)
+{
+    pollfd p{port.handle(), POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+}
+
+void on_port_error(SerialLink& link, QSerialPort::SerialPortError error)
+{
+    if (error != QSerialPort::ResourceError && error != QSerialPort::ReadError)
+        return;
+    if (!link.port->isOpen() || link.lost || !hung_up(*link.port)) {
+        link.port->clearError();
+        // Qt stops reading after a resource error; setting the buffer size
+        // starts it again.
+        if (link.port->isOpen())
+            link.port->setReadBufferSize(read_buffer_size);
+        return;
+    }
+    // Reported by device_loss; the lines received before are still taken.
+    link.lost = true;
+    link.port->clearError();
+}
+
+// The serial ports that exist, with what the system says of each, so a
+// wrong name is answered with the right one.
+std::vector<PortDescription> serial_ports()
+{
+    QMap<QString, QString> stable_names;
+    const QDir by_id("/dev/serial/by-id");
+    for (const QFileInfo& link : by_id.entryInfoList(QDir::System | QDir::Files, QDir::Name))
+        stable_names.insert(link.canonicalFilePath(), link.absoluteFilePath());
+    std::vector<PortDescription> ports;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+        const QString location = info.systemLocation();
+        ports.push_back({location.toStdString(), info.description().toStdString(),
+                         info.manufacturer().toStdString(), stable_names.value(location).toStdString()});
+    }
+    std::sort(ports.begin(), ports.end(),
+              [](const PortDescription& a, const PortDescription& b) { return a.location < b.location; });
+    return ports;
+}
+
+// Moves up to `limit` of the bytes Qt holds into link.received.
+void move_from_port(SerialLink& link, std::size_t limit)
+{
+    const qint64 held = link.port->bytesAvailable();
+    if (held <= 0 || limit == 0)
+        return;
+    const std::size_t wanted = std::min(limit, static_cast<std::size_t>(held));
+    char* space = reserve_bytes(link.received, wanted);
+    const qint64 got = link.port->read(space, static_cast<qint64>(wanted));
+    commit_bytes(link.received, wanted, got > 0 ? static_cast<std::size_t>(got) : 0);
+}
+
+int queued_by_device(const QSerialPort& port)
+{
+    int queued = 0;
+    if (::ioctl(port.handle(), FIONREAD, &queued) != 0)
+        return 0;
+    return queued;
+}
+
+}
+
+void create_serial_port(SerialLink& link, QObject* owner)
+{
+    link.port = new QSerialPort(owner);
+    link.port->setPortName(QString::fromLocal8Bit(link.settings.COMPORT_no.c_str()));
+    link.port->setBaudRate(link.settings.br);
+    link.port->setReadBufferSize(read_buffer_size);
+    QObject::connect(link.port, &QSerialPort::errorOccurred, owner,
+                     [&link](QSerialPort::SerialPortError error) { on_port_error(link, error); });
+}
+
+bool port_open(const SerialLink& link)
+{
+    return link.port && link.port->isOpen();
+}
+
+std::optional<std::string> open_serial_link(SerialLink& link)
+{
+    if (link.settings.COMPORT_no.empty() || !link.port->open(QIODevice::ReadOnly)) {
+        std::string failure = cannot_open_line(link.settings.COMPORT_no, link.port->errorString().toStdString());
+        failure += '\n';
+        failure += port_listing(serial_ports());
+        link.port->clearError();
+        return failure;
+    }
+    // Qt does not flush on open. What the device sent before is dropped like
+    // any backlog; if nothing was pending, the next byte begins a line.
+    link.received.skipping = false;
+    drop_pending_input(link);
+    return std::nullopt;
+}
+
+void drop_pending_input(SerialLink& link)
+{
+    discard_bytes(link.received);
+    if (!port_open(link))
+        return;
+    char dropped[4096];
+    // A device sending without pause could keep this going; any number of
+    // rounds is right, as the last byte dropped is always known.
+    for (int round = 0; round < 64; ++round) {
+        while (link.port->bytesAvailable() > 0) {
+            const qint64 got = link.port->read(dropped, sizeof dropped);
+            if (got <= 0)
+                break;
+            note_dropped(link.received, dropped, static_cast<std::size_t>(got));
+        }
+        if (link.lost || queued_by_device(*link.port) == 0 || !link.port->waitForReadyRead(0))
+            break;
+    }
+    link.port->clearError();
+}
+
+bool next_line(SerialLink& link, std::string_view& line)
+{
+    if (port_open(link))
+        move_from_port(link, room_left(link.received));
+    return take_line(link.received, line);
+}
+
+long long untaken_bytes(const SerialLink& link)
+{
+    return static_cast<long long>(buffered_bytes(link.received)) + (port_open(link) ? link.port->bytesAvailable() : 0);
+}
+
+DeviceLoss device_loss(SerialLink& link)
+{
+    if (!link.lost)
+        return {};
+    if (link.port->isOpen()) {
+        // All of it: at most Qt's read buffer past our bound, once.
+        move_from_port(link, static_cast<std::size_t>(read_buffer_size));
+        link.port->close();
+        link.port->clearError();
+    }
+    return {true, has_whole_line(link.received)};
+}
+
+void forget_lost_device(SerialLink& link)
+{
+    device_loss(link);
+    link.lost = false;
+    discard_bytes(link.received);
+}

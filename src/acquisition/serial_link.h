@@ -1,0 +1,59 @@
+#pragma once
+
+#include "acquisition/line_buffer.h"
+#include "acquisition/port_settings.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+class QObject;
+class QSerialPort;
+
+// The serial line to the device: the port, and what the device sent that
+// has not been taken yet.
+struct SerialLink {
+    PortSettings settings;
+    QSerialPort* port = nullptr;  // made by create_serial_port, owned by its parent
+    LineBuffer received;          // bytes from the device not yet taken
+    // The device hung up and the loss has not been handled yet; the lines it
+    // sent before are still there to take.
+    bool lost = false;
+};
+
+// Makes the port named in link.settings, as a child of `owner`; not opened.
+void create_serial_port(SerialLink& link, QObject* owner);
+
+bool port_open(const SerialLink& link);
+
+// Opens the port and drops what is pending on it. Nothing when it opened;
+// otherwise what to say: why it did not, then the ports there are, each line
+// ended by a line feed.
+std::optional<std::string> open_serial_link(SerialLink& link);
+
+// Drops every byte received and not yet taken: ours, Qt's and the device
+// queue's. The bytes are read rather than flushed unseen, so the rest of a
+// line the drop cut in two is skipped too and the next line is taken whole.
+void drop_pending_input(SerialLink& link);
+
+// Moves what the port has received into link.received, as far as it has
+// room, then takes the next line from it if there is one.
+bool next_line(SerialLink& link, std::string_view& line);
+
+// Bytes received and not yet taken as samples: ours and Qt's.
+long long untaken_bytes(const SerialLink& link);
+
+// What a device that went away leaves to do.
+struct DeviceLoss {
+    bool lost = false;           // it hung up, and that has not been handled
+    bool lines_waiting = false;  // whole lines it sent before are still to take
+};
+
+// Whether the device went away. When it has, what Qt still holds for it is
+// kept and the port is closed, so the same name can be opened again once the
+// device is back.
+DeviceLoss device_loss(SerialLink& link);
+
+// The loss has been handled: what the device left (at most part of a line,
+// unless measuring was off) is dropped.
+void forget_lost_device(SerialLink& link);

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "acquisition/backlog_watch.h"
+#include "sample.h"
+
+// Whether samples are being taken, and what taking them has seen.
+struct Measuring {
+    bool cond = false;      // measuring; written by plot_start and plot_stop only
+    Sample convertedArray;  // the sample of the current tick
+    BacklogWatch backlog;   // whether the device outruns the taking
+};
