@@ -105,7 +105,7 @@ struct Panels {
         settle_events(200);
         for (; k < 150; ++k)
             show_sample(panels, add_sample(windows, wobble(k)), windows);
-        paint_when_due(panels, now_ms());
+        paint_when_due(panels, windows, now_ms());
         settle_events(50);
     }
 };
@@ -115,16 +115,17 @@ struct Panels {
 // pace in a real window) on a clock of their own.
 bool own_clock = false;
 
-// What a tick's drawing costs per sample: the three lines redrawn (and the
-// whole panels when the page moves), the window painted once per frame.
+// What a tick's drawing costs per sample: the sample noted, the three lines
+// redrawn (and the whole panels when the page moves) and the window painted
+// once per frame.
 void draw_three_panels(benchmark::State& state)
 {
     Panels p;
     double clock = now_ms();
     for (auto _ : state) {
-        show_sample(p.panels, add_sample(p.windows, wobble(++p.k)), p.windows);
+        note_drawing(p.panels, add_sample(p.windows, wobble(++p.k)));
         clock = own_clock ? clock + 1.1 : now_ms();
-        paint_when_due(p.panels, clock);
+        paint_when_due(p.panels, p.windows, clock);
         QApplication::processEvents();
     }
     state.counters["frames"] = double(p.panels.frames);

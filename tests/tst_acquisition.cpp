@@ -17,9 +17,17 @@
 #include <sstream>
 #include <thread>
 
+#include <poll.h>
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace {
+
+double steady_ms()
+{
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
 
 QString echoed(const std::ostringstream& echo)
 {
@@ -63,6 +71,40 @@ class TestAcquisition : public QObject {
         tick_once(*run);
         run->tick->stop();
     }
+    // Waits until the program has read `bytes` from the port since it opened,
+    // taken or dropped.
+    bool wait_read(long long bytes)
+    {
+        QDeadlineTimer deadline(10000);
+        while (run->link.bytes_read + run->link.port->bytesAvailable() < bytes && !deadline.hasExpired())
+            QTest::qWait(2);
+        return run->link.bytes_read + run->link.port->bytesAvailable() >= bytes;
+    }
+    // Writes more than the pseudo-terminal holds, a piece at a time, each
+    // read by Qt before the next is written.
+    bool feed(const std::string& bytes)
+    {
+        for (std::size_t at = 0; at < bytes.size(); at += 2048) {
+            const std::string piece = bytes.substr(at, 2048);
+            const long long target = run->link.bytes_read + run->link.port->bytesAvailable() + (long long)piece.size();
+            write_bytes(device, piece);
+            if (!wait_read(target))
+                return false;
+        }
+        return true;
+    }
+    // A device that was quiet since the port opened: its next byte begins a line.
+    bool wait_out_quiet_gap()
+    {
+        QDeadlineTimer deadline(10000);
+        auto quiet = [this] {
+            return !run->link.awaiting_first_bytes
+                || run->link.seen_quiet_ms - run->link.opened_ms >= quiet_gap_ms(run->link.settings.br);
+        };
+        while (!quiet() && !deadline.hasExpired())
+            QTest::qWait(5);
+        return quiet();
+    }
     // Waits until the program has received `bytes` more bytes than it has taken.
     bool wait_received(qint64 bytes)
     {
@@ -77,13 +119,20 @@ private slots:
     void cleanup();
     void buttons_placed_450_pixels_apart();
     void stopped_takes_nothing_and_start_drops_the_backlog();
-    void each_tick_takes_at_most_one_line();
+    void each_tick_takes_every_whole_line_waiting();
     void numbering_carries_across_stop_and_start();
     void silence_takes_nothing_and_a_split_line_is_one_sample();
     void a_line_over_4096_bytes_is_one_sample();
+    void no_line_sent_before_start_is_taken_data();
+    void no_line_sent_before_start_is_taken();
     void start_drops_a_cut_line_data();
     void start_drops_a_cut_line();
     void start_drops_what_qt_and_the_device_queue_hold();
+    void stopped_drops_what_arrives_and_says_a_lost_device_at_once();
+    void lines_ended_by_cr_lf_or_cr_lf_split_across_reads_data();
+    void lines_ended_by_cr_lf_or_cr_lf_split_across_reads();
+    void a_line_that_is_not_a_reading_is_said_data();
+    void a_line_that_is_not_a_reading_is_said();
     void lines_received_before_the_device_went_away_are_all_taken();
     void start_pressed_during_a_stream_is_no_lost_device();
     void lost_device_stops_measuring_and_start_reopens_it();
@@ -101,6 +150,7 @@ void TestAcquisition::init()
     device = open_pseudo_terminal();
     QVERIFY(bring_up_on(device.path));
     QCOMPARE(QString::fromStdString(messages.str()), "");
+    QVERIFY(wait_out_quiet_gap());
 }
 
 void TestAcquisition::cleanup()
@@ -128,10 +178,9 @@ void TestAcquisition::stopped_takes_nothing_and_start_drops_the_backlog()
 {
     const std::string backlog = "9 9 9\r\n8 8 8\r\n";
     write_bytes(device, backlog);
-    QVERIFY(wait_received(qint64(backlog.size())));
-    // Ticks keep running while stopped; give them a chance to misbehave.
-    for (int i = 0; i < 20; ++i)
-        QTest::qWait(1);
+    // Ticks keep running while stopped, dropping what arrives.
+    QTRY_COMPARE_WITH_TIMEOUT(run->link.bytes_read, (long long)backlog.size(), 10000);
+    QCOMPARE(untaken_bytes(run->link), 0LL);
     QCOMPARE(echoed(echo), "");
     QCOMPARE(run->windows.plotno, 0L);
 
@@ -152,22 +201,37 @@ void TestAcquisition::stopped_takes_nothing_and_start_drops_the_backlog()
     QCOMPARE(run->windows.plotno, 1L);
 }
 
-void TestAcquisition::each_tick_takes_at_most_one_line()
+void TestAcquisition::each_tick_takes_every_whole_line_waiting()
 {
     QTest::mouseClick(run->start_button, Qt::LeftButton);
     hold_ticks();
-    const std::string lines = "1 1 1\n2 2 2\n3 3 3\n";
+    const std::string lines = "1 1 1\n2 2 2\n3 3 3\n4 4";
     write_bytes(device, lines);
     QVERIFY(wait_received(qint64(lines.size())));
-    one_tick();
-    QCOMPARE(echoed(echo), "1.0 1.0 1.0\n");
-    QCOMPARE(run->windows.plotno, 1L);
-    one_tick();
-    one_tick();
     one_tick();
     QCOMPARE(echoed(echo), "1.0 1.0 1.0\n2.0 2.0 2.0\n3.0 3.0 3.0\n");
     QCOMPARE(run->windows.plotno, 3L);
     QCOMPARE(run->measuring.convertedArray, (Sample{3, 3, 3}));
+    QCOMPARE(untaken_bytes(run->link), 3LL);
+    QCOMPARE(log_lines("data_y.txt"), QStringList({"1\t1.0", "2\t2.0", "3\t3.0"}));
+
+    // Thousands at once: taken over a few ticks, each within its budget, in order.
+    std::string many;
+    QString expected = echoed(echo) + "4.0 4.0 4.0\n";
+    for (int k = 5; k <= 5000; ++k) {
+        many += std::to_string(k) + " 0 0\n";
+        expected += QString("%1.0 0.0 0.0\n").arg(k);
+    }
+    QVERIFY(feed(" 4\n" + many));
+    QVERIFY(wait_received(qint64(3 + 3 + many.size())));
+    int ticks = 0;
+    while (run->windows.plotno < 5000 && ticks < 5000) {
+        one_tick();
+        ++ticks;
+    }
+    QCOMPARE(run->windows.plotno, 5000L);
+    QVERIFY2(ticks > 1, "one tick took 4997 lines: the budget was not kept");
+    QCOMPARE(echoed(echo), expected);
 }
 
 void TestAcquisition::numbering_carries_across_stop_and_start()
@@ -178,8 +242,9 @@ void TestAcquisition::numbering_carries_across_stop_and_start()
 
     QTest::mouseClick(run->stop_button, Qt::LeftButton);
     QVERIFY(!run->measuring.cond);
+    const long long read = run->link.bytes_read;
     write_bytes(device, "5 5 5\n");
-    QVERIFY(wait_received(6));
+    QVERIFY(wait_read(read + 6));
     QCOMPARE(run->windows.plotno, 3L);
 
     QTest::mouseClick(run->start_button, Qt::LeftButton);
@@ -284,6 +349,8 @@ void TestAcquisition::start_drops_what_qt_and_the_device_queue_hold()
     std::string stream;
     while (stream.size() < total + pattern.size())
         stream += pattern;
+    // Ticks held: the event loop busy elsewhere, so nothing is dropped meanwhile.
+    hold_ticks();
     std::size_t sent = 0;
     while (sent < qt_holds) {
         const std::size_t n = std::min<std::size_t>(4096, qt_holds - sent);
@@ -328,12 +395,14 @@ void TestAcquisition::lines_received_before_the_device_went_away_are_all_taken()
     close_pseudo_terminal(device);
     QTRY_VERIFY_WITH_TIMEOUT(run->link.lost, 10000);
 
-    // One line per tick, the loss said with the last one, not before.
-    for (int k = 2; k <= 200; ++k) {
+    // Taken over as many ticks as their budget needs; the loss said with
+    // the last line, not before.
+    for (int ticks = 0; ticks < 400 && run->windows.plotno < 200; ++ticks) {
         one_tick();
-        QCOMPARE(run->windows.plotno, long(k));
-        QVERIFY2(k == 200 || messages.str().empty(), qPrintable(QString("said at line %1").arg(k)));
+        QVERIFY2(run->windows.plotno == 200 || messages.str().empty(),
+                 qPrintable(QString("said at line %1").arg(run->windows.plotno)));
     }
+    QCOMPARE(run->windows.plotno, 200L);
     QVERIFY(!run->measuring.cond);
     QVERIFY(!run->link.port->isOpen());
     QVERIFY(messages.str().rfind("lost serial port " + device.path + ": ", 0) == 0);
@@ -378,6 +447,7 @@ void TestAcquisition::lost_device_stops_measuring_and_start_reopens_it()
     QVERIFY(QFile::link(QString::fromStdString(device.path), link));
     window.reset();
     QVERIFY(bring_up_on(link.toStdString()));
+    QVERIFY(wait_out_quiet_gap());
 
     QTest::mouseClick(run->start_button, Qt::LeftButton);
     write_bytes(device, "1 2 3\n");
@@ -401,6 +471,7 @@ void TestAcquisition::lost_device_stops_measuring_and_start_reopens_it()
     QVERIFY(QFile::link(QString::fromStdString(device.path), link));
     QTest::mouseClick(run->start_button, Qt::LeftButton);
     QVERIFY(run->measuring.cond);
+    QVERIFY(wait_out_quiet_gap());
     write_bytes(device, "4 5 6\n");
     QTRY_COMPARE_WITH_TIMEOUT(run->windows.plotno, 2L, 10000);
     QCOMPARE(echoed(echo), "1.0 2.0 3.0\n4.0 5.0 6.0\n");
@@ -433,6 +504,234 @@ void TestAcquisition::start_pressed_before_the_port_is_open()
     add_start_button(*run);
     QTest::mouseClick(run->start_button, Qt::LeftButton);
     QVERIFY(run->measuring.cond);
+}
+
+// Lines "k 0 1" numbered from 1, written one write each, as fast as
+// `pause_us` lets; `written` is the last one whole in the pseudo-terminal.
+struct NumberedStream {
+    const PseudoTerminal& device;
+    int pause_us;
+    std::atomic<long> written{0};
+    std::atomic<long long> bytes{0};
+    std::atomic<bool> going{true};
+    std::vector<double> sent_ms = std::vector<double>(1 << 22);  // when line k was whole in the terminal
+    std::thread writer;
+    NumberedStream(const PseudoTerminal& d, int pause) : device(d), pause_us(pause)
+    {
+        writer = std::thread([this] {
+            for (long k = 1; going; ++k) {
+                const std::string line = std::to_string(k) + " 0 1\n";
+                // Waits for room without blocking, so stop() never waits on a
+                // reader that is the thread calling it.
+                std::size_t done = 0;
+                while (done < line.size()) {
+                    pollfd p{device.master, POLLOUT, 0};
+                    if (::poll(&p, 1, 10) < 0 || (p.revents & (POLLERR | POLLHUP | POLLNVAL)) || !going)
+                        return;
+                    if (!(p.revents & POLLOUT))
+                        continue;
+                    const ssize_t n = ::write(device.master, line.data() + done, line.size() - done);
+                    if (n < 0 && errno != EAGAIN && errno != EINTR)
+                        return;
+                    done += n > 0 ? std::size_t(n) : 0;
+                }
+                bytes += (long long)line.size();
+                sent_ms[std::size_t(k) % sent_ms.size()] = steady_ms();
+                written = k;
+                if (pause_us > 0)
+                    std::this_thread::sleep_for(std::chrono::microseconds(pause_us));
+            }
+        });
+    }
+    void stop()
+    {
+        going = false;
+        if (writer.joinable())
+            writer.join();
+    }
+    ~NumberedStream() { stop(); }
+};
+
+// The numbers of the samples echoed, in order; -1 for one that is not "k 0 1".
+QList<long> numbers_of(const QString& echo)
+{
+    QList<long> numbers;
+    for (const QString& line : echo.split('\n', Qt::SkipEmptyParts)) {
+        const QStringList parts = line.split(' ');
+        bool whole = parts.size() == 3 && parts[1] == "0.0" && parts[2] == "1.0" && parts[0].endsWith(".0");
+        numbers << (whole ? parts[0].chopped(2).toLong() : -1);
+    }
+    return numbers;
+}
+
+enum class StartCase { long_stop, flood, full_buffer, while_measuring, reopen_mid_line };
+Q_DECLARE_METATYPE(StartCase)
+
+void TestAcquisition::no_line_sent_before_start_is_taken_data()
+{
+    QTest::addColumn<StartCase>("scenario");
+    QTest::newRow("a long stop with a streaming device") << StartCase::long_stop;
+    QTest::newRow("a flood while stopped") << StartCase::flood;
+    QTest::newRow("Qt's buffer and the device queue full (the loop busy)") << StartCase::full_buffer;
+    QTest::newRow("Start pressed while measuring") << StartCase::while_measuring;
+    QTest::newRow("reopened while the device is mid-line") << StartCase::reopen_mid_line;
+}
+
+// Used to take up to 1383 lines the device sent before Start, oldest 17 s
+// old, and after reopening the tail of a cut line as a reading.
+void TestAcquisition::no_line_sent_before_start_is_taken()
+{
+    QFETCH(StartCase, scenario);
+    if (scenario == StartCase::reopen_mid_line) {
+        // Lost while measuring, back under the same name, and mid-line as
+        // Start opens it again: the rest of that line arrives first.
+        const QString link = dir->filePath("accel");
+        QVERIFY(QFile::link(QString::fromStdString(device.path), link));
+        window.reset();
+        QVERIFY(bring_up_on(link.toStdString()));
+        QTest::mouseClick(run->start_button, Qt::LeftButton);
+        close_pseudo_terminal(device);
+        QTRY_VERIFY_WITH_TIMEOUT(!run->measuring.cond, 10000);
+        device = open_pseudo_terminal();
+        QVERIFY(QFile::remove(link));
+        QVERIFY(QFile::link(QString::fromStdString(device.path), link));
+        hold_ticks();
+        press_start(*run);
+        QVERIFY(run->measuring.cond);
+        const std::string tail = "12 -0.034 0.998\n";
+        write_bytes(device, tail);
+        NumberedStream stream(device, 500);
+        QTRY_VERIFY_WITH_TIMEOUT(stream.written >= 20, 10000);
+        stream.stop();
+        QVERIFY(wait_read((long long)tail.size() + stream.bytes));
+        for (int i = 0; i < 20; ++i)
+            one_tick();
+        const QList<long> taken = numbers_of(echoed(echo));
+        QVERIFY2(!taken.isEmpty() && taken.first() == 1, qPrintable(echoed(echo).left(200)));
+        QCOMPARE(taken.last(), stream.written.load());
+        QVERIFY(!taken.contains(-1));
+        return;
+    }
+
+    NumberedStream stream(device, scenario == StartCase::flood ? 0 : 1000);
+    if (scenario == StartCase::while_measuring)
+        QTest::mouseClick(run->start_button, Qt::LeftButton);
+    if (scenario == StartCase::full_buffer)
+        hold_ticks();
+    // Seconds of lines; a flood fills far more than Qt and the system hold.
+    QDeadlineTimer stopped_for(scenario == StartCase::flood ? 1500 : 2000);
+    while (!stopped_for.hasExpired())
+        QTest::qWait(20);
+    QVERIFY(stream.written > 100);
+    if (scenario == StartCase::full_buffer)
+        run->tick->start();
+    const int before_echoed = int(numbers_of(echoed(echo)).size());
+    const long sent_before_start = stream.written;
+    const double start_ms = steady_ms();
+    press_start(*run);
+    const long at_start = stream.written;
+    QTRY_VERIFY_WITH_TIMEOUT(int(numbers_of(echoed(echo)).size()) > before_echoed + 50, 20000);
+    stream.stop();
+
+    // What was inside the pseudo-terminal itself, on its way to the port, as
+    // Start was pressed can only arrive after it: a line sent within
+    // milliseconds of Start may be taken, never an older one.
+    const QList<long> taken = numbers_of(echoed(echo)).mid(before_echoed);
+    const double age_ms = taken.first() <= sent_before_start
+        ? start_ms - stream.sent_ms[std::size_t(taken.first()) % stream.sent_ms.size()] : 0;
+    QVERIFY2(age_ms <= 50,
+             qPrintable(QString("line %1, sent %2 ms before Start, taken after it (%3 lines sent before Start)")
+                            .arg(taken.first()).arg(age_ms).arg(sent_before_start)));
+    QVERIFY2(taken.first() <= at_start + 2 || scenario == StartCase::full_buffer,
+             qPrintable(QString("first line after Start %1, sent by then %2").arg(taken.first()).arg(at_start)));
+    for (int i = 1; i < taken.size(); ++i)
+        QCOMPARE(taken[i], taken[i - 1] + 1);
+}
+
+void TestAcquisition::stopped_drops_what_arrives_and_says_a_lost_device_at_once()
+{
+    // Four times what Qt holds and more than the system queues: all read and
+    // dropped, none kept.
+    std::string lines;
+    for (int k = 0; lines.size() < 256 * 1024; ++k)
+        lines += std::to_string(k) + " 0.5 -1\n";
+    QVERIFY(feed(lines));
+    QTRY_COMPARE_WITH_TIMEOUT(run->link.bytes_read, (long long)lines.size(), 10000);
+    QCOMPARE(untaken_bytes(run->link), 0LL);
+    QCOMPARE(run->windows.plotno, 0L);
+
+    // Unplugged while stopped: said now, not when Start is next pressed.
+    close_pseudo_terminal(device);
+    QTRY_VERIFY_WITH_TIMEOUT(messages.str().rfind("lost serial port " + device.path + ": ", 0) == 0, 10000);
+    QVERIFY(!run->link.port->isOpen());
+    QCOMPARE(echoed(echo), "");
+}
+
+void TestAcquisition::lines_ended_by_cr_lf_or_cr_lf_split_across_reads_data()
+{
+    QTest::addColumn<QStringList>("pieces");  // each read by a tick of its own
+    QTest::addColumn<QString>("echo");
+    const QString both = "1.0 2.0 3.0\n4.0 5.0 6.0\n";
+    QTest::newRow("LF") << QStringList{"1 2 3\n4 5 6\n"} << both;
+    QTest::newRow("CR LF") << QStringList{"1 2 3\r\n4 5 6\r\n"} << both;
+    // Used to be one zero sample for all of them, and the next line lost too.
+    QTest::newRow("CR alone") << QStringList{"1 2 3\r4 5 6\r"} << both;
+    QTest::newRow("CR LF split across two reads") << QStringList{"1 2 3\r", "\n4 5 6\r", "\n"} << both;
+    QTest::newRow("mixed") << QStringList{"1 2 3\r\n", "4 5 6\r7 8 9\n"} << both + "7.0 8.0 9.0\n";
+    QTest::newRow("an empty line between is still a line") << QStringList{"1 2 3\r\n\r\n4 5 6\r\n"}
+                                                       << "1.0 2.0 3.0\n0.0 0.0 0.0\n4.0 5.0 6.0\n";
+}
+
+void TestAcquisition::lines_ended_by_cr_lf_or_cr_lf_split_across_reads()
+{
+    QFETCH(QStringList, pieces);
+    QFETCH(QString, echo);
+    QTest::mouseClick(run->start_button, Qt::LeftButton);
+    hold_ticks();
+    long long total = 0;
+    for (const QString& piece : pieces) {
+        write_bytes(device, piece.toStdString());
+        total += piece.size();
+        QVERIFY(wait_read(total));
+        one_tick();
+    }
+    QCOMPARE(echoed(this->echo), echo);
+}
+
+void TestAcquisition::a_line_that_is_not_a_reading_is_said_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QString>("echo");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("a board's own text") << QByteArray("ADXL357 not found: check the wiring\r\n") << "0.0 0.0 0.0\n"
+                                        << "device line 2 is not a reading: ADXL357 not found: check the wiring";
+    QTest::newRow("decimal commas") << QByteArray("0,5 0,25 1\n") << "0.0 1.0 2.0\n"
+                                    << "device line 2 is not a reading: 0,5 0,25 1";
+    QTest::newRow("inf") << QByteArray("inf 0 1\n") << "0.0 1.0 2.0\n" << "device line 2 is not a reading: inf 0 1";
+    QTest::newRow("hexadecimal") << QByteArray("0x10 0 1\n") << "0.0 1.0 2.0\n"
+                                 << "device line 2 is not a reading: 0x10 0 1";
+    QTest::newRow("noise: only printable characters shown")
+        << QByteArray("\x8a\x01z\tq\n") << "0.0 0.0 0.0\n" << "device line 2 is not a reading: ??z q";
+    QTest::newRow("long text cut at 80 characters")
+        << QByteArray(100, 'w') + "\n" << "0.0 0.0 0.0\n"
+        << "device line 2 is not a reading: " + QString(80, 'w') + "...";
+    QTest::newRow("a line over 4 KiB")
+        << QByteArray(5000, '7') + "\n" << "0.0 0.0 0.0\n"
+        << "device line 2 is not a reading: longer than 4096 bytes without a line end"
+           " (does the device end its lines with LF, CR or CR LF?)";
+}
+
+// The fallback sample is still taken; now the user learns why Z jumped to 2.0.
+void TestAcquisition::a_line_that_is_not_a_reading_is_said()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QString, echo);
+    QFETCH(QString, said);
+    QTest::mouseClick(run->start_button, Qt::LeftButton);
+    write_bytes(device, "1 1 1\n" + line.toStdString() + "2 2 2\n");
+    QTRY_COMPARE_WITH_TIMEOUT(run->windows.plotno, 3L, 10000);
+    QCOMPARE(echoed(this->echo), "1.0 1.0 1.0\n" + echo + "2.0 2.0 2.0\n");
+    QCOMPARE(QString::fromStdString(messages.str()), said + "\n");
 }
 
 QTEST_MAIN(TestAcquisition)

@@ -7,6 +7,9 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include <csignal>
+
+#include <signal.h>
 #include <unistd.h>
 
 namespace {
@@ -37,12 +40,32 @@ bool is_backlog_message(const QString& line)
     return line.startsWith("serial port ") && line.contains(" sends faster than samples are taken: ");
 }
 
-// What the program said, less that it was behind: true for a burst of
-// seconds of lines, and not what these tests are about.
+bool is_unreadable_line_message(const QString& line)
+{
+    return line.startsWith("device line ") && line.contains(" is not a reading: ");
+}
+
+// Lines in `bytes`: each ends in LF, CR, or CR LF.
+int count_line_ends(const QByteArray& bytes)
+{
+    int ends = 0;
+    for (int i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n' || bytes[i] == '\r')
+            ++ends;
+        if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n')
+            ++i;
+    }
+    return ends;
+}
+
+// What the program said, less that it was behind (true for a burst of
+// seconds of lines) and which device lines were not readings (true for
+// noise): not what these tests are about.
 QStringList other_messages(Program& app)
 {
     QStringList said = messages(app);
     said.removeIf(is_backlog_message);
+    said.removeIf(is_unreadable_line_message);
     said.removeIf(is_port_listing);
     return said;
 }
@@ -101,6 +124,8 @@ private slots:
     void line_noise();
     void stop_takes_effect_during_a_flood();
     void echo_into_a_closed_console();
+    void a_console_that_takes_nothing_data();
+    void a_console_that_takes_nothing();
     void log_replaced_by_a_directory_or_removed();
     void log_not_writable_for_the_user();
     void port_held_by_another_program();
@@ -181,7 +206,7 @@ void TestFaults::line_noise()
     write_bytes(device, noise.toStdString());
     write_bytes(device, "8 8 8\n");
     QVERIFY(wait_for_last_sample(app, "8.0 8.0 8.0"));
-    QCOMPARE(int(samples(app).size()) - before - 1, int(noise.count('\n')));
+    QCOMPARE(int(samples(app).size()) - before - 1, count_line_ends(noise));
     QVERIFY2(resident_kb(app.process) < 200 * 1024, "memory grew with the noise");
     ends_cleanly(session);
 }
@@ -247,6 +272,59 @@ void TestFaults::echo_into_a_closed_console()
     QCOMPARE(messages(app).size(), 1);
     QCOMPARE(lines_of(app.out).size(), 5);
     close_pseudo_terminal(device);
+}
+
+void TestFaults::a_console_that_takes_nothing_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGINT") << int(SIGINT);
+}
+
+// `accel-plot | less` left alone, a console paused with Ctrl+S: the echo
+// used to block the one thread, so sampling, the logs and the window all
+// stopped, and SIGTERM did not end the program.
+void TestFaults::a_console_that_takes_nothing()
+{
+    QFETCH(int, signal);
+    QTemporaryDir dir;
+    QProcess sim;
+    const QString port = start_sim(sim, {"--rate", "500"});
+    QVERIFY(!port.isEmpty());
+    Program app;
+    // Standard output is a pipe whose reader never reads.
+    start_program(app, dir.path(), port.toLocal8Bit() + "\n115200\n", "bash",
+                  {"-c", "mkfifo console && { sleep 100000 <console & echo $! >reader.pid; }"
+                         " && exec \"$ACCEL_PLOT\" >console"});
+    QVERIFY(wait_for_window(app));
+    const QDir logs(dir.path());
+    auto recorded = [&] { return log_lines(logs, "data_x.txt").size(); };
+    for (int round = 0; round < 100 && recorded() == 0; ++round) {
+        click_start(app);
+        wait_until([&] { return recorded() > 0; }, 300);
+    }
+    // Far more lines than the pipe holds: measuring goes on.
+    QVERIFY(wait_until([&] { return recorded() >= 3000; }));
+
+    ::kill(pid_t(app.process.processId()), signal);
+    QVERIFY(app.process.waitForFinished(deadline_ms));
+    QCOMPARE(app.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.process.exitCode(), 0);
+    const QStringList x = log_lines(logs, "data_x.txt");
+    QCOMPARE(log_lines(logs, "data_y.txt").size(), x.size());
+    QCOMPARE(log_lines(logs, "data_z.txt").size(), x.size());
+    QCOMPARE(x.last(), QString("%1\t").arg(x.size()) + x.last().section('\t', 1));
+    pump(app);
+    const QStringList said = other_messages(app);
+    QCOMPARE(said.size(), 1);
+    QVERIFY2(said[0].startsWith("the console falls behind: ")
+                 && said[0].endsWith(" samples were not echoed (the logs and the plots have them)"),
+             qPrintable(said[0]));
+    QFile reader(dir.filePath("reader.pid"));
+    if (reader.open(QIODevice::ReadOnly))
+        ::kill(pid_t(reader.readAll().trimmed().toLongLong()), SIGKILL);
+    sim.terminate();
+    sim.waitForFinished();
 }
 
 void TestFaults::log_replaced_by_a_directory_or_removed()

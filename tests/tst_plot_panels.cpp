@@ -47,16 +47,16 @@ class TestPlotPanels : public QObject {
     // One sample as a tick takes it, 1 ms after the last.
     void take(const Sample& sample)
     {
-        const Drawing drawing = add_sample(windows, sample);
-        show_sample(panels, drawing, windows);
+        note_drawing(panels, add_sample(windows, sample));
         clock_ms += 1;
-        paint_when_due(panels, clock_ms);
+        paint_when_due(panels, windows, clock_ms);
     }
-    // A frame later: what was drawn may be painted.
+    // A frame later (and a millisecond, so rounding never leaves the frame
+    // just short of due): what was taken is drawn and may be painted.
     void frame_passes()
     {
-        clock_ms += panels.frame_ms;
-        paint_when_due(panels, clock_ms);
+        clock_ms += panels.frame_ms + 1;
+        paint_when_due(panels, windows, clock_ms);
         QCoreApplication::processEvents();
     }
 
@@ -80,6 +80,7 @@ private slots:
     void drawing_only_the_line_equals_a_full_redraw_data();
     void drawing_only_the_line_equals_a_full_redraw();
     void painted_at_most_once_a_frame_and_always_the_newest();
+    void drawn_once_a_frame_equals_drawn_sample_by_sample();
 };
 
 void TestPlotPanels::init()
@@ -147,8 +148,10 @@ void TestPlotPanels::page_shows_from_the_102nd_sample()
 {
     for (int k = 1; k <= 101; ++k)
         take(Sample{0, 0, double(k) / 100});
+    frame_passes();
     QCOMPARE(panels.panel[2]->xAxis->range(), QCPRange(0, 100));
     take(Sample{0, 0, 1.02});
+    frame_passes();
     for (QCustomPlot* plot : panels.panel) {
         QCOMPARE(plot->xAxis->range(), QCPRange(100, 200));
         QCOMPARE(plot->graph(0)->dataCount(), 100);
@@ -236,6 +239,7 @@ void TestPlotPanels::drawing_only_the_line_equals_a_full_redraw()
         QCoreApplication::processEvents();
         take(Sample{wave(samples + 1), -wave(samples + 8), 0.5 * wave(samples + 4)});
     }
+    frame_passes();
     for (QCustomPlot* plot : panels.panel) {
         const QImage drawn = plot->grab().toImage();
         plot->replot(QCustomPlot::rpImmediateRefresh);
@@ -269,6 +273,31 @@ void TestPlotPanels::painted_at_most_once_a_frame_and_always_the_newest()
     // Nothing new: nothing more to paint.
     frame_passes();
     QCOMPARE(paints, int(panels.frames));
+}
+
+// Samples taken many to a frame are drawn once, at the frame: the picture
+// is, pixel for pixel, the one that drawing each sample in turn leaves.
+void TestPlotPanels::drawn_once_a_frame_equals_drawn_sample_by_sample()
+{
+    std::unique_ptr<QWidget> other(create_main_window());
+    PlotPanels each = build_plot_panels(other.get());
+    SampleWindows each_windows;
+    other->show();
+    QVERIFY(QTest::qWaitForWindowExposed(other.get()));
+    auto wave = [](int k) { return 2.4 * std::sin(k * 0.13); };
+    // Across two page changes, in bursts of 37 samples a frame.
+    for (int k = 1; k <= 260; ++k) {
+        const Sample sample{wave(k), -wave(k + 5), 0.5 * wave(k + 9)};
+        note_drawing(panels, add_sample(windows, sample));
+        show_sample(each, add_sample(each_windows, sample), each_windows);
+        if (k % 37 == 0)
+            frame_passes();
+    }
+    frame_passes();
+    QVERIFY(panels.frames < 20);
+    for (int axis = 0; axis < 3; ++axis)
+        QVERIFY2(panels.panel[axis]->grab().toImage() == each.panel[axis]->grab().toImage(),
+                 qPrintable(QString("panel %1").arg(axis)));
 }
 
 QTEST_MAIN(TestPlotPanels)

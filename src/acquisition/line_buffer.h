@@ -17,10 +17,20 @@ inline constexpr std::size_t line_buffer_capacity = 4 * 1024 * 1024;
 struct LineBuffer {
     std::string bytes;      // bytes[start..] are waiting
     std::size_t start = 0;
-    // The bytes up to the next line feed are the rest of a line that was cut
+    // The bytes up to the next line end are the rest of a line that was cut
     // (by a drop, or after max_line_length bytes) and are skipped.
     bool skipping = false;
+    // The last line ended in a CR that was the last byte then: a LF that
+    // comes next is the rest of that line end, not an empty line.
+    bool after_cr = false;
 };
+
+// A line ends in LF, CR, or CR LF: devices and terminal programs end their
+// lines in each of these ways.
+inline bool is_line_end(char c)
+{
+    return c == '\n' || c == '\r';
+}
 
 // Bytes held and not yet taken.
 std::size_t buffered_bytes(const LineBuffer& buffer);
@@ -34,9 +44,9 @@ std::size_t room_left(const LineBuffer& buffer);
 char* reserve_bytes(LineBuffer& buffer, std::size_t size);
 void commit_bytes(LineBuffer& buffer, std::size_t reserved, std::size_t written);
 
-// The next line: its bytes up to and including the line feed, or the first
-// max_line_length bytes of a longer one (no line feed at its end). Skips the
-// rest of a cut line first. Valid until the buffer changes.
+// The next line: its bytes up to and including its line end (CR LF counts as
+// one), or the first max_line_length bytes of a longer one (no line end at
+// its end). Skips the rest of a cut line first. Valid until the buffer changes.
 bool take_line(LineBuffer& buffer, std::string_view& line);
 
 // True if a whole line waits (what take_line would return at once).
@@ -47,4 +57,5 @@ void discard_bytes(LineBuffer& buffer);
 
 // Notes bytes dropped before they reached the buffer: if the last of them
 // did not end a line, the rest of that line is skipped when it comes.
+// Nothing dropped changes nothing.
 void note_dropped(LineBuffer& buffer, const char* bytes, std::size_t size);

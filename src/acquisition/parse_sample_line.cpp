@@ -1,5 +1,6 @@
 #include "acquisition/parse_sample_line.h"
 
+#include "acquisition/line_buffer.h"
 #include "ascii_space.h"
 
 #include <charconv>
@@ -49,9 +50,7 @@ bool to_double(const char* begin, const char* end, double& value)
     return result.ec == std::errc() && result.ptr == end;
 }
 
-}
-
-Sample parse_sample_line(const char* bytes, std::size_t size)
+DeviceLine parse(const char* bytes, std::size_t size)
 {
     const char* token[3][2];
     int count = 0;
@@ -66,25 +65,32 @@ Sample parse_sample_line(const char* bytes, std::size_t size)
         while (p != end && !is_ascii_space(*p))
             ++p;
         if (count == 3)
-            return zero_sample;
+            return {zero_sample, LineKind::token_count};
         token[count][0] = start;
         token[count][1] = p;
         ++count;
     }
     if (count != 3)
-        return zero_sample;
+        return {zero_sample, LineKind::token_count};
 
     double v[3];
     for (int i = 0; i < 3; ++i) {
         if (!to_double(token[i][0], token[i][1], v[i]))
-            return ramp_sample;
+            return {ramp_sample, LineKind::not_a_number};
     }
-    return Sample{v[0], v[1], v[2]};
+    return {Sample{v[0], v[1], v[2]}, LineKind::reading};
 }
 
-Sample sample_of_line(std::string_view line)
+}
+
+Sample parse_sample_line(const char* bytes, std::size_t size)
 {
-    if (line.empty() || line.back() != '\n')
-        return zero_sample;
-    return parse_sample_line(line.data(), line.size());
+    return parse(bytes, size).sample;
+}
+
+DeviceLine read_device_line(std::string_view line)
+{
+    if (line.empty() || !is_line_end(line.back()))
+        return {zero_sample, LineKind::cut};
+    return parse(line.data(), line.size());
 }

@@ -8,6 +8,7 @@
 #include <QSerialPortInfo>
 
 #include <algorithm>
+#include <chrono>
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -73,6 +74,42 @@ void move_from_port(SerialLink& link, std::size_t limit)
     char* space = reserve_bytes(link.received, wanted);
     const qint64 got = link.port->read(space, static_cast<qint64>(wanted));
     commit_bytes(link.received, wanted, got > 0 ? static_cast<std::size_t>(got) : 0);
+    link.bytes_read += got > 0 ? got : 0;
+}
+
+double now_ms()
+{
+    using namespace std::chrono;
+    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Qt has read the device's first bytes since the port opened. They begin a
+// line only if the port was seen empty for a whole quiet gap after opening;
+// when that was last seen is what counts, not when the event loop got round
+// to the bytes.
+void on_first_bytes(SerialLink& link)
+{
+    if (!link.awaiting_first_bytes)
+        return;
+    link.awaiting_first_bytes = false;
+    if (link.seen_quiet_ms - link.opened_ms < quiet_gap_ms(link.settings.br))
+        link.received.skipping = true;
+}
+
+// Reads and drops what Qt holds; how many bytes that was.
+std::size_t drop_from_port(SerialLink& link)
+{
+    char dropped[4096];
+    std::size_t total = 0;
+    while (link.port->bytesAvailable() > 0) {
+        const qint64 got = link.port->read(dropped, sizeof dropped);
+        if (got <= 0)
+            break;
+        note_dropped(link.received, dropped, static_cast<std::size_t>(got));
+        total += static_cast<std::size_t>(got);
+        link.bytes_read += got;
+    }
+    return total;
 }
 
 int queued_by_device(const QSerialPort& port)
@@ -81,6 +118,14 @@ int queued_by_device(const QSerialPort& port)
     if (::ioctl(port.handle(), FIONREAD, &queued) != 0)
         return 0;
     return queued;
+}
+
+// Called on every tick until the first bytes come: the device is still quiet.
+void note_quiet(SerialLink& link)
+{
+    if (link.awaiting_first_bytes && port_open(link) && link.port->bytesAvailable() == 0
+        && queued_by_device(*link.port) == 0)
+        link.seen_quiet_ms = now_ms();
 }
 
 }
@@ -93,6 +138,15 @@ void create_serial_port(SerialLink& link, QObject* owner)
     link.port->setReadBufferSize(read_buffer_size);
     QObject::connect(link.port, &QSerialPort::errorOccurred, owner,
                      [&link](QSerialPort::SerialPortError error) { on_port_error(link, error); });
+    QObject::connect(link.port, &QSerialPort::readyRead, owner, [&link] { on_first_bytes(link); });
+}
+
+double quiet_gap_ms(int baud_rate)
+{
+    // 100 characters of 10 bits; at least 50 ms, three times the latency
+    // timer with which common USB adapters hold back a few bytes.
+    const double characters_ms = baud_rate > 0 ? 100 * 10 * 1000.0 / baud_rate : 0;
+    return std::max(50.0, characters_ms);
 }
 
 bool port_open(const SerialLink& link)
@@ -110,35 +164,46 @@ std::optional<std::string> open_serial_link(SerialLink& link)
         return failure;
     }
     // Qt does not flush on open. What the device sent before is dropped like
-    // any backlog; if nothing was pending, the next byte begins a line.
-    link.received.skipping = false;
-    drop_pending_input(link);
+    // any backlog, which tells where its line stands; if nothing was
+    // pending, the first bytes to come tell it.
+    link.received = LineBuffer{};
+    link.awaiting_first_bytes = false;
+    if (drop_pending_input(link) == 0) {
+        link.awaiting_first_bytes = true;
+        link.opened_ms = now_ms();
+        link.seen_quiet_ms = link.opened_ms;
+    }
     return std::nullopt;
 }
 
-void drop_pending_input(SerialLink& link)
+std::size_t drop_pending_input(SerialLink& link)
 {
+    std::size_t total = buffered_bytes(link.received);
     discard_bytes(link.received);
     if (!port_open(link))
-        return;
-    char dropped[4096];
+        return total;
     // A device sending without pause could keep this going; any number of
     // rounds is right, as the last byte dropped is always known.
     for (int round = 0; round < 64; ++round) {
-        while (link.port->bytesAvailable() > 0) {
-            const qint64 got = link.port->read(dropped, sizeof dropped);
-            if (got <= 0)
-                break;
-            note_dropped(link.received, dropped, static_cast<std::size_t>(got));
-        }
+        total += drop_from_port(link);
         if (link.lost || queued_by_device(*link.port) == 0 || !link.port->waitForReadyRead(0))
             break;
     }
     link.port->clearError();
+    return total;
+}
+
+void drop_arrived_input(SerialLink& link)
+{
+    note_quiet(link);
+    discard_bytes(link.received);
+    if (port_open(link))
+        drop_from_port(link);
 }
 
 bool next_line(SerialLink& link, std::string_view& line)
 {
+    note_quiet(link);
     if (port_open(link))
         move_from_port(link, room_left(link.received));
     return take_line(link.received, line);

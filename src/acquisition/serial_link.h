@@ -19,7 +19,20 @@ struct SerialLink {
     // The device hung up and the loss has not been handled yet; the lines it
     // sent before are still there to take.
     bool lost = false;
+    // Nothing has come since the port opened, so where the device is in its
+    // line is not known yet: first bytes that follow the opening closely are
+    // the rest of a line in progress, after a quiet gap they begin one.
+    bool awaiting_first_bytes = false;
+    double opened_ms = 0;
+    double seen_quiet_ms = 0;  // when the port was last seen empty, while awaiting them
+
+    long long bytes_read = 0;  // every byte read from the port, taken or dropped
 };
+
+// How long a device must have been quiet after the port opened for its
+// first byte to begin a line: many character times, and more than a USB
+// adapter holds bytes back.
+double quiet_gap_ms(int baud_rate);
 
 // Makes the port named in link.settings, as a child of `owner`; not opened.
 void create_serial_port(SerialLink& link, QObject* owner);
@@ -34,7 +47,13 @@ std::optional<std::string> open_serial_link(SerialLink& link);
 // Drops every byte received and not yet taken: ours, Qt's and the device
 // queue's. The bytes are read rather than flushed unseen, so the rest of a
 // line the drop cut in two is skipped too and the next line is taken whole.
-void drop_pending_input(SerialLink& link);
+// Returns how many bytes were dropped.
+std::size_t drop_pending_input(SerialLink& link);
+
+// While not measuring: drops what has arrived, so nothing piles up in the
+// program, Qt or the system, and only what is in flight is left when Start
+// is pressed. Remembers whether the last byte ended a line.
+void drop_arrived_input(SerialLink& link);
 
 // Moves what the port has received into link.received, as far as it has
 // room, then takes the next line from it if there is one.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "acquisition/backlog_watch.h"
+#include "acquisition/unreadable_lines.h"
 #include "sample.h"
 
 // Whether samples are being taken, and what taking them has seen.
@@ -8,4 +9,5 @@ struct Measuring {
     bool cond = false;      // measuring; written by plot_start and plot_stop only
     Sample convertedArray;  // the sample of the current tick
     BacklogWatch backlog;   // whether the device outruns the taking
+    UnreadableLines unreadable;  // device lines that were not readings, as said
 };

@@ -19,34 +19,58 @@ double now_ms()
     return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
 }
 
-void warn_of_backlog(Measuring& measuring, const SerialLink& link, Console& console, std::size_t line_bytes)
+void warn_of_backlog(Measuring& measuring, const SerialLink& link, Console& console, std::size_t line_bytes,
+                     double now)
 {
     const long long untaken = untaken_bytes(link);
-    if (backlog_passes_one_second(measuring.backlog, now_ms(), static_cast<long>(line_bytes), untaken,
+    if (backlog_passes_one_second(measuring.backlog, now, static_cast<long>(line_bytes), untaken,
                                   has_whole_line(link.received)))
         *console.messages << "serial port " << link.settings.COMPORT_no
                           << " sends faster than samples are taken: " << untaken
                           << " bytes are waiting; the plots and logs fall behind the device" << std::endl;
 }
 
+void take_sample(Measuring& measuring, const SerialLink& link, Console& console, SampleLogs& logs,
+                 SampleWindows& windows, PlotPanels& panels, std::string_view line, double now)
+{
+    const DeviceLine parsed = read_device_line(line);
+    measuring.convertedArray = parsed.sample;
+    const long number = windows.plotno + 1;
+    if (auto said = unreadable_line_message(measuring.unreadable, parsed, line, number, now))
+        *console.messages << *said << std::endl;
+    warn_of_backlog(measuring, link, console, line.size(), now);
+    echo_sample(console, measuring.convertedArray);
+    record_sample(logs, measuring.convertedArray, number, *console.messages);
+    note_drawing(panels, add_sample(windows, measuring.convertedArray));
 }
 
-void plot_data(Measuring& measuring, SerialLink& link, Console& console, SampleLogs& logs,
+}
+
+bool plot_data(Measuring& measuring, SerialLink& link, Console& console, SampleLogs& logs,
                SampleWindows& windows, PlotPanels& panels)
 {
     device_loss(link);
-    std::string_view line;
-    if (measuring.cond && next_line(link, line)) {
-        measuring.convertedArray = sample_of_line(line);
-        warn_of_backlog(measuring, link, console, line.size());
-        echo_sample(console, measuring.convertedArray);
-        record_sample(logs, measuring.convertedArray, windows.plotno + 1, *console.messages);
-        const Drawing drawing = add_sample(windows, measuring.convertedArray);
-        show_sample(panels, drawing, windows);
+    bool over_budget = false;
+    const double began = now_ms();
+    if (measuring.cond) {
+        std::string_view line;
+        double now = began;
+        while (next_line(link, line)) {
+            take_sample(measuring, link, console, logs, windows, panels, line, now);
+            now = now_ms();
+            if (now - began >= tick_budget_ms) {
+                over_budget = has_whole_line(link.received) || untaken_bytes(link) > 0;
+                break;
+            }
+        }
+    } else {
+        drop_arrived_input(link);
     }
+    flush_echo(console);
     // Said once the last line received before the loss has been taken.
     const DeviceLoss loss = device_loss(link);
     if (loss.lost && (!measuring.cond || !loss.lines_waiting))
         stop_for_lost_device(measuring, link, console);
-    paint_when_due(panels, now_ms());
+    paint_when_due(panels, windows, now_ms());
+    return over_budget;
 }

@@ -113,10 +113,21 @@ void show_sample(PlotPanels& panels, const Drawing& drawing, const SampleWindows
     panels.unpainted = true;
 }
 
-void paint_when_due(PlotPanels& panels, double now_ms)
+void note_drawing(PlotPanels& panels, const Drawing& drawing)
+{
+    panels.latest = drawing;
+    panels.undrawn = true;
+    panels.unpainted = true;
+}
+
+void paint_when_due(PlotPanels& panels, const SampleWindows& windows, double now_ms)
 {
     if (!panels.unpainted || now_ms - panels.last_frame_ms < panels.frame_ms)
         return;
+    if (panels.undrawn) {
+        show_sample(panels, panels.latest, windows);
+        panels.undrawn = false;
+    }
     // Enabling updates asks for a paint of the whole panel.
     for (QCustomPlot* plot : panels.panel)
         plot->setUpdatesEnabled(true);

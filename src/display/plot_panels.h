@@ -12,7 +12,9 @@ struct PlotPanels {
     QCPLayer* line_layers[3] = {nullptr, nullptr, nullptr};  // each panel's line, in a buffer of its own
     double frame_ms = 1000.0 / 60;   // one refresh of the screen
     double last_frame_ms = -1e300;   // when painting was last let through
-    bool unpainted = false;          // drawn since then, not yet on screen
+    Drawing latest;                  // the newest sample's drawing
+    bool undrawn = false;            // samples taken since the lines were last drawn
+    bool unpainted = false;          // taken or drawn since then, not yet on screen
     long frames = 0;                 // paints let through
     long full_replots = 0;           // samples that redrew the static parts too
 };
@@ -27,7 +29,12 @@ PlotPanels build_plot_panels(QWidget* window);
 // line is. The window shows it at the next paint_when_due.
 void show_sample(PlotPanels& panels, const Drawing& drawing, const SampleWindows& windows);
 
-// Lets the window paint what the panels drew, at most once per screen
-// refresh: called on every tick, so the newest sample is on screen within
-// one frame of being drawn, also after the last sample of a burst.
-void paint_when_due(PlotPanels& panels, double now_ms);
+// Notes a sample's drawing, to be drawn when the window next paints: what the
+// lines show then depends only on the newest drawing and the windows, so it
+// is the picture that drawing every sample in turn would leave.
+void note_drawing(PlotPanels& panels, const Drawing& drawing);
+
+// Draws the newest noted drawing and lets the window paint it, at most once
+// per screen refresh: called on every tick, so the newest sample is on
+// screen within one frame, also after the last sample of a burst.
+void paint_when_due(PlotPanels& panels, const SampleWindows& windows, double now_ms);

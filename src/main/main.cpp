@@ -11,6 +11,9 @@
 #include <csignal>
 #include <memory>
 
+#include <poll.h>
+#include <unistd.h>
+
 int main(int argc, char** argv)
 {
     // A console that goes away (the echo piped into `head`) is told by the
@@ -26,8 +29,18 @@ int main(int argc, char** argv)
     empty_logs(run.logs, *run.console.messages);
 
     auto settings = hold_dialogue(std::cin, std::cout, *run.console.messages);
-    if (!settings || !bring_up(run, *settings))
+    if (!settings)
+        return 1;
+    std::cout.flush();
+    run.console.echo_fd = nonblocking_standard_output();
+    if (!bring_up(run, *settings))
         return 1;
     quit_on_signal();
-    return app.exec();
+    const int status = app.exec();
+    // What the console takes now of the echo, and what it missed; a console
+    // that takes nothing more must not hold up the end.
+    pollfd err{STDERR_FILENO, POLLOUT, 0};
+    if (::poll(&err, 1, 0) == 1 && (err.revents & POLLOUT))
+        end_echo(run.console);
+    return status;
 }

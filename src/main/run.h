@@ -28,4 +28,5 @@ struct Run {
     QTimer* tick = nullptr;
     QPushButton* start_button = nullptr;
     QPushButton* stop_button = nullptr;
+    bool tick_follows = false;  // a tick that stopped on its budget has one queued behind it
 };

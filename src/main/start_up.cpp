@@ -12,6 +12,21 @@
 
 namespace {
 
+void tick(Run& run)
+{
+    const bool lines_left = plot_data(run.measuring, run.link, run.console, run.logs, run.windows, run.panels);
+    // A late repeating timer waits a whole interval again; lines that are
+    // left are taken at once instead, after the events that came meanwhile
+    // (a click) are handled.
+    if (lines_left && !run.tick_follows) {
+        run.tick_follows = true;
+        QTimer::singleShot(0, run.window, [&run] {
+            run.tick_follows = false;
+            tick(run);
+        });
+    }
+}
+
 void start_ticking(Run& run)
 {
     // A timer that repeats every millisecond, not one re-armed at the end
@@ -24,9 +39,7 @@ void start_ticking(Run& run)
     run.tick->setSingleShot(false);
     run.tick->setTimerType(Qt::PreciseTimer);
     run.tick->setInterval(1);
-    QObject::connect(run.tick, &QTimer::timeout, run.window, [&run] {
-        plot_data(run.measuring, run.link, run.console, run.logs, run.windows, run.panels);
-    });
+    QObject::connect(run.tick, &QTimer::timeout, run.window, [&run] { tick(run); });
     run.tick->start();
 }
 
