@@ -1,13 +1,13 @@
 // accel-rates: end-to-end rates of the program's window, event loop and tick
 // against the simulated device, on the Qt platform of the environment (run it
 // under Xvfb for a real window). Prints one table; figures, not a test.
-#include "main/run.h"
 #include "acquisition/serial_link.h"
-
-#include <QSerialPort>
+#include "control/tick.h"
+#include "main/run.h"
 #include "pseudo_terminal.h"
 #include "run_on_port.h"
 
+#include <QSerialPort>
 #include <QApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -18,7 +18,9 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -136,6 +138,98 @@ struct StampingBuffer : std::streambuf {
     }
 };
 
+// The value at fraction q of the sorted values (0.5: the median).
+double percentile(std::vector<double> values, double q)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, std::size_t(q * double(values.size())))];
+}
+
+// Ticks as the program runs them (one that stops on its budget is followed
+// at once), each one timed.
+struct TimedTicks {
+    Run& run;
+    std::vector<double> work_ms;
+    std::vector<double> between_ms;
+    Clock::time_point last_end{};
+    bool follows = false;
+
+    explicit TimedTicks(Run& r) : run(r)
+    {
+        QObject::disconnect(run.tick, &QTimer::timeout, nullptr, nullptr);
+        QObject::connect(run.tick, &QTimer::timeout, [this] { tick(); });
+    }
+    void tick()
+    {
+        const auto begin = Clock::now();
+        if (last_end != Clock::time_point{})
+            between_ms.push_back(std::chrono::duration<double, std::milli>(begin - last_end).count());
+        const bool lines_left = plot_data(run.measuring, run.link, run.console, run.logs, run.windows, run.panels);
+        last_end = Clock::now();
+        work_ms.push_back(std::chrono::duration<double, std::milli>(last_end - begin).count());
+        if (lines_left && !follows) {
+            follows = true;
+            QTimer::singleShot(0, run.window, [this] {
+                follows = false;
+                tick();
+            });
+        }
+    }
+    void clear()
+    {
+        work_ms.clear();
+        between_ms.clear();
+    }
+};
+
+// How long an event from outside (a click, say) waits for the event loop:
+// another thread posts one at irregular times and its wait is noted.
+struct LoopProbe {
+    std::vector<double> waits_ms;
+    std::atomic<bool> going{true};
+    std::thread poster;
+    LoopProbe()
+    {
+        poster = std::thread([this] {
+            for (int i = 0; going; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(13 + (i * 7) % 17));
+                const auto posted = Clock::now();
+                QMetaObject::invokeMethod(qApp, [this, posted] {
+                    waits_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - posted).count());
+                }, Qt::QueuedConnection);
+            }
+        });
+    }
+    ~LoopProbe()
+    {
+        going = false;
+        poster.join();
+    }
+};
+
+// Whether data_x.txt holds the device's lines 0 .. count - 1, each once, in
+// order (the simulated device numbers them in X's last six digits).
+QString check_every_line(long count)
+{
+    QFile file("data_x.txt");
+    if (!file.open(QIODevice::ReadOnly))
+        return "no data_x.txt";
+    long expected = 0;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const double x = line.split('\t').value(1).toDouble();
+        const long index = std::lround(std::fabs(x) * 1e9) % 1000000;
+        if (index != expected % 1000000)
+            return QString("record %1 holds line %2").arg(expected + 1).arg(index);
+        ++expected;
+    }
+    return expected == count ? QString("every line recorded once, in order")
+                             : QString("%1 of %2 lines recorded").arg(expected).arg(count);
+}
+
 void row(const char* what, const QString& figure)
 {
     std::printf("| %s | %s |\n", what, qPrintable(figure));
@@ -173,26 +267,13 @@ void closed_loop(double empty_rate, long memory_samples)
     }
     bench.window = run_on_port(bench.run, port, bench.null_echo, bench.messages);
     // Time each tick's own work, and the event loop's time between ticks.
-    std::vector<double> work_ms;
-    std::vector<double> between_ms;
-    Clock::time_point last_end{};
-    Run& run = bench.run;
-    QObject::disconnect(run.tick, &QTimer::timeout, nullptr, nullptr);
-    QObject::connect(run.tick, &QTimer::timeout, [&] {
-        const auto begin = Clock::now();
-        if (last_end != Clock::time_point{})
-            between_ms.push_back(std::chrono::duration<double, std::milli>(begin - last_end).count());
-        tick_once(run);
-        last_end = Clock::now();
-        work_ms.push_back(std::chrono::duration<double, std::milli>(last_end - begin).count());
-    });
+    TimedTicks ticks(bench.run);
     press_start(bench.run);
     run_events_for(1000);
     const long before = bench.run.windows.plotno;
     const long frames_before = bench.run.panels.frames;
     const long full_before = bench.run.panels.full_replots;
-    work_ms.clear();
-    between_ms.clear();
+    ticks.clear();
     const auto start = Clock::now();
     run_events_for(10000);
     const double elapsed = seconds_since(start);
@@ -204,12 +285,13 @@ void closed_loop(double empty_rate, long memory_samples)
             .arg(double(bench.run.panels.frames - frames_before) / elapsed, 0, 'f', 1)
             .arg(double(bench.run.panels.full_replots - full_before) / elapsed, 0, 'f', 1)
             .arg(1000.0 / bench.run.panels.frame_ms, 0, 'f', 0));
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v.empty() ? 0.0 : v[v.size() / 2];
-    };
-    row("closed loop: median tick work / median time between ticks",
-        QString("%1 ms / %2 ms").arg(median(work_ms), 0, 'f', 3).arg(median(between_ms), 0, 'f', 3));
+    row("closed loop: tick work median / 99.9th percentile / longest; median time between ticks",
+        QString("%1 / %2 / %3 ms (budget %4 ms); %5 ms")
+            .arg(percentile(ticks.work_ms, 0.5), 0, 'f', 3)
+            .arg(percentile(ticks.work_ms, 0.999), 0, 'f', 2)
+            .arg(percentile(ticks.work_ms, 1.0), 0, 'f', 2)
+            .arg(tick_budget_ms, 0, 'f', 0)
+            .arg(percentile(ticks.between_ms, 0.5), 0, 'f', 3));
 
     QStringList rss;
     for (long mark : {memory_samples / 5, memory_samples / 2, memory_samples}) {
@@ -234,27 +316,59 @@ void stream(int rate, int seconds)
     QProcess sim;
     std::string port;
     const long count = long(rate) * seconds;
-    const QString what = QString("%1 lines/s stream%2, %3 s").arg(rate).arg(rate == 443 ? " (115200 baud)" : "").arg(seconds);
+    const QString what = QString("%1 lines/s stream%2, %3 s")
+                             .arg(rate)
+                             .arg(rate == 443 ? " (115200 baud)" : rate == 4000 ? " (the sensor's full rate)" : "")
+                             .arg(seconds);
     if (!start_sim(sim, {"--rate", QString::number(rate), "--count", QString::number(count), "--delay", "1"}, port)) {
         row(qPrintable(what), "accel-sim did not start");
         return;
     }
     bench.window = run_on_port(bench.run, port, bench.null_echo, bench.messages);
+    TimedTicks ticks(bench.run);
     press_start(bench.run);
     const double cpu_before = cpu_seconds();
     const auto start = Clock::now();
     QByteArray report;
-    run_events_until([&] {
-        report += sim.readAllStandardError();
-        return report.contains('\n');
-    }, (seconds + 60) * 1000);
+    std::vector<double> rss_mb;
+    {
+        LoopProbe probe;
+        double next_rss = 0;
+        run_events_until([&] {
+            report += sim.readAllStandardError();
+            if (seconds_since(start) >= next_rss) {
+                rss_mb.push_back(memory_mb("VmRSS:"));
+                next_rss += seconds >= 300 ? 60 : 10;
+            }
+            return report.contains('\n');
+        }, (seconds + 60) * 1000);
+        row(qPrintable(QString("while %1 lines/s stream: tick work median / 99.9th percentile / longest").arg(rate)),
+            QString("%1 / %2 / %3 ms")
+                .arg(percentile(ticks.work_ms, 0.5), 0, 'f', 3)
+                .arg(percentile(ticks.work_ms, 0.999), 0, 'f', 2)
+                .arg(percentile(ticks.work_ms, 1.0), 0, 'f', 2));
+        row(qPrintable(QString("while %1 lines/s stream: an event from outside (a click) waits for the loop").arg(rate)),
+            QString("median %1 ms, 99th percentile %2 ms, longest %3 ms (%4 events)")
+                .arg(percentile(probe.waits_ms, 0.5), 0, 'f', 2)
+                .arg(percentile(probe.waits_ms, 0.99), 0, 'f', 2)
+                .arg(percentile(probe.waits_ms, 1.0), 0, 'f', 2)
+                .arg(probe.waits_ms.size()));
+    }
     const double elapsed = seconds_since(start);
     const double cpu_share = (cpu_seconds() - cpu_before) / elapsed;
     const long behind = count - bench.run.windows.plotno;
     const double frames = double(bench.run.panels.frames) / elapsed;
     run_events_until([&] { return bench.run.windows.plotno >= count; }, 30000);
-    row(qPrintable(what), QString("%1 sent, %2 recorded in each log, %3 lines waiting when the last was sent")
-                              .arg(count).arg(lines_in("data_x.txt")).arg(behind));
+    row(qPrintable(what), QString("%1 sent, %2 recorded in each log (%3), %4 lines waiting when the last was sent")
+                              .arg(count)
+                              .arg(lines_in("data_x.txt"))
+                              .arg(check_every_line(count))
+                              .arg(behind));
+    QStringList memory;
+    for (double mb : rss_mb)
+        memory << QString::number(mb, 'f', 1);
+    row(qPrintable(QString("resident memory while measuring %1 lines/s, every %2 s (MB)").arg(rate).arg(seconds >= 300 ? 60 : 10)),
+        memory.join(", "));
     row("the device's own report", QString::fromLocal8Bit(report).trimmed());
     row(qPrintable(QString("CPU / window paints per second while measuring %1 lines/s").arg(rate)),
         QString("%1 % of one core / %2").arg(100 * cpu_share, 0, 'f', 1).arg(frames, 0, 'f', 1));
@@ -310,7 +424,9 @@ int main(int argc, char** argv)
     const double empty_rate = empty_tick_rate();
     closed_loop(empty_rate, quick ? 10000 : 100000);
     stream(443, quick ? 10 : 60);
-    stream(600, quick ? 10 : 60);
+    stream(4000, quick ? 10 : 60);
     latency_at_50(10);
+    if (!quick && !(argc > 1 && QByteArray(argv[1]) == "--no-long"))
+        stream(4000, 600);
     return 0;
 }

@@ -55,6 +55,16 @@ void TestLineBuffer::lines_data()
     // Used to give a second, made-up sample "0.25 0.5 0.75".
     QTest::newRow("4094 blanks before a reading are one line")
         << QStringList{blanks + "10.25 0.5 0.75\n"} << QStringList{blanks + "10"} << 0;
+    // Used to be one line for all of them, and the next LF-ended line too.
+    QTest::newRow("CR alone ends a line") << QStringList{"1 2 3\r4 5 6\r"} << QStringList{"1 2 3\r", "4 5 6\r"} << 0;
+    QTest::newRow("CR LF split across arrivals is one line end")
+        << QStringList{"1 2 3\r", "\n4 5 6\r", "\n"} << QStringList{"1 2 3\r", "4 5 6\r"} << 0;
+    QTest::newRow("a CR, then a line without LF first") << QStringList{"1 2 3\r", "4 5 6\n"}
+                                                        << QStringList{"1 2 3\r", "4 5 6\n"} << 0;
+    QTest::newRow("an empty CR LF line is a line") << QStringList{"1 2 3\r\n\r\n"}
+                                                   << QStringList{"1 2 3\r\n", "\r\n"} << 0;
+    QTest::newRow("a cut line is skipped to a CR")
+        << QStringList{QString(4100, 'a'), "a\r", "\n1 2 3\r"} << QStringList{QString(4096, 'a'), "1 2 3\r"} << 0;
     QStringList long_line(10, QString(10000, '7'));
     long_line << "\n4 5 6\n";
     QTest::newRow("a 100000-byte line is one line")
@@ -98,6 +108,8 @@ void TestLineBuffer::drops_data()
     QTest::newRow("the drop ended on a line feed") << "9 9 9\n" << "" << "1 2 3\n" << QStringList{"1 2 3\n"};
     QTest::newRow("Qt's bytes cut a line") << "9 9 9\n" << "0.1" << rest << QStringList{"1 2 3\n"};
     QTest::newRow("Qt's bytes end the cut line") << "0.1" << "23 -0.456 0.998\n" << "1 2 3\n" << QStringList{"1 2 3\n"};
+    QTest::newRow("the drop ended on a CR, its LF comes after") << "9 9 9\r" << "" << "\n1 2 3\n"
+                                                                 << QStringList{"1 2 3\n"};
     QTest::newRow("during a long line's skip") << QString(5000, 'a') << "aaa" << "aaa\n1 2 3\n" << QStringList{"1 2 3\n"};
 }
 
