@@ -206,11 +206,13 @@ struct LoopProbe {
     {
         going = false;
         poster.join();
+        // Calls still queued refer to this probe: deliver them while it lives.
+        QCoreApplication::sendPostedEvents(qApp, QEvent::MetaCall);
     }
 };
 
 // Whether data_x.txt holds the device's lines 0 .. count - 1, each once, in
-// order (the simulated device numbers them in X's last six digits).
+// order (the simulated device numbers them in X's last nine digits).
 QString check_every_line(long count)
 {
     QFile file("data_x.txt");
@@ -221,8 +223,8 @@ QString check_every_line(long count)
         if (line.isEmpty())
             continue;
         const double x = line.split('\t').value(1).toDouble();
-        const long index = std::lround(std::fabs(x) * 1e9) % 1000000;
-        if (index != expected % 1000000)
+        const long long index = std::llround(std::fabs(x) * 1e12) % 1000000000;
+        if (index != expected % 1000000000)
             return QString("record %1 holds line %2").arg(expected + 1).arg(index);
         ++expected;
     }
@@ -301,7 +303,7 @@ void closed_loop(double empty_rate, long memory_samples)
                    .arg(bench.run.windows.plotno)
                    .arg(double(untaken_bytes(bench.run.link)) / (1 << 20), 0, 'f', 1);
     }
-    row("resident memory while the device outruns the program", rss.join(", "));
+    row("resident memory in the closed loop", rss.join(", "));
     row("peak resident memory", QString("%1 MB after %2 samples").arg(memory_mb("VmHWM:"), 0, 'f', 1).arg(bench.run.windows.plotno));
     const QString said = QString::fromStdString(bench.messages.str()).trimmed();
     row("backlog message", said.isEmpty() ? QString("none") : "\"" + said + "\"");

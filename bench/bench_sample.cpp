@@ -157,8 +157,8 @@ void full_redraw_three_panels(benchmark::State& state)
 }
 BENCHMARK(full_redraw_three_panels);
 
-// One tick's whole work: take a line from the port, parse, echo, record,
-// add and draw, then the event loop's painting.
+// One tick's whole work with one line waiting: take it from the port, parse,
+// echo, record and add it, then draw and paint when a frame is due.
 void whole_tick(benchmark::State& state)
 {
     const QString home = QDir::currentPath();
@@ -177,17 +177,13 @@ void whole_tick(benchmark::State& state)
     press_start(run);
     run.tick->stop();
 
-    std::string batch;
-    for (int i = 0; i < 200; ++i)
-        batch += typical_line;
+    // One line waiting per tick, as a device slower than the ticks sends them.
     for (auto _ : state) {
-        if (untaken_bytes(run.link) < static_cast<long long>(typical_line.size())) {
-            state.PauseTiming();
-            write_bytes(device, batch);
-            while (untaken_bytes(run.link) < static_cast<long long>(batch.size()))
-                QApplication::processEvents(QEventLoop::AllEvents, 5);
-            state.ResumeTiming();
-        }
+        state.PauseTiming();
+        write_bytes(device, typical_line);
+        while (untaken_bytes(run.link) < static_cast<long long>(typical_line.size()))
+            QApplication::processEvents(QEventLoop::AllEvents, 5);
+        state.ResumeTiming();
         tick_once(run);
         run.tick->stop();
         QApplication::processEvents();

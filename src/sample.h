@@ -1,5 +1,12 @@
 #pragma once
 
+#include <cstdint>
+
+// Samples are counted and numbered in 64 bits on every platform: at the
+// sensor's full rate a 32-bit count runs out within a week.
+using SampleNumber = std::int64_t;
+static_assert(sizeof(SampleNumber) == 8, "sample numbers need 64 bits");
+
 // One reading of the accelerometer, in g.
 struct Sample {
     double x = 0.0;

@@ -8,6 +8,7 @@ namespace {
 
 const std::string ask_port = "Enter your COM port number: (Example format: COM3)\nCOM port number: ";
 const std::string ask_rate = "Enter your Baud Rate: (Example format: 9600)\nBaud Rate:";
+const std::string range = "the baud rate must be a positive whole number up to 12000000\n";
 
 }
 
@@ -18,6 +19,8 @@ private slots:
     void dialogue();
     void baud_rate_data();
     void baud_rate();
+    void given_answers_skip_their_questions_data();
+    void given_answers_skip_their_questions();
 };
 
 void TestDialogue::dialogue_data()
@@ -44,6 +47,12 @@ void TestDialogue::dialogue_data()
     QTest::newRow("last answer without a line end") << "/dev/ttyUSB0\n9600"
                                                      << QString::fromStdString(ask_port + ask_rate) << "" << true
                                                      << "/dev/ttyUSB0" << 9600;
+    // Used to be taken, then the port failed to open with Qt's "Invalid baud
+    // rate value" and a list of ports although the port was fine.
+    QTest::newRow("zero, negative, too big: said, asked again")
+        << "/dev/ttyUSB0\n0\n-9600\n99999999999\n9600\n"
+        << QString::fromStdString(ask_port + ask_rate + range + ask_rate + range + ask_rate + range + ask_rate)
+        << "" << true << "/dev/ttyUSB0" << 9600;
     QTest::newRow("end of input at the port") << ""
                                               << QString::fromStdString(ask_port + "\n")
                                               << "end of input: no serial port given\n" << false << "" << 0;
@@ -79,32 +88,72 @@ void TestDialogue::dialogue()
 void TestDialogue::baud_rate_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("valid");
+    QTest::addColumn<int>("answer");  // BaudAnswer
     QTest::addColumn<int>("rate");
+    const int rate = int(BaudAnswer::rate);
+    const int not_a_number = int(BaudAnswer::not_a_number);
+    const int out_of_range = int(BaudAnswer::out_of_range);
 
-    QTest::newRow("digits") << "115200" << true << 115200;
-    QTest::newRow("tabs and CR around") << "\t9600\r" << true << 9600;
-    QTest::newRow("plus sign") << "+9600" << true << 9600;
-    QTest::newRow("minus sign is a whole number") << "-5" << true << -5;
-    QTest::newRow("empty") << "" << false << 0;
-    QTest::newRow("only blanks") << "   " << false << 0;
-    QTest::newRow("blank inside") << "96 00" << false << 0;
-    QTest::newRow("decimal point") << "9600.0" << false << 0;
-    QTest::newRow("two signs") << "+-9600" << false << 0;
-    QTest::newRow("lone sign") << "+" << false << 0;
-    QTest::newRow("past the int range") << "99999999999" << false << 0;
+    QTest::newRow("digits") << "115200" << rate << 115200;
+    QTest::newRow("tabs and CR around") << "\t9600\r" << rate << 9600;
+    QTest::newRow("plus sign") << "+9600" << rate << 9600;
+    QTest::newRow("the highest rate") << "12000000" << rate << 12000000;
+    QTest::newRow("leading zeros") << "0009600" << rate << 9600;
+    QTest::newRow("empty") << "" << not_a_number << 0;
+    QTest::newRow("only blanks") << "   " << not_a_number << 0;
+    QTest::newRow("blank inside") << "96 00" << not_a_number << 0;
+    QTest::newRow("decimal point") << "9600.0" << not_a_number << 0;
+    QTest::newRow("two signs") << "+-9600" << not_a_number << 0;
+    QTest::newRow("lone sign") << "+" << not_a_number << 0;
+    QTest::newRow("zero") << "0" << out_of_range << 0;
+    QTest::newRow("negative") << "-5" << out_of_range << 0;
+    QTest::newRow("one past the highest") << "12000001" << out_of_range << 0;
+    QTest::newRow("past the int range is a number, too big") << "99999999999" << out_of_range << 0;
+    QTest::newRow("thirty digits") << QString(30, '9') << out_of_range << 0;
 }
 
 void TestDialogue::baud_rate()
 {
     QFETCH(QString, text);
-    QFETCH(bool, valid);
-    const auto parsed = parse_baud_rate(text.toStdString());
-    QCOMPARE(parsed.has_value(), valid);
-    if (valid) {
-        QFETCH(int, rate);
-        QCOMPARE(*parsed, rate);
-    }
+    QFETCH(int, answer);
+    QFETCH(int, rate);
+    const ParsedBaud parsed = parse_baud_rate(text.toStdString());
+    QCOMPARE(int(parsed.answer), answer);
+    QCOMPARE(parsed.rate, rate);
+}
+
+void TestDialogue::given_answers_skip_their_questions_data()
+{
+    QTest::addColumn<bool>("port_given");
+    QTest::addColumn<bool>("rate_given");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("console");
+    QTest::newRow("both given") << true << true << "" << "";
+    QTest::newRow("--port only: the rate is asked") << true << false << "115200\n" << QString::fromStdString(ask_rate);
+    QTest::newRow("--baud only: the port is asked") << false << true << "/dev/ttyUSB0\n" << QString::fromStdString(ask_port);
+}
+
+// accel-plot --port and --baud: each given answer skips its question.
+void TestDialogue::given_answers_skip_their_questions()
+{
+    QFETCH(bool, port_given);
+    QFETCH(bool, rate_given);
+    QFETCH(QString, input);
+    QFETCH(QString, console);
+    GivenSettings given;
+    if (port_given)
+        given.port = "/dev/ttyUSB0";
+    if (rate_given)
+        given.rate = 115200;
+    std::istringstream in(input.toStdString());
+    std::ostringstream out;
+    std::ostringstream err;
+    const auto settings = hold_dialogue(in, out, err, given);
+    QVERIFY(settings);
+    QCOMPARE(settings->COMPORT_no, std::string("/dev/ttyUSB0"));
+    QCOMPARE(settings->br, 115200);
+    QCOMPARE(QString::fromStdString(out.str()), console);
+    QCOMPARE(err.str(), std::string());
 }
 
 QTEST_GUILESS_MAIN(TestDialogue)

@@ -4,6 +4,7 @@
 #include "desktop_session.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QRandomGenerator>
 #include <QtTest>
 
@@ -124,12 +125,17 @@ private slots:
     void line_noise();
     void stop_takes_effect_during_a_flood();
     void echo_into_a_closed_console();
+    void signal_while_measuring_data();
+    void signal_while_measuring();
+    void second_run_in_the_same_folder();
+    void file_size_limit();
+    void options_skip_the_dialogue();
     void a_console_that_takes_nothing_data();
     void a_console_that_takes_nothing();
     void log_replaced_by_a_directory_or_removed();
     void log_not_writable_for_the_user();
     void port_held_by_another_program();
-    void rate_the_port_refuses();
+    void rate_no_port_takes_is_asked_again();
     void not_a_number_then_a_number();
 };
 
@@ -274,6 +280,115 @@ void TestFaults::echo_into_a_closed_console()
     close_pseudo_terminal(device);
 }
 
+void TestFaults::signal_while_measuring_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGINT") << int(SIGINT);
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGHUP (the terminal closed)") << int(SIGHUP);
+}
+
+// Ended between two ticks: status 0, every echoed sample in all three logs.
+void TestFaults::signal_while_measuring()
+{
+    QFETCH(int, signal);
+    Session session;
+    QVERIFY(measuring(session));
+    Program& app = session.app;
+    for (int k = 1; k <= 200; ++k)
+        write_bytes(session.device, std::to_string(k) + " 0.5 -0.5\n");
+    QVERIFY(wait_for_last_sample(app, "200.0 0.5 -0.5"));
+    ::kill(pid_t(app.process.processId()), signal);
+    QVERIFY(app.process.waitForFinished(deadline_ms));
+    QCOMPARE(app.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.process.exitCode(), 0);
+    check_logs_match_echo(app, session.dir.path());
+    QCOMPARE(other_messages(app), QStringList());
+}
+
+// Used to empty the first run's logs under it (samples 1-307 gone), and to
+// interleave both runs' records in one file.
+void TestFaults::second_run_in_the_same_folder()
+{
+    Session session;
+    QVERIFY(measuring(session));
+    Program& first = session.app;
+    write_bytes(session.device, "1 2 3\n");
+    QVERIFY(wait_for_last_sample(first, "1.0 2.0 3.0"));
+    const QDir logs(session.dir.path());
+    const QStringList before = log_lines(logs, "data_x.txt");
+
+    PseudoTerminal other = open_pseudo_terminal();
+    Program second;
+    start_program(second, session.dir.path(), QByteArray::fromStdString(other.path) + "\n115200\n");
+    QVERIFY(second.process.waitForFinished(deadline_ms));
+    QCOMPARE(second.process.exitCode(), 1);
+    QCOMPARE(messages(second),
+             QStringList{QString("another accel-plot is recording in this folder (process %1)").arg(first.process.processId())});
+    QVERIFY(!QString::fromLocal8Bit(second.process.readAllStandardOutput()).contains("Enter your"));
+    QCOMPARE(log_lines(logs, "data_x.txt"), before);
+
+    // The first goes on recording, its numbering unbroken.
+    write_bytes(session.device, "4 5 6\n");
+    QVERIFY(wait_for_last_sample(first, "4.0 5.0 6.0"));
+    ends_cleanly(session);
+    close_pseudo_terminal(other);
+}
+
+// Under `ulimit -f` the write past the limit used to kill the program
+// (SIGXFSZ, status 153) without a word.
+void TestFaults::file_size_limit()
+{
+    QTemporaryDir dir;
+    PseudoTerminal device = open_pseudo_terminal();
+    Program app;
+    start_program(app, dir.path(), QByteArray::fromStdString(device.path) + "\n115200\n", "bash",
+                  {"-c", "ulimit -f 2 && exec \"$ACCEL_PLOT\""});
+    QVERIFY(wait_for_window(app, &device));
+    QVERIFY(start_measuring(app, device));
+    // About 20 bytes a record: a few hundred reach the limit of 2 KiB or so.
+    for (int k = 1; k <= 400; ++k)
+        write_bytes(device, std::to_string(k) + " 0.5 -0.5\n");
+    QVERIFY(wait_for_last_sample(app, "400.0 0.5 -0.5"));
+    QCOMPARE(app.process.state(), QProcess::Running);
+    const QStringList said = other_messages(app);
+    QCOMPARE(said.size(), 3);
+    for (const char* name : {"data_x.txt", "data_y.txt", "data_z.txt"})
+        QVERIFY2(said.contains(QString("cannot write %1: File too large (samples are still echoed on the console)").arg(name)),
+                 qPrintable(said.join('\n')));
+    QVERIFY(close_window(app));
+    QCOMPARE(app.process.exitCode(), 0);
+    // Whole records only, none glued or cut.
+    for (const char* name : {"data_x.txt", "data_y.txt", "data_z.txt"}) {
+        for (const QString& line : log_lines(QDir(dir.path()), name))
+            QVERIFY2(QRegularExpression("^[0-9]+\t-?[0-9.]+$").match(line).hasMatch(), qPrintable(line));
+    }
+    close_pseudo_terminal(device);
+}
+
+// A script, or a user who records the same device every day.
+void TestFaults::options_skip_the_dialogue()
+{
+    QTemporaryDir dir;
+    PseudoTerminal device = open_pseudo_terminal();
+    Program app;
+    start_program(app, dir.path(), QByteArray(), "bash",
+                  {"-c", QString("exec \"$ACCEL_PLOT\" --port %1 --baud 115200").arg(QString::fromStdString(device.path))});
+    QVERIFY(wait_for_window(app, &device));
+    const QDir logs(dir.path());
+    for (int round = 0; round < 100 && log_lines(logs, "data_x.txt").isEmpty(); ++round) {
+        click_start(app);
+        write_bytes(device, "1 2 3\n");
+        wait_until([&] { return !log_lines(logs, "data_x.txt").isEmpty(); }, 300);
+    }
+    QVERIFY(!log_lines(logs, "data_x.txt").isEmpty());
+    QVERIFY(close_window(app));
+    QCOMPARE(app.process.exitCode(), 0);
+    QVERIFY(!app.out.contains("Enter your"));
+    QVERIFY(app.out.startsWith("1.0 2.0 3.0\n"));
+    close_pseudo_terminal(device);
+}
+
 void TestFaults::a_console_that_takes_nothing_data()
 {
     QTest::addColumn<int>("signal");
@@ -405,13 +520,19 @@ void TestFaults::port_held_by_another_program()
     close_pseudo_terminal(device);
 }
 
-void TestFaults::rate_the_port_refuses()
+// Used to be taken as a rate, then the port "failed" with Qt's "Invalid baud
+// rate value" and a list of ports although the port was fine.
+void TestFaults::rate_no_port_takes_is_asked_again()
 {
     QTemporaryDir dir;
     PseudoTerminal device = open_pseudo_terminal();
     Program app;
-    start_program(app, dir.path(), QByteArray::fromStdString(device.path) + "\n-9600\n");
-    check_cannot_open(app, QString::fromStdString(device.path));
+    QVERIFY(bring_up(app, dir, QString::fromStdString(device.path) + "\n-9600\n0", device));
+    QVERIFY(start_measuring(app, device));
+    QVERIFY(close_window(app));
+    const QByteArray range = "the baud rate must be a positive whole number up to 12000000\n";
+    QVERIFY(app.out.contains("Baud Rate:" + range + "Enter your Baud Rate: (Example format: 9600)\nBaud Rate:" + range));
+    QCOMPARE(other_messages(app), QStringList());
     close_pseudo_terminal(device);
 }
 

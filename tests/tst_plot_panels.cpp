@@ -168,14 +168,19 @@ void TestPlotPanels::values_past_2_g_leave_the_y_range_alone()
         QCOMPARE(plot->yAxis->range(), QCPRange(-2, 2));
 }
 
+// At 400 x 300 only part of the X panel showed and neither button could be
+// reached; larger, the window was empty green. It keeps its size now.
 void TestPlotPanels::panels_keep_their_place_when_the_window_is_resized()
 {
-    window->resize(1400, 900);
-    QTRY_COMPARE(window->size(), QSize(1400, 900));
-    QCOMPARE(panels.panel[2]->geometry(), QRect(440, 10, 400, 220));
-    window->resize(500, 300);
-    QTRY_COMPARE(window->size(), QSize(500, 300));
-    QCOMPARE(panels.panel[1]->geometry(), QRect(10, 240, 400, 220));
+    QCOMPARE(window->minimumSize(), QSize(900, 600));
+    QCOMPARE(window->maximumSize(), QSize(900, 600));
+    for (const QSize asked : {QSize(1400, 900), QSize(400, 300)}) {
+        window->resize(asked);
+        QCoreApplication::processEvents();
+        QCOMPARE(window->size(), QSize(900, 600));
+        QCOMPARE(panels.panel[2]->geometry(), QRect(440, 10, 400, 220));
+        QCOMPARE(panels.panel[1]->geometry(), QRect(10, 240, 400, 220));
+    }
 }
 
 void TestPlotPanels::picture_shows_background_and_the_three_lines()

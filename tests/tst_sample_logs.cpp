@@ -4,6 +4,9 @@
 
 #include <sstream>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -35,7 +38,28 @@ private slots:
     void removed_file_comes_back_with_numbering_carried_on();
     void unwritable_file_reported_once_then_recovery_reported();
     void directory_in_place_of_log_reported_on_emptying();
+    void short_write_cut_back_and_its_real_reason_said();
+    void half_record_that_cannot_be_cut_is_marked_not_glued();
 };
+
+namespace {
+
+// A file size limit past which writes fall short (SIGXFSZ ignored, as the
+// program does), lifted again by the destructor.
+struct FileSizeLimit {
+    rlimit before {};
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &before);
+        rlimit limit = before;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &before); }
+};
+
+}
 
 void TestSampleLogs::init()
 {
@@ -134,6 +158,54 @@ void TestSampleLogs::directory_in_place_of_log_reported_on_emptying()
              "cannot write data_x.txt: Is a directory (samples are still echoed on the console)\n");
     QVERIFY(QFileInfo::exists("data_y.txt"));
     QVERIFY(QFileInfo::exists("data_z.txt"));
+}
+
+// The reason used to be "No space left on device" for any short write.
+void TestSampleLogs::short_write_cut_back_and_its_real_reason_said()
+{
+    SampleLogs logs;
+    std::ostringstream messages;
+    empty_logs(logs, messages);
+    record_sample(logs, Sample{0.25, 0.25, 0.25}, 1, messages);  // 7 bytes each
+    {
+        const FileSizeLimit limit(10);
+        record_sample(logs, Sample{0.5, 0.5, 0.5}, 2, messages);  // 3 of 6 bytes fit
+    }
+    record_sample(logs, Sample{0.75, 0.75, 0.75}, 3, messages);
+    QCOMPARE(QString::fromStdString(messages.str()),
+             "cannot write data_x.txt: File too large (samples are still echoed on the console)\n"
+             "cannot write data_y.txt: File too large (samples are still echoed on the console)\n"
+             "cannot write data_z.txt: File too large (samples are still echoed on the console)\n"
+             "writing data_x.txt again from sample 3\n"
+             "writing data_y.txt again from sample 3\n"
+             "writing data_z.txt again from sample 3\n");
+    for (const char* name : log_file_names)
+        QCOMPARE(read_lines(name), QStringList({"1\t0.25", "3\t0.75"}));
+}
+
+// An append-only log cannot be cut back: the half record used to be glued to
+// the next one, "2<TAB>03<TAB>0.75", which a reader takes as sample 2 = 3.0.
+void TestSampleLogs::half_record_that_cannot_be_cut_is_marked_not_glued()
+{
+    SampleLogs logs;
+    std::ostringstream messages;
+    empty_logs(logs, messages);
+    record_sample(logs, Sample{0.25, 0.25, 0.25}, 1, messages);
+    if (QProcess::execute("chattr", {"+a", "data_x.txt"}) != 0)
+        QSKIP("chattr +a does not work here (needs root and a file system that has it)");
+    {
+        const FileSizeLimit limit(10);
+        record_sample(logs, Sample{0.5, 0.5, 0.5}, 2, messages);
+    }
+    record_sample(logs, Sample{0.75, 0.75, 0.75}, 3, messages);
+    record_sample(logs, Sample{1, 1, 1}, 4, messages);
+    QProcess::execute("chattr", {"-a", "data_x.txt"});
+    QCOMPARE(read_lines("data_x.txt"), QStringList({"1\t0.25", "2\t0\t(cut off)", "3\t0.75", "4\t1.0"}));
+    QCOMPARE(read_lines("data_y.txt"), QStringList({"1\t0.25", "3\t0.75", "4\t1.0"}));
+    const QString said = QString::fromStdString(messages.str());
+    QCOMPARE(said.count("cannot remove half a record from data_x.txt: Operation not permitted"
+                        " (it is marked \"(cut off)\" and ended before the next record)\n"), 1);
+    QVERIFY(said.contains("cannot write data_x.txt: File too large"));
 }
 
 QTEST_GUILESS_MAIN(TestSampleLogs)

@@ -11,14 +11,14 @@
 
 namespace {
 
-// The simulated device numbers its lines in the last six digits of X.
+// The simulated device numbers its lines in the last nine digits of X.
 long line_index(const QString& sample)
 {
     bool ok = false;
     const double x = sample.section(' ', 0, 0).toDouble(&ok);
     if (!ok || std::fabs(x) >= 1.0)
         return -1;
-    return std::lround(std::fabs(x) * 1e9) % 1000000;
+    return long(std::llround(std::fabs(x) * 1e12) % 1000000000);
 }
 
 }

@@ -25,6 +25,7 @@
 #include <string>
 
 #include <fcntl.h>
+#include <getopt.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -42,65 +43,95 @@ struct Options {
     double rate = -1;      // lines per second; 0: as fast as the port takes them
     bool adxl357 = false;  // the device firmware's lines
     double delay = 0.0;    // seconds between the reader's arrival and the first line
-    long count = 0;        // 0: no limit
+    long long count = 0;   // 0: no limit
     const char* file = nullptr;
     const char* link = nullptr;
 };
 
-void usage()
+void usage(std::FILE* to)
 {
-    std::fprintf(stderr,
+    std::fprintf(to,
                  "usage: accel-sim [--adxl357] [--rate LINES_PER_SECOND] [--count LINES] [--delay SECONDS] [--file PATH] [--link PATH]\n"
                  "  --adxl357  send what the device firmware sends: 125 readings a second of the\n"
                  "             part's counts at +-10 g, six digits after the point\n"
-                 "  --rate N   lines per second (default 100, or 125 with --adxl357; 0 sends as\n"
-                 "             fast as the port takes them)\n"
-                 "  --delay S  wait S seconds after the port is opened before the first line\n"
+                 "  --rate N   lines per second, 0.1 to 1000000 (default 100, or 125 with\n"
+                 "             --adxl357; 0 sends as fast as the port takes them)\n"
+                 "  --delay S  wait S seconds (0 to 86400) after the port is opened before the\n"
+                 "             first line\n"
                  "  --count N  stop after N lines (default: no limit)\n"
                  "  --file P   send the bytes of file P verbatim instead of readings\n"
-                 "  --link P   also make P a symbolic link to the port\n");
+                 "  --link P   also make P a symbolic link to the port\n"
+                 "  --help     print this and exit\n");
 }
 
-bool parse_options(int argc, char** argv, Options& options)
+// A number from `low` to `high`, all of the text, finite.
+bool number_in(const char* text, double low, double high, double& value)
 {
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        if (arg == "--adxl357") {
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(text, &end);
+    return *text != '\0' && *end == '\0' && errno == 0 && std::isfinite(value) && value >= low && value <= high;
+}
+
+bool bad_value(const char* option, const char* value, const char* range)
+{
+    std::fprintf(stderr, "accel-sim: --%s %s: %s (accel-sim --help lists the options)\n", option, value, range);
+    return false;
+}
+
+// False with one line said when the options are not right; `exit_now` for --help.
+bool parse_options(int argc, char** argv, Options& options, bool& exit_now)
+{
+    static const option long_options[] = {
+        {"adxl357", no_argument, nullptr, 'a'}, {"rate", required_argument, nullptr, 'r'},
+        {"count", required_argument, nullptr, 'c'}, {"delay", required_argument, nullptr, 'd'},
+        {"file", required_argument, nullptr, 'f'}, {"link", required_argument, nullptr, 'l'},
+        {"help", no_argument, nullptr, 'h'}, {nullptr, 0, nullptr, 0},
+    };
+    opterr = 0;
+    int c;
+    while ((c = getopt_long(argc, argv, ":", long_options, nullptr)) != -1) {
+        double value = 0;
+        switch (c) {
+        case 'a':
             options.adxl357 = true;
-            continue;
-        }
-        if (i + 1 >= argc) {
-            usage();
+            break;
+        case 'r':
+            if (!number_in(optarg, 0, 1e6, value) || (value > 0 && value < 0.1))
+                return bad_value("rate", optarg, "the rate must be 0 or a number from 0.1 to 1000000");
+            options.rate = value;
+            break;
+        case 'd':
+            if (!number_in(optarg, 0, 86400, value))
+                return bad_value("delay", optarg, "the delay must be a number of seconds from 0 to 86400");
+            options.delay = value;
+            break;
+        case 'c':
+            if (!number_in(optarg, 0, 9e15, value) || value != std::floor(value))
+                return bad_value("count", optarg, "the count must be a whole number, 0 or more");
+            options.count = static_cast<long long>(value);
+            break;
+        case 'f':
+            options.file = optarg;
+            break;
+        case 'l':
+            options.link = optarg;
+            break;
+        case 'h':
+            usage(stdout);
+            exit_now = true;
+            return true;
+        case ':':
+            std::fprintf(stderr, "accel-sim: %s needs a value (accel-sim --help lists the options)\n", argv[optind - 1]);
+            return false;
+        default:
+            std::fprintf(stderr, "accel-sim: unknown option %s (accel-sim --help lists the options)\n", argv[optind - 1]);
             return false;
         }
-        const char* value = argv[++i];
-        char* end = nullptr;
-        if (arg == "--rate") {
-            options.rate = std::strtod(value, &end);
-            if (*end != '\0' || options.rate < 0) {
-                usage();
-                return false;
-            }
-        } else if (arg == "--delay") {
-            options.delay = std::strtod(value, &end);
-            if (*end != '\0' || options.delay < 0) {
-                usage();
-                return false;
-            }
-        } else if (arg == "--count") {
-            options.count = std::strtol(value, &end, 10);
-            if (*end != '\0' || options.count < 0) {
-                usage();
-                return false;
-            }
-        } else if (arg == "--file") {
-            options.file = value;
-        } else if (arg == "--link") {
-            options.link = value;
-        } else {
-            usage();
-            return false;
-        }
+    }
+    if (optind < argc) {
+        std::fprintf(stderr, "accel-sim: unexpected argument %s (accel-sim --help lists the options)\n", argv[optind]);
+        return false;
     }
     if (options.rate < 0)
         options.rate = options.adxl357 ? 125.0 : 100.0;
@@ -199,16 +230,16 @@ Motion motion(double t, std::mt19937& random)
     return {x, y, z};
 }
 
-// X is given to 3 decimals, then 6 more digits hold the line's index (modulo
-// a million), so a check can tell every line apart:
-// index = llround(|X| * 1e9) % 1000000.
-std::string reading(long index, double t, std::mt19937& random)
+// X is given to 3 decimals, then 9 more digits hold the line's index (modulo
+// a thousand million: 10,000 s at 100,000 lines/s), so a check can tell every
+// line apart: index = llround(|X| * 1e12) % 1000000000.
+std::string reading(long long index, double t, std::mt19937& random)
 {
     const auto [x, y, z] = motion(t, random);
     const long milli_g = std::lround(std::fabs(x) * 1000);
     char line[96];
-    int n = std::snprintf(line, sizeof line, "%s%ld.%03ld%06ld %.6f %.6f\r\n", x < 0 && milli_g > 0 ? "-" : "",
-                          milli_g / 1000, milli_g % 1000, index % 1000000, y, z);
+    int n = std::snprintf(line, sizeof line, "%s%ld.%03ld%09lld %.6f %.6f\r\n", x < 0 && milli_g > 0 ? "-" : "",
+                          milli_g / 1000, milli_g % 1000, index % 1000000000, y, z);
     return std::string(line, static_cast<std::size_t>(n));
 }
 
@@ -236,8 +267,11 @@ std::string firmware_reading(double t, std::mt19937& random)
 int main(int argc, char** argv)
 {
     Options options;
-    if (!parse_options(argc, argv, options))
+    bool exit_now = false;
+    if (!parse_options(argc, argv, options, exit_now))
         return 2;
+    if (exit_now)
+        return 0;
 
     std::string file_bytes;
     if (options.file) {
@@ -277,9 +311,9 @@ int main(int argc, char** argv)
         usleep(10000);
     sleep_until(now_seconds() + options.delay);
 
-    long sent = 0;
-    long worst_lag = 0;
-    long final_lag = 0;
+    long long sent = 0;
+    long long worst_lag = 0;
+    long long final_lag = 0;
     Sent state = Sent::ok;
     if (options.file && !stop_requested) {
         state = write_all(master, file_bytes.data(), file_bytes.size());
@@ -296,14 +330,14 @@ int main(int argc, char** argv)
                 break;
             ++sent;
             if (options.rate > 0) {
-                long scheduled = static_cast<long>((now_seconds() - start) * options.rate) + 1;
+                long long scheduled = static_cast<long long>((now_seconds() - start) * options.rate) + 1;
                 final_lag = scheduled > sent ? scheduled - sent : 0;
                 if (final_lag > worst_lag)
                     worst_lag = final_lag;
             }
         }
     }
-    std::fprintf(stderr, "accel-sim: sent %ld lines; behind schedule at the end: %ld lines, at worst: %ld lines%s\n",
+    std::fprintf(stderr, "accel-sim: sent %lld lines; behind schedule at the end: %lld lines, at worst: %lld lines%s\n",
                  sent, final_lag, worst_lag, state == Sent::reader_gone ? "; reader gone" : "");
     std::fflush(stderr);
     // Keep the port open until the reader has been gone for a second, so

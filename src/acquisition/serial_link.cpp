@@ -130,6 +130,11 @@ void note_quiet(SerialLink& link)
 
 }
 
+std::string serial_port_listing()
+{
+    return port_listing(serial_ports());
+}
+
 void create_serial_port(SerialLink& link, QObject* owner)
 {
     link.port = new QSerialPort(owner);

@@ -34,6 +34,10 @@ struct SerialLink {
 // adapter holds bytes back.
 double quiet_gap_ms(int baud_rate);
 
+// The serial ports on this machine, one line each (what the system says of
+// it, its stable name), or that there are none.
+std::string serial_port_listing();
+
 // Makes the port named in link.settings, as a child of `owner`; not opened.
 void create_serial_port(SerialLink& link, QObject* owner);
 

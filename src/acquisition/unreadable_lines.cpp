@@ -22,7 +22,7 @@ std::string shown_text(std::string_view line)
 }
 
 std::optional<std::string> unreadable_line_message(UnreadableLines& said, const DeviceLine& parsed,
-                                                   std::string_view line, long long number, double now_ms)
+                                                   std::string_view line, SampleNumber number, double now_ms)
 {
     if (parsed.kind == LineKind::reading)
         return std::nullopt;

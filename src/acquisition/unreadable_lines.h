@@ -26,4 +26,4 @@ std::string shown_text(std::string_view line);
 // it is not to be said now: at most one line a second, and not again while
 // the same text repeats.
 std::optional<std::string> unreadable_line_message(UnreadableLines& said, const DeviceLine& parsed,
-                                                   std::string_view line, long long number, double now_ms);
+                                                   std::string_view line, SampleNumber number, double now_ms);

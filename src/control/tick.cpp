@@ -35,7 +35,7 @@ void take_sample(Measuring& measuring, const SerialLink& link, Console& console,
 {
     const DeviceLine parsed = read_device_line(line);
     measuring.convertedArray = parsed.sample;
-    const long number = windows.plotno + 1;
+    const SampleNumber number = windows.plotno + 1;
     if (auto said = unreadable_line_message(measuring.unreadable, parsed, line, number, now))
         *console.messages << *said << std::endl;
     warn_of_backlog(measuring, link, console, line.size(), now);

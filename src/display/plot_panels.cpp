@@ -99,7 +99,7 @@ void show_sample(PlotPanels& panels, const Drawing& drawing, const SampleWindows
     }
 
     QVector<double> keys(drawing.count);
-    for (long i = 0; i < drawing.count; ++i)
+    for (SampleNumber i = 0; i < drawing.count; ++i)
         keys[i] = static_cast<double>(drawing.first_x + i);
     const std::vector<double>* values[3] = {&windows.data1, &windows.data2, &windows.data3};
     for (int axis = 0; axis < 3; ++axis) {

@@ -5,26 +5,26 @@
 #include <vector>
 
 inline constexpr int window_length = 100;
-inline constexpr long page_width = 100;
+inline constexpr SampleNumber page_width = 100;
 
 // The most recent samples of the run and the x page they are shown on.
 struct SampleWindows {
     std::vector<double> data1;  // X, oldest first, at most window_length values
     std::vector<double> data2;  // Y
     std::vector<double> data3;  // Z
-    long plotno = 0;            // samples taken so far
-    long x_1 = 0;               // lower bound of the current x page
-    long x = page_width;        // upper bound of the current x page
-    long lowerrange = 0;        // x value of the oldest value held
+    SampleNumber plotno = 0;       // samples taken so far
+    SampleNumber x_1 = 0;          // lower bound of the current x page
+    SampleNumber x = page_width;   // upper bound of the current x page
+    SampleNumber lowerrange = 0;   // x value of the oldest value held
 };
 
 // What one sample's drawing shows: the x range, and the x values
 // lowerrange .. plotno - 1 of the values held.
 struct Drawing {
-    long x_lower = 0;
-    long x_upper = 0;
-    long first_x = 0;
-    long count = 0;
+    SampleNumber x_lower = 0;
+    SampleNumber x_upper = 0;
+    SampleNumber first_x = 0;
+    SampleNumber count = 0;
 };
 
 // Takes one sample into the windows, counts it and moves the page on when

@@ -2,7 +2,7 @@
 
 #include "ascii_space.h"
 
-#include <charconv>
+#include <string_view>
 
 namespace {
 
@@ -12,38 +12,64 @@ bool read_line(std::istream& in, std::string& line)
     return static_cast<bool>(std::getline(in, line));
 }
 
-}
-
-std::optional<int> parse_baud_rate(const std::string& text)
+bool is_digit(char c)
 {
-    const char* begin = text.data();
-    const char* end = begin + text.size();
-    while (begin != end && is_ascii_space(*begin))
-        ++begin;
-    while (end != begin && is_ascii_space(end[-1]))
-        --end;
-    // from_chars takes a minus but no plus; "+-1" must not slip through.
-    if (begin != end && *begin == '+') {
-        ++begin;
-        if (begin == end || *begin < '0' || *begin > '9')
-            return std::nullopt;
-    }
-    int value = 0;
-    auto result = std::from_chars(begin, end, value);
-    if (begin == end || result.ec != std::errc() || result.ptr != end)
-        return std::nullopt;
-    return value;
+    return c >= '0' && c <= '9';
 }
 
-std::optional<PortSettings> hold_dialogue(std::istream& in, std::ostream& out, std::ostream& messages)
+}
+
+ParsedBaud parse_baud_rate(const std::string& text)
+{
+    std::string_view rest(text);
+    while (!rest.empty() && is_ascii_space(rest.front()))
+        rest.remove_prefix(1);
+    while (!rest.empty() && is_ascii_space(rest.back()))
+        rest.remove_suffix(1);
+    bool negative = false;
+    if (!rest.empty() && (rest.front() == '+' || rest.front() == '-')) {
+        negative = rest.front() == '-';
+        rest.remove_prefix(1);
+    }
+    if (rest.empty())
+        return {};
+    // Any number of digits is a number; past the highest rate its value no
+    // longer matters.
+    long long value = 0;
+    for (char c : rest) {
+        if (!is_digit(c))
+            return {};
+        if (value <= max_baud_rate)
+            value = value * 10 + (c - '0');
+    }
+    if (negative || value == 0 || value > max_baud_rate)
+        return {BaudAnswer::out_of_range, 0};
+    return {BaudAnswer::rate, static_cast<int>(value)};
+}
+
+std::string baud_rate_out_of_range_line()
+{
+    return "the baud rate must be a positive whole number up to " + std::to_string(max_baud_rate);
+}
+
+std::optional<PortSettings> hold_dialogue(std::istream& in, std::ostream& out, std::ostream& messages,
+                                          const GivenSettings& given)
 {
     PortSettings settings;
-    out << "Enter your COM port number: (Example format: COM3)\n"
-        << "COM port number: " << std::flush;
-    if (!read_line(in, settings.COMPORT_no)) {
-        out << std::endl;
-        messages << "end of input: no serial port given" << std::endl;
-        return std::nullopt;
+    if (given.port) {
+        settings.COMPORT_no = *given.port;
+    } else {
+        out << "Enter your COM port number: (Example format: COM3)\n"
+            << "COM port number: " << std::flush;
+        if (!read_line(in, settings.COMPORT_no)) {
+            out << std::endl;
+            messages << "end of input: no serial port given" << std::endl;
+            return std::nullopt;
+        }
+    }
+    if (given.rate) {
+        settings.br = *given.rate;
+        return settings;
     }
     for (;;) {
         out << "Enter your Baud Rate: (Example format: 9600)\n"
@@ -54,10 +80,14 @@ std::optional<PortSettings> hold_dialogue(std::istream& in, std::ostream& out, s
             messages << "end of input: no baud rate given" << std::endl;
             return std::nullopt;
         }
-        if (auto br = parse_baud_rate(answer)) {
-            settings.br = *br;
+        const ParsedBaud parsed = parse_baud_rate(answer);
+        if (parsed.answer == BaudAnswer::rate) {
+            settings.br = parsed.rate;
             return settings;
         }
-        out << "This is not a number." << std::endl;
+        if (parsed.answer == BaudAnswer::not_a_number)
+            out << "This is not a number." << std::endl;
+        else
+            out << baud_rate_out_of_range_line() << std::endl;
     }
 }

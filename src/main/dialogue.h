@@ -7,10 +7,36 @@
 #include <ostream>
 #include <string>
 
+// The highest rate taken: the fastest common USB serial adapters run at
+// 12 Mbaud; anything above is a typing slip.
+inline constexpr int max_baud_rate = 12000000;
+
+// What an answer to the baud rate question is.
+enum class BaudAnswer {
+    rate,          // a positive whole number up to max_baud_rate
+    not_a_number,  // not a whole number at all
+    out_of_range,  // a whole number, but zero, negative or too big
+};
+
+struct ParsedBaud {
+    BaudAnswer answer = BaudAnswer::not_a_number;
+    int rate = 0;  // when answer is rate
+};
+
 // A whole number: decimal digits with an optional sign, white space around
-// ignored. Nothing if the text is not one or does not fit a baud rate.
-std::optional<int> parse_baud_rate(const std::string& text);
+// ignored; a rate only when a port can be set to it.
+ParsedBaud parse_baud_rate(const std::string& text);
+
+// The line that answers a number no port can be set to.
+std::string baud_rate_out_of_range_line();
+
+// What the command line already answered; a question it answered is not asked.
+struct GivenSettings {
+    std::optional<std::string> port;
+    std::optional<int> rate;
+};
 
 // Asks for the port and the baud rate, asking again for the rate until it is
-// a number. Nothing at end of input, after one line on messages saying so.
-std::optional<PortSettings> hold_dialogue(std::istream& in, std::ostream& out, std::ostream& messages);
+// one. Nothing at end of input, after one line on messages saying so.
+std::optional<PortSettings> hold_dialogue(std::istream& in, std::ostream& out, std::ostream& messages,
+                                          const GivenSettings& given = {});

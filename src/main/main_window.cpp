@@ -10,6 +10,8 @@ QWidget* create_main_window()
     palette.setColor(QPalette::Window, QColor("green"));
     window->setPalette(palette);
     window->setAutoFillBackground(true);
-    window->resize(900, 600);
+    // The panels and buttons stand at fixed pixel places: a window that
+    // could be resized would cut them off or leave it empty green.
+    window->setFixedSize(900, 600);
     return window;
 }

@@ -11,6 +11,10 @@ inline constexpr const char* log_file_names[3] = {"data_x.txt", "data_y.txt", "d
 // starts, and once more when writing works again.
 struct SampleLogs {
     bool failing[3] = {false, false, false};
+    // Half a record was left that could not be cut back off: it is marked
+    // and ended before the next record, and said once.
+    bool half_record[3] = {false, false, false};
+    bool said_half_record[3] = {false, false, false};
 };
 
 // Creates the three logs, or truncates them if they exist.
@@ -20,4 +24,4 @@ void empty_logs(SampleLogs& logs, std::ostream& messages);
 // so every record is in the file when this returns: another program reading
 // the logs sees it, and it outlives a crash of this program. It is not
 // synced, so a crash of the machine may still lose it.
-void record_sample(SampleLogs& logs, const Sample& sample, long number, std::ostream& messages);
+void record_sample(SampleLogs& logs, const Sample& sample, SampleNumber number, std::ostream& messages);

@@ -1,0 +1,50 @@
+#include "main/options.h"
+
+#include <QCommandLineParser>
+#include <QStringList>
+
+Options read_options(const std::vector<std::string>& arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        "Watch and record a three-axis accelerometer on a serial line, live.\n"
+        "Asks for the serial port and its baud rate unless given below, then shows\n"
+        "the X, Y and Z readings in three plots and records every reading in\n"
+        "data_x.txt, data_y.txt and data_z.txt in the working directory.");
+    const QCommandLineOption port({"p", "port"}, "The serial port, e.g. /dev/ttyUSB0; skips the first question.", "PORT");
+    const QCommandLineOption baud({"b", "baud"}, "The baud rate, e.g. 115200; skips the second question.", "RATE");
+    const QCommandLineOption list({"l", "list-ports"}, "Prints the serial ports on this machine and exits.");
+    const QCommandLineOption help({"h", "help"}, "Prints this help and exits.");
+    const QCommandLineOption version({"v", "version"}, "Prints the version and exits.");
+    parser.addOptions({port, baud, list, help, version});
+
+    Options options;
+    QStringList list_of;
+    for (const std::string& argument : arguments)
+        list_of << QString::fromLocal8Bit(argument.c_str());
+    options.help_text = parser.helpText().toStdString();
+    if (!parser.parse(list_of)) {
+        options.error = parser.errorText().toStdString();
+        return options;
+    }
+    if (!parser.positionalArguments().isEmpty()) {
+        options.error = "unexpected argument '" + parser.positionalArguments().first().toStdString()
+            + "' (the port is given with --port)";
+        return options;
+    }
+    options.help = parser.isSet(help);
+    options.version = parser.isSet(version);
+    options.list_ports = parser.isSet(list);
+    if (parser.isSet(port))
+        options.given.port = parser.value(port).toLocal8Bit().toStdString();
+    if (parser.isSet(baud)) {
+        const ParsedBaud parsed = parse_baud_rate(parser.value(baud).toStdString());
+        if (parsed.answer == BaudAnswer::rate)
+            options.given.rate = parsed.rate;
+        else if (parsed.answer == BaudAnswer::not_a_number)
+            options.error = "--baud " + parser.value(baud).toStdString() + ": This is not a number.";
+        else
+            options.error = "--baud " + parser.value(baud).toStdString() + ": " + baud_rate_out_of_range_line();
+    }
+    return options;
+}

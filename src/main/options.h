@@ -1,0 +1,21 @@
+#pragma once
+
+#include "main/dialogue.h"
+
+#include <string>
+#include <vector>
+
+// What the command line asks for.
+struct Options {
+    GivenSettings given;    // --port and --baud: questions not to ask
+    bool list_ports = false;
+    bool help = false;
+    bool version = false;
+    std::string error;      // one line saying what is wrong, if anything
+    std::string help_text;
+};
+
+// Reads the command line (the program's name first), before anything else
+// is done, so --help, --version, --list-ports and a bad option never touch
+// the logs.
+Options read_options(const std::vector<std::string>& arguments);
