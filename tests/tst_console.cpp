@@ -38,6 +38,7 @@ private slots:
     void a_console_that_takes_everything_gets_every_line();
     void a_stalled_console_loses_echo_lines_only_and_is_told();
     void a_closed_console_is_said_once();
+    void another_failure_says_its_own_reason();
 };
 
 void TestConsole::init()
@@ -112,6 +113,23 @@ void TestConsole::a_closed_console_is_said_once()
     QVERIFY(console.echo_lost);
     QCOMPARE(messages.str(), std::string("standard output is closed: samples are no longer echoed"
                                          " (measuring, the logs and the plots go on)\n"));
+}
+
+// A full disk behind a redirected echo used to be said as a closed console.
+void TestConsole::another_failure_says_its_own_reason()
+{
+    const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (full < 0)
+        QSKIP("no /dev/full here");
+    console.echo_fd = full;
+    echo_sample(console, Sample{1, 2, 3});
+    flush_echo(console);
+    echo_sample(console, Sample{1, 2, 3});
+    flush_echo(console);
+    ::close(full);
+    QVERIFY(console.echo_lost);
+    QCOMPARE(messages.str(), std::string("cannot write to standard output: No space left on device: samples are no"
+                                         " longer echoed (measuring, the logs and the plots go on)\n"));
 }
 
 QTEST_GUILESS_MAIN(TestConsole)

@@ -510,7 +510,8 @@ void TestFaults::port_held_by_another_program()
 
     Program second;
     start_program(second, other_dir.path(), QByteArray::fromStdString(device.path) + "\n115200\n");
-    check_cannot_open(second, QString::fromStdString(device.path));
+    // Used to say Qt's "Permission error while locking the device".
+    check_cannot_open(second, QString::fromStdString(device.path), "it is in use by another program");
     if (QTest::currentTestFailed())
         return;
 

@@ -64,6 +64,17 @@ std::vector<PortDescription> serial_ports()
     return ports;
 }
 
+// Why the port did not open, in the user's terms: a port another program
+// holds is not a question of permissions, whatever Qt calls it.
+std::string open_failure_reason(const QSerialPort& port)
+{
+    const QString text = port.errorString();
+    if (port.error() == QSerialPort::PermissionError
+        && (text.contains("lock", Qt::CaseInsensitive) || text.contains("busy", Qt::CaseInsensitive)))
+        return "it is in use by another program";
+    return text.toStdString();
+}
+
 // Moves up to `limit` of the bytes Qt holds into link.received.
 void move_from_port(SerialLink& link, std::size_t limit)
 {
@@ -162,7 +173,7 @@ bool port_open(const SerialLink& link)
 std::optional<std::string> open_serial_link(SerialLink& link)
 {
     if (link.settings.COMPORT_no.empty() || !link.port->open(QIODevice::ReadOnly)) {
-        std::string failure = cannot_open_line(link.settings.COMPORT_no, link.port->errorString().toStdString());
+        std::string failure = cannot_open_line(link.settings.COMPORT_no, open_failure_reason(*link.port));
         failure += '\n';
         failure += port_listing(serial_ports());
         link.port->clearError();
