@@ -147,12 +147,42 @@ double percentile(std::vector<double> values, double q)
     return values[std::min(values.size() - 1, std::size_t(q * double(values.size())))];
 }
 
+// Durations in bins of 10 microseconds up to a second: percentiles in fixed
+// memory however long the run, so the measuring does not grow the memory it
+// measures.
+struct Durations {
+    std::vector<long long> bins = std::vector<long long>(100001);
+    long long count = 0;
+    void add(double ms)
+    {
+        ++bins[std::min(bins.size() - 1, std::size_t(std::max(0.0, ms) * 100))];
+        ++count;
+    }
+    // The upper edge of the bin holding the value at fraction q.
+    double at(double q) const
+    {
+        const long long wanted = std::max(1LL, (long long)std::ceil(q * double(count)));
+        long long seen = 0;
+        for (std::size_t b = 0; b < bins.size(); ++b) {
+            seen += bins[b];
+            if (seen >= wanted)
+                return double(b + 1) / 100;
+        }
+        return 0;
+    }
+    void clear()
+    {
+        std::fill(bins.begin(), bins.end(), 0);
+        count = 0;
+    }
+};
+
 // Ticks as the program runs them (one that stops on its budget is followed
 // at once), each one timed.
 struct TimedTicks {
     Run& run;
-    std::vector<double> work_ms;
-    std::vector<double> between_ms;
+    Durations work_ms;
+    Durations between_ms;
     Clock::time_point last_end{};
     bool follows = false;
 
@@ -165,10 +195,10 @@ struct TimedTicks {
     {
         const auto begin = Clock::now();
         if (last_end != Clock::time_point{})
-            between_ms.push_back(std::chrono::duration<double, std::milli>(begin - last_end).count());
+            between_ms.add(std::chrono::duration<double, std::milli>(begin - last_end).count());
         const bool lines_left = plot_data(run.measuring, run.link, run.console, run.logs, run.windows, run.panels);
         last_end = Clock::now();
-        work_ms.push_back(std::chrono::duration<double, std::milli>(last_end - begin).count());
+        work_ms.add(std::chrono::duration<double, std::milli>(last_end - begin).count());
         if (lines_left && !follows) {
             follows = true;
             QTimer::singleShot(0, run.window, [this] {
@@ -187,7 +217,7 @@ struct TimedTicks {
 // How long an event from outside (a click, say) waits for the event loop:
 // another thread posts one at irregular times and its wait is noted.
 struct LoopProbe {
-    std::vector<double> waits_ms;
+    Durations waits_ms;
     std::atomic<bool> going{true};
     std::thread poster;
     LoopProbe()
@@ -197,7 +227,7 @@ struct LoopProbe {
                 std::this_thread::sleep_for(std::chrono::milliseconds(13 + (i * 7) % 17));
                 const auto posted = Clock::now();
                 QMetaObject::invokeMethod(qApp, [this, posted] {
-                    waits_ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - posted).count());
+                    waits_ms.add(std::chrono::duration<double, std::milli>(Clock::now() - posted).count());
                 }, Qt::QueuedConnection);
             }
         });
@@ -289,11 +319,11 @@ void closed_loop(double empty_rate, long memory_samples)
             .arg(1000.0 / bench.run.panels.frame_ms, 0, 'f', 0));
     row("closed loop: tick work median / 99.9th percentile / longest; median time between ticks",
         QString("%1 / %2 / %3 ms (budget %4 ms); %5 ms")
-            .arg(percentile(ticks.work_ms, 0.5), 0, 'f', 3)
-            .arg(percentile(ticks.work_ms, 0.999), 0, 'f', 2)
-            .arg(percentile(ticks.work_ms, 1.0), 0, 'f', 2)
+            .arg(ticks.work_ms.at(0.5), 0, 'f', 3)
+            .arg(ticks.work_ms.at(0.999), 0, 'f', 2)
+            .arg(ticks.work_ms.at(1.0), 0, 'f', 2)
             .arg(tick_budget_ms, 0, 'f', 0)
-            .arg(percentile(ticks.between_ms, 0.5), 0, 'f', 3));
+            .arg(ticks.between_ms.at(0.5), 0, 'f', 3));
 
     QStringList rss;
     for (long mark : {memory_samples / 5, memory_samples / 2, memory_samples}) {
@@ -346,15 +376,15 @@ void stream(int rate, int seconds)
         }, (seconds + 60) * 1000);
         row(qPrintable(QString("while %1 lines/s stream: tick work median / 99.9th percentile / longest").arg(rate)),
             QString("%1 / %2 / %3 ms")
-                .arg(percentile(ticks.work_ms, 0.5), 0, 'f', 3)
-                .arg(percentile(ticks.work_ms, 0.999), 0, 'f', 2)
-                .arg(percentile(ticks.work_ms, 1.0), 0, 'f', 2));
+                .arg(ticks.work_ms.at(0.5), 0, 'f', 3)
+                .arg(ticks.work_ms.at(0.999), 0, 'f', 2)
+                .arg(ticks.work_ms.at(1.0), 0, 'f', 2));
         row(qPrintable(QString("while %1 lines/s stream: an event from outside (a click) waits for the loop").arg(rate)),
             QString("median %1 ms, 99th percentile %2 ms, longest %3 ms (%4 events)")
-                .arg(percentile(probe.waits_ms, 0.5), 0, 'f', 2)
-                .arg(percentile(probe.waits_ms, 0.99), 0, 'f', 2)
-                .arg(percentile(probe.waits_ms, 1.0), 0, 'f', 2)
-                .arg(probe.waits_ms.size()));
+                .arg(probe.waits_ms.at(0.5), 0, 'f', 2)
+                .arg(probe.waits_ms.at(0.99), 0, 'f', 2)
+                .arg(probe.waits_ms.at(1.0), 0, 'f', 2)
+                .arg(probe.waits_ms.count));
     }
     const double elapsed = seconds_since(start);
     const double cpu_share = (cpu_seconds() - cpu_before) / elapsed;
