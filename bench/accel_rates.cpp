@@ -138,15 +138,6 @@ struct StampingBuffer : std::streambuf {
     }
 };
 
-// The value at fraction q of the sorted values (0.5: the median).
-double percentile(std::vector<double> values, double q)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, std::size_t(q * double(values.size())))];
-}
-
 // Durations in bins of 10 microseconds up to a second: percentiles in fixed
 // memory however long the run, so the measuring does not grow the memory it
 // measures.

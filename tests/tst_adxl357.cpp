@@ -4,6 +4,9 @@
 
 #include <QtTest>
 
+#include <cstdio>
+#include <string>
+
 #include <cmath>
 
 Q_DECLARE_METATYPE(adxl357::Range)
@@ -18,6 +21,9 @@ private slots:
     void output_data_rates();
     void registers_keep_the_bits_they_do_not_set();
     void ids();
+    void values_print_data();
+    void values_print();
+    void every_count_prints_its_exact_value_rounded();
 };
 
 void TestAdxl357::axis_data()
@@ -106,6 +112,61 @@ void TestAdxl357::ids()
     QVERIFY(adxl357::ids_match(part));
     QVERIFY(!adxl357::ids_match(other));
     QVERIFY(!adxl357::ids_match(nothing));
+}
+
+void TestAdxl357::values_print_data()
+{
+    QTest::addColumn<int>("raw");
+    QTest::addColumn<int>("range");
+    QTest::addColumn<QString>("text");
+    const int g10 = adxl357::range_10g, g20 = adxl357::range_20g, g40 = adxl357::range_40g;
+    QTest::newRow("zero") << 0 << g10 << "0.000000";
+    QTest::newRow("one LSB is 19.53125 micro-g") << 1 << g10 << "0.000020";
+    QTest::newRow("minus one LSB") << -1 << g10 << "-0.000020";
+    QTest::newRow("a tie rounds to even, down") << 16 << g10 << "0.000312";
+    QTest::newRow("a tie rounds to even, up") << 48 << g10 << "0.000938";
+    QTest::newRow("1 g") << 51200 << g10 << "1.000000";
+    QTest::newRow("-1 g") << -51200 << g10 << "-1.000000";
+    QTest::newRow("full scale at 10 g") << 524287 << g10 << "10.239980";
+    QTest::newRow("negative full scale at 10 g") << -524288 << g10 << "-10.240000";
+    QTest::newRow("one LSB at 20 g") << 1 << g20 << "0.000039";
+    QTest::newRow("full scale at 20 g") << 524287 << g20 << "20.479961";
+    QTest::newRow("negative full scale at 40 g, the longest") << -524288 << g40 << "-40.960000";
+    QTest::newRow("full scale at 40 g") << 524287 << g40 << "40.959922";
+}
+
+void TestAdxl357::values_print()
+{
+    QFETCH(int, raw);
+    QFETCH(int, range);
+    QFETCH(QString, text);
+    char out[adxl357::MAX_VALUE_CHARS];
+    const uint8_t length = adxl357::format_g(raw, adxl357::Range(range), out);
+    QVERIFY(length <= adxl357::MAX_VALUE_CHARS);
+    QCOMPARE(QString::fromLatin1(out, length), text);
+}
+
+// Every count of every range against the exact value, raw / LSB-per-g,
+// worked out another way: in 64 bits, divided by the sensitivity.
+void TestAdxl357::every_count_prints_its_exact_value_rounded()
+{
+    char out[adxl357::MAX_VALUE_CHARS];
+    char expected[32];
+    for (int range : {int(adxl357::range_10g), int(adxl357::range_20g), int(adxl357::range_40g)}) {
+        const long long lsb = adxl357::sensitivity(adxl357::Range(range));
+        for (long long raw = -524288; raw <= 524287; ++raw) {
+            const long long numerator = (raw < 0 ? -raw : raw) * 1000000LL;
+            long long micro = numerator / lsb;
+            const long long twice_rest = 2 * (numerator % lsb);
+            if (twice_rest > lsb || (twice_rest == lsb && micro % 2 == 1))
+                ++micro;
+            std::snprintf(expected, sizeof expected, "%s%lld.%06lld", raw < 0 ? "-" : "", micro / 1000000, micro % 1000000);
+            const uint8_t length = adxl357::format_g(int32_t(raw), adxl357::Range(range), out);
+            if (std::string(out, length) != expected)
+                QFAIL(qPrintable(QString("count %1 at range %2: %3, not %4")
+                                     .arg(raw).arg(range).arg(QString::fromLatin1(out, length)).arg(expected)));
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestAdxl357)

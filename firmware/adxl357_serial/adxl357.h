@@ -87,6 +87,49 @@ inline void data_to_g(const uint8_t data[DATA_BYTES], Range range, float g[3])
     }
 }
 
+// Longest text of one value: "-40.960000".
+const uint8_t MAX_VALUE_CHARS = 10;
+// Longest line: three values, two blanks, CR LF.
+const uint8_t MAX_LINE_CHARS = 3 * MAX_VALUE_CHARS + 2 + 2;
+
+// A raw value in g, correctly rounded to six decimals, written to `out`
+// (MAX_VALUE_CHARS at most, no terminating zero); returns how many chars.
+// Integer arithmetic only, exact: at +-10 g one LSB is 1/51200 g, so the
+// value is raw * 625 / 32 micro-g (twice that at +-20 g, four times at
+// +-40 g), which fits 32 bits for every raw value. A value exactly halfway
+// between two six-decimal numbers (raw = 16 modulo 32 at +-10 g) rounds to
+// the even one. Faster than printing a float on an AVR, and the digits of
+// every count are known on the host.
+inline uint8_t format_g(int32_t raw, Range range, char* out)
+{
+    const int32_t scale = range == range_40g ? 4 : range == range_20g ? 2 : 1;
+    const bool negative = raw < 0;
+    const uint32_t n = uint32_t(negative ? -raw : raw) * 625UL * uint32_t(scale);
+    uint32_t micro = n / 32;
+    const uint32_t rest = n % 32;
+    if (rest > 16 || (rest == 16 && (micro & 1)))
+        ++micro;
+    char digits[MAX_VALUE_CHARS];
+    uint8_t count = 0;
+    uint32_t whole = micro / 1000000UL;
+    uint32_t fraction = micro % 1000000UL;
+    for (uint8_t i = 0; i < 6; ++i) {
+        digits[count++] = char('0' + fraction % 10);
+        fraction /= 10;
+    }
+    digits[count++] = '.';
+    do {
+        digits[count++] = char('0' + whole % 10);
+        whole /= 10;
+    } while (whole > 0);
+    uint8_t length = 0;
+    if (negative && micro > 0)
+        out[length++] = '-';
+    while (count > 0)
+        out[length++] = digits[--count];
+    return length;
+}
+
 // The bytes the part sends for a raw value; the simulated device uses it.
 inline void raw_to_bytes(int32_t raw, uint8_t bytes[3])
 {

@@ -1,6 +1,6 @@
 // ADXL357 on I2C to accel-plot's line format: one line "X Y Z" in g per
-// reading, blank-separated, six digits after the point, CR LF ended, at
-// 115200 baud. For Arduino-compatible boards (Wire).
+// reading, blank-separated, six digits after the point (the counts' exact
+// value, correctly rounded), CR LF ended. For Arduino-compatible boards (Wire).
 #include <Wire.h>
 
 #include "adxl357.h"
@@ -10,11 +10,15 @@ const uint8_t I2C_ADDRESS = 0x1D;
 // range_10g, range_20g or range_40g.
 const adxl357::Range RANGE = adxl357::range_10g;
 // 4000, 2000, 1000, 500, 250, 125, 62.5, 31.25, 15.625, 7.813 or 3.906 Hz.
-// At 115200 baud a line takes about 2.6 ms, so 250 Hz is the most that fits.
 constexpr float OUTPUT_DATA_RATE_HZ = 125.0;
-const long BAUD_RATE = 115200;
+// 115200, 1000000 or 2000000 (a 16 MHz board makes 1 and 2 Mbaud exactly).
+// A line is at most 34 characters of 10 bits: 115200 baud carries 250 Hz,
+// 1 Mbaud 2000 Hz, 2 Mbaud the part's full 4000 Hz.
+constexpr long BAUD_RATE = 115200;
 
 static_assert(adxl357::odr_code(OUTPUT_DATA_RATE_HZ) >= 0, "OUTPUT_DATA_RATE_HZ is not a rate of the ADXL357");
+static_assert(OUTPUT_DATA_RATE_HZ * adxl357::MAX_LINE_CHARS * 10 <= BAUD_RATE,
+              "the lines of OUTPUT_DATA_RATE_HZ do not fit BAUD_RATE: readings would be skipped");
 
 bool read_registers(uint8_t first, uint8_t* bytes, uint8_t count)
 {
@@ -56,14 +60,21 @@ bool start_part()
         && write_register(adxl357::POWER_CTL, 0);
 }
 
-// Never a reading from a part that is not there: one line, then a new try
-// every second until it answers with its IDs.
+// Never a reading from a part that is not there: a new try every second
+// until it answers with its IDs. Before the first reading the line says why
+// nothing comes; once readings have gone out, a part that stops answering (a
+// loose wire) only stops them, as a text line among readings would be taken
+// for one.
+bool measured = false;
+
 void find_part()
 {
     while (!start_part()) {
-        Serial.print(F("ADXL357 not found at I2C address 0x"));
-        Serial.print(I2C_ADDRESS, HEX);
-        Serial.print(F(": check VDD, GND, SDA, SCL and ASEL; trying again every second\r\n"));
+        if (!measured) {
+            Serial.print(F("ADXL357 not found at I2C address 0x"));
+            Serial.print(I2C_ADDRESS, HEX);
+            Serial.print(F(": check VDD, GND, SDA, SCL and ASEL; trying again every second\r\n"));
+        }
         delay(1000);
     }
 }
@@ -89,12 +100,17 @@ void loop()
         find_part();
         return;
     }
-    float g[3];
-    adxl357::data_to_g(data, RANGE, g);
-    Serial.print(g[0], 6);
-    Serial.print(' ');
-    Serial.print(g[1], 6);
-    Serial.print(' ');
-    Serial.print(g[2], 6);
-    Serial.print("\r\n");
+    // The whole line in one write, exact digits from the counts.
+    char line[adxl357::MAX_LINE_CHARS];
+    uint8_t length = 0;
+    for (uint8_t axis = 0; axis < 3; ++axis) {
+        const uint8_t* bytes = data + 3 * axis;
+        if (axis > 0)
+            line[length++] = ' ';
+        length += adxl357::format_g(adxl357::raw_value(bytes[0], bytes[1], bytes[2]), RANGE, line + length);
+    }
+    line[length++] = '\r';
+    line[length++] = '\n';
+    Serial.write(reinterpret_cast<const uint8_t*>(line), length);
+    measured = true;
 }
