@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <sstream>
 #include <streambuf>
 #include <thread>
@@ -411,9 +412,14 @@ void latency_at_50(int seconds)
     const int lines = 50 * seconds;
     std::vector<Clock::time_point> sent(std::size_t(lines), Clock::time_point{});
     std::thread writer([&] {
+        // A device's clock is not the computer's: its lines come at every
+        // phase of the 1 ms tick, not at one phase for the whole run.
+        std::mt19937 random(50);
+        std::uniform_int_distribution<int> phase_us(0, 999);
         const auto start = Clock::now();
         for (int i = 0; i < lines; ++i) {
-            std::this_thread::sleep_until(start + std::chrono::milliseconds(20 * i));
+            std::this_thread::sleep_until(start + std::chrono::milliseconds(20 * i)
+                                          + std::chrono::microseconds(phase_us(random)));
             sent[std::size_t(i)] = Clock::now();
             write_bytes(device, "0.012345 -0.023456 0.998765\r\n");
         }

@@ -244,7 +244,7 @@ std::string reading(long long index, double t, std::mt19937& random)
 }
 
 // The same motion as the part would measure it: counts of 1/51200 g, nine
-// data bytes read in one burst, turned to g as the firmware does.
+// data bytes read in one burst, written as the firmware writes them.
 std::string firmware_reading(double t, std::mt19937& random)
 {
     const Motion m = motion(t, random);
@@ -254,12 +254,17 @@ std::string firmware_reading(double t, std::mt19937& random)
         const long raw = std::lround(g[axis] * double(adxl357::sensitivity(adxl357::range_10g)));
         adxl357::raw_to_bytes(std::clamp(raw, -524288L, 524287L), data + 3 * axis);
     }
-    float measured[3];
-    adxl357::data_to_g(data, adxl357::range_10g, measured);
-    char line[96];
-    int n = std::snprintf(line, sizeof line, "%.6f %.6f %.6f\r\n", double(measured[0]), double(measured[1]),
-                          double(measured[2]));
-    return std::string(line, static_cast<std::size_t>(n));
+    char line[adxl357::MAX_LINE_CHARS];
+    std::size_t length = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+        const uint8_t* bytes = data + 3 * axis;
+        if (axis > 0)
+            line[length++] = ' ';
+        length += adxl357::format_g(adxl357::raw_value(bytes[0], bytes[1], bytes[2]), adxl357::range_10g, line + length);
+    }
+    line[length++] = '\r';
+    line[length++] = '\n';
+    return std::string(line, length);
 }
 
 }

@@ -83,6 +83,9 @@ void setup()
 {
     Serial.begin(BAUD_RATE);
     Wire.begin();
+    // Fast mode: a reading's nine bytes and its status take about 0.3 ms, so
+    // 1000 and more readings a second fit.
+    Wire.setClock(400000);
     find_part();
 }
 
