@@ -5,6 +5,7 @@
 #include "main/start_up.h"
 #include "pseudo_terminal.h"
 #include "run_on_port.h"
+#include "steady_ms.h"
 
 #include <QPushButton>
 #include <QSerialPort>
@@ -22,12 +23,6 @@
 #include <unistd.h>
 
 namespace {
-
-double steady_ms()
-{
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
 
 QString echoed(const std::ostringstream& echo)
 {

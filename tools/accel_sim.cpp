@@ -255,16 +255,7 @@ std::string firmware_reading(double t, std::mt19937& random)
         adxl357::raw_to_bytes(std::clamp(raw, -524288L, 524287L), data + 3 * axis);
     }
     char line[adxl357::MAX_LINE_CHARS];
-    std::size_t length = 0;
-    for (int axis = 0; axis < 3; ++axis) {
-        const uint8_t* bytes = data + 3 * axis;
-        if (axis > 0)
-            line[length++] = ' ';
-        length += adxl357::format_g(adxl357::raw_value(bytes[0], bytes[1], bytes[2]), adxl357::range_10g, line + length);
-    }
-    line[length++] = '\r';
-    line[length++] = '\n';
-    return std::string(line, length);
+    return std::string(line, adxl357::format_line(data, adxl357::range_10g, line));
 }
 
 }

@@ -130,6 +130,22 @@ inline uint8_t format_g(int32_t raw, Range range, char* out)
     return length;
 }
 
+// The line for the nine data bytes of one reading: "X Y Z" in g, CR LF
+// ended, written to `out` (MAX_LINE_CHARS at most); returns how many chars.
+inline uint8_t format_line(const uint8_t data[DATA_BYTES], Range range, char* out)
+{
+    uint8_t length = 0;
+    for (uint8_t axis = 0; axis < 3; ++axis) {
+        const uint8_t* bytes = data + 3 * axis;
+        if (axis > 0)
+            out[length++] = ' ';
+        length += format_g(raw_value(bytes[0], bytes[1], bytes[2]), range, out + length);
+    }
+    out[length++] = '\r';
+    out[length++] = '\n';
+    return length;
+}
+
 // The bytes the part sends for a raw value; the simulated device uses it.
 inline void raw_to_bytes(int32_t raw, uint8_t bytes[3])
 {

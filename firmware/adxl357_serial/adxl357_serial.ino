@@ -105,15 +105,7 @@ void loop()
     }
     // The whole line in one write, exact digits from the counts.
     char line[adxl357::MAX_LINE_CHARS];
-    uint8_t length = 0;
-    for (uint8_t axis = 0; axis < 3; ++axis) {
-        const uint8_t* bytes = data + 3 * axis;
-        if (axis > 0)
-            line[length++] = ' ';
-        length += adxl357::format_g(adxl357::raw_value(bytes[0], bytes[1], bytes[2]), RANGE, line + length);
-    }
-    line[length++] = '\r';
-    line[length++] = '\n';
+    const uint8_t length = adxl357::format_line(data, RANGE, line);
     Serial.write(reinterpret_cast<const uint8_t*>(line), length);
     measured = true;
 }

@@ -1,6 +1,7 @@
 #include "acquisition/serial_link.h"
 
 #include "acquisition/port_listing.h"
+#include "steady_ms.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -8,7 +9,6 @@
 #include <QSerialPortInfo>
 
 #include <algorithm>
-#include <chrono>
 
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -88,12 +88,6 @@ void move_from_port(SerialLink& link, std::size_t limit)
     link.bytes_read += got > 0 ? got : 0;
 }
 
-double now_ms()
-{
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
 // Qt has read the device's first bytes since the port opened. They begin a
 // line only if the port was seen empty for a whole quiet gap after opening;
 // when that was last seen is what counts, not when the event loop got round
@@ -136,7 +130,7 @@ void note_quiet(SerialLink& link)
 {
     if (link.awaiting_first_bytes && port_open(link) && link.port->bytesAvailable() == 0
         && queued_by_device(*link.port) == 0)
-        link.seen_quiet_ms = now_ms();
+        link.seen_quiet_ms = steady_ms();
 }
 
 }
@@ -175,7 +169,7 @@ std::optional<std::string> open_serial_link(SerialLink& link)
     if (link.settings.COMPORT_no.empty() || !link.port->open(QIODevice::ReadOnly)) {
         std::string failure = cannot_open_line(link.settings.COMPORT_no, open_failure_reason(*link.port));
         failure += '\n';
-        failure += port_listing(serial_ports());
+        failure += serial_port_listing();
         link.port->clearError();
         return failure;
     }
@@ -186,7 +180,7 @@ std::optional<std::string> open_serial_link(SerialLink& link)
     link.awaiting_first_bytes = false;
     if (drop_pending_input(link) == 0) {
         link.awaiting_first_bytes = true;
-        link.opened_ms = now_ms();
+        link.opened_ms = steady_ms();
         link.seen_quiet_ms = link.opened_ms;
     }
     return std::nullopt;

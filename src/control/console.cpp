@@ -74,7 +74,7 @@ void echo_sample(Console& console, const Sample& sample)
         ++console.not_echoed;
         return;
     }
-    console.unechoed += echo_line(sample);
+    append_echo_line(console.unechoed, sample);
 }
 
 void flush_echo(Console& console)

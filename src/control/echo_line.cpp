@@ -6,11 +6,16 @@ std::string echo_line(const Sample& sample)
 {
     std::string line;
     line.reserve(80);
-    append_value(line, sample.x);
-    line += ' ';
-    append_value(line, sample.y);
-    line += ' ';
-    append_value(line, sample.z);
-    line += '\n';
+    append_echo_line(line, sample);
     return line;
+}
+
+void append_echo_line(std::string& out, const Sample& sample)
+{
+    append_value(out, sample.x);
+    out += ' ';
+    append_value(out, sample.y);
+    out += ' ';
+    append_value(out, sample.z);
+    out += '\n';
 }

@@ -8,16 +8,9 @@
 #include "display/plot_panels.h"
 #include "display/sample_windows.h"
 #include "recording/sample_logs.h"
-
-#include <chrono>
+#include "steady_ms.h"
 
 namespace {
-
-double now_ms()
-{
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
 
 void warn_of_backlog(Measuring& measuring, const SerialLink& link, Console& console, std::size_t line_bytes,
                      double now)
@@ -51,15 +44,15 @@ bool plot_data(Measuring& measuring, SerialLink& link, Console& console, SampleL
 {
     device_loss(link);
     bool over_budget = false;
-    const double began = now_ms();
+    const double began = steady_ms();
     if (measuring.cond) {
         std::string_view line;
         double now = began;
         while (next_line(link, line)) {
             take_sample(measuring, link, console, logs, windows, panels, line, now);
-            now = now_ms();
+            now = steady_ms();
             if (now - began >= tick_budget_ms) {
-                over_budget = has_whole_line(link.received) || untaken_bytes(link) > 0;
+                over_budget = untaken_bytes(link) > 0;
                 break;
             }
         }
@@ -71,6 +64,6 @@ bool plot_data(Measuring& measuring, SerialLink& link, Console& console, SampleL
     const DeviceLoss loss = device_loss(link);
     if (loss.lost && (!measuring.cond || !loss.lines_waiting))
         stop_for_lost_device(measuring, link, console);
-    paint_when_due(panels, windows, now_ms());
+    paint_when_due(panels, windows, steady_ms());
     return over_budget;
 }
