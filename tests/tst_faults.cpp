@@ -139,8 +139,11 @@ private slots:
     void not_a_number_then_a_number();
 };
 
-// 2000 lines in one write, the device hung up while most of them still wait
-// in the program: every one is taken, then the loss is said.
+// 2000 lines in one write, the device hung up while lines may still wait in
+// the program: what it read is taken whole and in order, then the loss is
+// said once. What the kernel still held when the line hung up is discarded
+// by the kernel, so the count taken can be below 2000; that every line the
+// program holds is taken is shown in-process, where the bytes read are known.
 void TestFaults::device_lost_and_back()
 {
     QTemporaryDir dir;
@@ -155,17 +158,22 @@ void TestFaults::device_lost_and_back()
     for (int k = 1; k <= 2000; ++k)
         lines += std::to_string(k) + " 0 0\r\n";
     write_bytes(device, lines);
-    // A few ticks' worth taken: everything written is inside the program.
     QVERIFY(wait_until([&] { return samples(app).size() >= before + 20; }));
     close_pseudo_terminal(device);
     QVERIFY(wait_for_messages(app, 1));
     QVERIFY2(other_messages(app)[0].startsWith("lost serial port " + link + ": "), qPrintable(other_messages(app)[0]));
     QCOMPARE(app.process.state(), QProcess::Running);
-    QVERIFY(wait_for_last_sample(app, "2000.0 0.0 0.0"));
-    const int taken = int(samples(app).size());
-    QCOMPARE(taken, before + 2000);
-    QCOMPARE(log_lines(QDir(dir.path()), "data_x.txt").size(), taken);
-    QCOMPARE(log_lines(QDir(dir.path()), "data_x.txt").last(), QString("%1\t2000.0").arg(taken));
+    // The loss is said after the last line taken, and each record is on disk
+    // once taken: the log says how many there are to be echoed.
+    const int logged = int(log_lines(QDir(dir.path()), "data_x.txt").size());
+    const int taken = logged - before;
+    QVERIFY2(taken >= 20 && taken <= 2000, qPrintable(QString::number(taken)));
+    QVERIFY(wait_for_last_sample(app, QString("%1.0 0.0 0.0").arg(taken)));
+    const QStringList echoed = samples(app);
+    QCOMPARE(int(echoed.size()), logged);
+    for (int k = 1; k <= taken; ++k)
+        QCOMPARE(echoed[before + k - 1], QString("%1.0 0.0 0.0").arg(k));
+    QCOMPARE(log_lines(QDir(dir.path()), "data_x.txt").last(), QString("%1\t%2.0").arg(logged).arg(taken));
 
     // Start while the device is away: the window answers, one line, still stopped.
     click_start(app);
