@@ -63,11 +63,15 @@ inline int32_t sensitivity(Range range)
 }
 
 // One axis from its DATA3, DATA2 and DATA1 bytes: 20-bit two's complement,
-// left-justified (the low four bits of DATA1 are not part of it).
+// left-justified (the low four bits of DATA1 are not part of it). Built from
+// byte-sized pieces: an AVR shifts a 32-bit value one bit at a time, and
+// moving whole bytes costs nothing.
 inline int32_t raw_value(uint8_t data3, uint8_t data2, uint8_t data1)
 {
-    int32_t value = (int32_t(data3) << 12) | (int32_t(data2) << 4) | int32_t(data1 >> 4);
-    if (value & 0x80000L)
+    const uint16_t high = uint16_t(uint16_t(data3) << 4) | uint8_t(data2 >> 4);
+    const uint8_t low = uint8_t(uint8_t(data2 << 4) | uint8_t(data1 >> 4));
+    int32_t value = int32_t((uint32_t(high) << 8) | low);
+    if (data3 & 0x80)
         value -= 0x100000L;
     return value;
 }
@@ -92,41 +96,60 @@ const uint8_t MAX_VALUE_CHARS = 10;
 // Longest line: three values, two blanks, CR LF.
 const uint8_t MAX_LINE_CHARS = 3 * MAX_VALUE_CHARS + 2 + 2;
 
+// The digit of `value` at `power` (value < 10 * power), taken off value.
+inline char next_digit(uint16_t& value, uint16_t power)
+{
+    char digit = '0';
+    while (value >= power) {
+        value -= power;
+        ++digit;
+    }
+    return digit;
+}
+
 // A raw value in g, correctly rounded to six decimals, written to `out`
 // (MAX_VALUE_CHARS at most, no terminating zero); returns how many chars.
-// Integer arithmetic only, exact: at +-10 g one LSB is 1/51200 g, so the
-// value is raw * 625 / 32 micro-g (twice that at +-20 g, four times at
-// +-40 g), which fits 32 bits for every raw value. A value exactly halfway
-// between two six-decimal numbers (raw = 16 modulo 32 at +-10 g) rounds to
-// the even one. Faster than printing a float on an AVR, and the digits of
-// every count are known on the host.
+// Exact: at +-10 g one LSB is 1/51200 g, so the value is m * 625 / 32
+// micro-g with m the count (twice it at +-20 g, four times at +-40 g). A
+// value exactly halfway between two six-decimal numbers (m = 16 modulo 32)
+// rounds to the even one.
+// With m = 512 a + 32 b + r (b < 16, r < 32) that is
+// 10000 a + 625 b + 625 r / 32 micro-g: a is the value in hundredths of a g
+// and the rest its last four digits, all in 16 bits, no division. An AVR
+// takes some 600 cycles for a 32-bit division and a line would need thirty;
+// this way a value costs it a few hundred cycles. The digits of every count
+// are known on the host.
 inline uint8_t format_g(int32_t raw, Range range, char* out)
 {
-    const int32_t scale = range == range_40g ? 4 : range == range_20g ? 2 : 1;
+    const uint8_t shift = range == range_40g ? 2 : range == range_20g ? 1 : 0;
     const bool negative = raw < 0;
-    const uint32_t n = uint32_t(negative ? -raw : raw) * 625UL * uint32_t(scale);
-    uint32_t micro = n / 32;
-    const uint32_t rest = n % 32;
-    if (rest > 16 || (rest == 16 && (micro & 1)))
-        ++micro;
-    char digits[MAX_VALUE_CHARS];
-    uint8_t count = 0;
-    uint32_t whole = micro / 1000000UL;
-    uint32_t fraction = micro % 1000000UL;
-    for (uint8_t i = 0; i < 6; ++i) {
-        digits[count++] = char('0' + fraction % 10);
-        fraction /= 10;
+    const uint32_t m = uint32_t(negative ? -raw : raw) << shift;
+    uint16_t hundredths = uint16_t(m >> 9);
+    const uint8_t b = uint8_t(m >> 5) & 0x0F;
+    const uint16_t t = uint16_t(625U * (uint8_t(m) & 0x1F));
+    uint16_t rest = uint16_t(625U * b + (t >> 5));
+    const uint8_t beyond = uint8_t(t & 0x1F);
+    if (beyond > 16 || (beyond == 16 && (rest & 1)))
+        ++rest;
+    if (rest == 10000) {
+        rest = 0;
+        ++hundredths;
     }
-    digits[count++] = '.';
-    do {
-        digits[count++] = char('0' + whole % 10);
-        whole /= 10;
-    } while (whole > 0);
+    // At most 40.960000 g: two digits before the point.
     uint8_t length = 0;
-    if (negative && micro > 0)
+    if (negative && (hundredths | rest) != 0)
         out[length++] = '-';
-    while (count > 0)
-        out[length++] = digits[--count];
+    const char tens = next_digit(hundredths, 1000);
+    if (tens != '0')
+        out[length++] = tens;
+    out[length++] = next_digit(hundredths, 100);
+    out[length++] = '.';
+    out[length++] = next_digit(hundredths, 10);
+    out[length++] = char('0' + hundredths);
+    out[length++] = next_digit(rest, 1000);
+    out[length++] = next_digit(rest, 100);
+    out[length++] = next_digit(rest, 10);
+    out[length++] = char('0' + rest);
     return length;
 }
 

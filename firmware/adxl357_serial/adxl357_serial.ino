@@ -1,33 +1,241 @@
-// ADXL357 on I2C to accel-plot's line format: one line "X Y Z" in g per
-// reading, blank-separated, six digits after the point (the counts' exact
-// value, correctly rounded), CR LF ended. For Arduino-compatible boards (Wire).
+// ADXL357 on I2C or SPI to accel-plot's line format: one line "X Y Z" in g
+// per reading, blank-separated, six digits after the point (the counts' exact
+// value, correctly rounded), CR LF ended. For Arduino-compatible boards (Wire,
+// SPI).
+#include <SPI.h>
 #include <Wire.h>
 
 #include "adxl357.h"
 
-// 0x1D with the part's ASEL pin low, 0x53 with it high.
-const uint8_t I2C_ADDRESS = 0x1D;
+// The settings. Each may also be given to the build (say
+// -DBAUD_RATE=1000000), which is how the tests build every combination.
+#define WIRING_I2C 1
+#define WIRING_SPI 2
+// WIRING_I2C: SDA, SCL, ASEL. WIRING_SPI: MOSI, MISO, SCK and chip select on
+// pin 10 (through a level shifter on a 5 V board: the part runs at 3.3 V).
+#ifndef WIRING
+#define WIRING WIRING_I2C
+#endif
+// 0x1D with the part's ASEL pin low, 0x53 with it high (I2C only).
+#ifndef I2C_ADDRESS
+#define I2C_ADDRESS 0x1D
+#endif
 // range_10g, range_20g or range_40g.
-const adxl357::Range RANGE = adxl357::range_10g;
+#ifndef RANGE_SETTING
+#define RANGE_SETTING adxl357::range_10g
+#endif
 // 4000, 2000, 1000, 500, 250, 125, 62.5, 31.25, 15.625, 7.813 or 3.906 Hz.
-constexpr float OUTPUT_DATA_RATE_HZ = 125.0;
+#ifndef OUTPUT_DATA_RATE_HZ
+#define OUTPUT_DATA_RATE_HZ 125.0
+#endif
 // 115200, 1000000 or 2000000 (a 16 MHz board makes 1 and 2 Mbaud exactly).
 // A line is at most 34 characters of 10 bits: 115200 baud carries 250 Hz,
 // 1 Mbaud 2000 Hz, 2 Mbaud the part's full 4000 Hz.
-constexpr long BAUD_RATE = 115200;
+#ifndef BAUD_RATE
+#define BAUD_RATE 115200
+#endif
 
-static_assert(adxl357::odr_code(OUTPUT_DATA_RATE_HZ) >= 0, "OUTPUT_DATA_RATE_HZ is not a rate of the ADXL357");
-static_assert(OUTPUT_DATA_RATE_HZ * adxl357::MAX_LINE_CHARS * 10 <= BAUD_RATE,
+const adxl357::Range RANGE = RANGE_SETTING;
+constexpr float RATE_HZ = OUTPUT_DATA_RATE_HZ;
+constexpr long SERIAL_BAUD = BAUD_RATE;
+const uint8_t PART_ADDRESS = I2C_ADDRESS;
+const uint8_t CHIP_SELECT_PIN = 10;
+
+static_assert(WIRING == WIRING_I2C || WIRING == WIRING_SPI, "WIRING is WIRING_I2C or WIRING_SPI");
+static_assert(adxl357::odr_code(RATE_HZ) >= 0, "OUTPUT_DATA_RATE_HZ is not a rate of the ADXL357");
+static_assert(RATE_HZ * adxl357::MAX_LINE_CHARS * 10 <= SERIAL_BAUD,
               "the lines of OUTPUT_DATA_RATE_HZ do not fit BAUD_RATE: readings would be skipped");
+
+#define TEXT_OF(value) #value
+#define TEXT(value) TEXT_OF(value)
+
+#ifdef __AVR__
+// The serial line driven straight from the UART's registers. At 4000 lines a
+// second the Arduino core's Serial spends about 150 cycles on each character
+// (its write() and its interrupt), more than half of the board; here a line
+// is formatted into one of two buffers and handed over whole, and an
+// interrupt of a few instructions sends each character as the UART frees up
+// while the loop reads and formats the next reading into the other buffer.
+char line_buffers[2][adxl357::MAX_LINE_CHARS];
+uint8_t free_buffer = 0;
+const char* volatile next_char;
+const char* volatile line_end;
+
+// In C the compiler saves nine registers for it, some 70 cycles a character
+// in all, a third of the board at 4000 lines a second; written out it saves
+// the three it uses and takes about 50:
+//   UDR0 = *next_char++; if (next_char == line_end) UCSR0B &= ~_BV(UDRIE0);
+ISR(USART_UDRE_vect, ISR_NAKED)
+{
+    asm volatile(
+        "push r24\n\t"
+        "in r24, __SREG__\n\t"
+        "push r24\n\t"
+        "push r30\n\t"
+        "push r31\n\t"
+        "lds r30, next_char\n\t"
+        "lds r31, next_char+1\n\t"
+        "ld r24, Z+\n\t"
+        "sts %[udr], r24\n\t"
+        "sts next_char, r30\n\t"
+        "sts next_char+1, r31\n\t"
+        "lds r24, line_end\n\t"
+        "cp r30, r24\n\t"
+        "lds r24, line_end+1\n\t"
+        "cpc r31, r24\n\t"
+        "brne 1f\n\t"
+        "lds r24, %[ucsrb]\n\t"
+        "andi r24, %[keep]\n\t"
+        "sts %[ucsrb], r24\n"
+        "1:\n\t"
+        "pop r31\n\t"
+        "pop r30\n\t"
+        "pop r24\n\t"
+        "out __SREG__, r24\n\t"
+        "pop r24\n\t"
+        "reti"
+        :
+        : [udr] "n"(_SFR_MEM_ADDR(UDR0)), [ucsrb] "n"(_SFR_MEM_ADDR(UCSR0B)),
+          [keep] "n"(0xFF & ~_BV(UDRIE0)));
+}
+
+void start_serial()
+{
+    // Double speed, as the Arduino core sets it: 16 MHz makes 1 and 2 Mbaud
+    // exactly, 115200 baud within 2.1 %.
+    UCSR0A = _BV(U2X0);
+    UBRR0 = uint16_t((F_CPU / 4 / SERIAL_BAUD - 1) / 2);
+    UCSR0C = _BV(UCSZ01) | _BV(UCSZ00);
+    UCSR0B = _BV(TXEN0);
+}
+
+bool line_going_out()
+{
+    return UCSR0B & _BV(UDRIE0);
+}
+
+char* line_to_fill()
+{
+    return line_buffers[free_buffer];
+}
+
+// Sends the line filled in line_to_fill(), once the line before is gone; a
+// line takes less time on the wire than a reading at the rates BAUD_RATE
+// allows, so it never waits long.
+void send_line(uint8_t length)
+{
+    while (line_going_out()) {
+    }
+    next_char = line_buffers[free_buffer];
+    line_end = line_buffers[free_buffer] + length;
+    free_buffer ^= 1;
+    UCSR0B |= _BV(UDRIE0);
+}
+
+void send_text(const __FlashStringHelper* text)
+{
+    while (line_going_out()) {
+    }
+    const char* p = reinterpret_cast<const char*>(text);
+    for (char c = char(pgm_read_byte(p)); c != '\0'; c = char(pgm_read_byte(++p))) {
+        while (!(UCSR0A & _BV(UDRE0))) {
+        }
+        UDR0 = uint8_t(c);
+    }
+}
+#else
+char line_buffer[adxl357::MAX_LINE_CHARS];
+
+void start_serial()
+{
+    Serial.begin(SERIAL_BAUD);
+}
+
+char* line_to_fill()
+{
+    return line_buffer;
+}
+
+void send_line(uint8_t length)
+{
+    Serial.write(reinterpret_cast<const uint8_t*>(line_buffer), length);
+}
+
+void send_text(const __FlashStringHelper* text)
+{
+    Serial.print(text);
+}
+#endif
+
+#if WIRING == WIRING_SPI
+// Mode 0, most significant bit first; the part takes up to 10 MHz and a
+// 16 MHz board makes 8 MHz at most.
+const SPISettings SPI_SETTINGS(8000000, MSBFIRST, SPI_MODE0);
+
+// The first byte is the register address shifted left by one, bit 0 set to
+// read; the part goes on to the next register for each further byte. Nothing
+// on the bus says whether a part answered: a missing part reads as zeros,
+// which the ID check turns away.
+// Chip select by its port register: digitalWrite() takes some 50 cycles,
+// twice a transfer, and the status is read many times a reading.
+volatile uint8_t* chip_select_port;
+uint8_t chip_select_mask;
+
+void select_part(bool selected)
+{
+    if (selected)
+        *chip_select_port &= uint8_t(~chip_select_mask);
+    else
+        *chip_select_port |= chip_select_mask;
+}
 
 bool read_registers(uint8_t first, uint8_t* bytes, uint8_t count)
 {
-    Wire.beginTransmission(I2C_ADDRESS);
+    SPI.beginTransaction(SPI_SETTINGS);
+    select_part(true);
+    SPI.transfer(uint8_t(first << 1) | 1);
+    // The buffer form overlaps each byte's bookkeeping with the next transfer.
+    for (uint8_t i = 0; i < count; ++i)
+        bytes[i] = 0;
+    SPI.transfer(bytes, count);
+    select_part(false);
+    SPI.endTransaction();
+    return true;
+}
+
+bool write_register(uint8_t reg, uint8_t value)
+{
+    SPI.beginTransaction(SPI_SETTINGS);
+    select_part(true);
+    SPI.transfer(uint8_t(reg << 1));
+    SPI.transfer(value);
+    select_part(false);
+    SPI.endTransaction();
+    return true;
+}
+
+void start_bus()
+{
+    chip_select_port = portOutputRegister(digitalPinToPort(CHIP_SELECT_PIN));
+    chip_select_mask = digitalPinToBitMask(CHIP_SELECT_PIN);
+    pinMode(CHIP_SELECT_PIN, OUTPUT);
+    select_part(false);
+    SPI.begin();
+}
+
+void say_not_found()
+{
+    send_text(F("ADXL357 not found on SPI: check VDD, GND, MOSI, MISO, SCK and CS on pin 10; trying again every second\r\n"));
+}
+#else
+bool read_registers(uint8_t first, uint8_t* bytes, uint8_t count)
+{
+    Wire.beginTransmission(PART_ADDRESS);
     Wire.write(first);
     // A repeated start: the register address stays set for the read.
     if (Wire.endTransmission(false) != 0)
         return false;
-    if (Wire.requestFrom(I2C_ADDRESS, count) != count)
+    if (Wire.requestFrom(PART_ADDRESS, count) != count)
         return false;
     for (uint8_t i = 0; i < count; ++i)
         bytes[i] = Wire.read();
@@ -36,17 +244,37 @@ bool read_registers(uint8_t first, uint8_t* bytes, uint8_t count)
 
 bool write_register(uint8_t reg, uint8_t value)
 {
-    Wire.beginTransmission(I2C_ADDRESS);
+    Wire.beginTransmission(PART_ADDRESS);
     Wire.write(reg);
     Wire.write(value);
     return Wire.endTransmission() == 0;
 }
 
+void start_bus()
+{
+    Wire.begin();
+    // Fast mode: a reading's nine bytes and its status take about 0.3 ms, so
+    // 1000 and more readings a second fit.
+    Wire.setClock(400000);
+}
+
+void say_not_found()
+{
+    send_text(F("ADXL357 not found at I2C address " TEXT(I2C_ADDRESS)
+                ": check VDD, GND, SDA, SCL and ASEL; trying again every second\r\n"));
+}
+#endif
+
+bool part_answers()
+{
+    uint8_t ids[adxl357::ID_BYTES];
+    return read_registers(adxl357::DEVID_AD, ids, adxl357::ID_BYTES) && adxl357::ids_match(ids);
+}
+
 // Finds the part, resets it, sets range and rate and starts measuring.
 bool start_part()
 {
-    uint8_t ids[adxl357::ID_BYTES];
-    if (!read_registers(adxl357::DEVID_AD, ids, adxl357::ID_BYTES) || !adxl357::ids_match(ids))
+    if (!part_answers())
         return false;
     if (!write_register(adxl357::RESET, adxl357::RESET_CODE))
         return false;
@@ -56,7 +284,7 @@ bool start_part()
     return read_registers(adxl357::RANGE, &range, 1)
         && write_register(adxl357::RANGE, adxl357::range_register(range, RANGE))
         && read_registers(adxl357::FILTER, &filter, 1)
-        && write_register(adxl357::FILTER, adxl357::filter_register(filter, adxl357::odr_code(OUTPUT_DATA_RATE_HZ)))
+        && write_register(adxl357::FILTER, adxl357::filter_register(filter, adxl357::odr_code(RATE_HZ)))
         && write_register(adxl357::POWER_CTL, 0);
 }
 
@@ -70,24 +298,22 @@ bool measured = false;
 void find_part()
 {
     while (!start_part()) {
-        if (!measured) {
-            Serial.print(F("ADXL357 not found at I2C address 0x"));
-            Serial.print(I2C_ADDRESS, HEX);
-            Serial.print(F(": check VDD, GND, SDA, SCL and ASEL; trying again every second\r\n"));
-        }
+        if (!measured)
+            say_not_found();
         delay(1000);
     }
 }
 
 void setup()
 {
-    Serial.begin(BAUD_RATE);
-    Wire.begin();
-    // Fast mode: a reading's nine bytes and its status take about 0.3 ms, so
-    // 1000 and more readings a second fit.
-    Wire.setClock(400000);
+    start_serial();
+    start_bus();
     find_part();
 }
+
+// Longer than three periods of the slowest rate.
+const unsigned long PART_SILENT_MS = 1000;
+unsigned long last_reading_ms = 0;
 
 void loop()
 {
@@ -95,17 +321,27 @@ void loop()
     uint8_t data[adxl357::DATA_BYTES];
     if (!read_registers(adxl357::STATUS, &status, 1)) {
         find_part();
+        last_reading_ms = millis();
         return;
     }
-    if (!(status & adxl357::DATA_RDY))
+    if (!(status & adxl357::DATA_RDY)) {
+        // A part gone from SPI reads as zeros, never ready: after a silence
+        // its IDs say whether it is still there.
+        if (millis() - last_reading_ms > PART_SILENT_MS) {
+            if (!part_answers())
+                find_part();
+            last_reading_ms = millis();
+        }
         return;
+    }
+    // The three axes in one burst, so all are of one instant.
     if (!read_registers(adxl357::XDATA3, data, adxl357::DATA_BYTES)) {
         find_part();
+        last_reading_ms = millis();
         return;
     }
-    // The whole line in one write, exact digits from the counts.
-    char line[adxl357::MAX_LINE_CHARS];
-    const uint8_t length = adxl357::format_line(data, RANGE, line);
-    Serial.write(reinterpret_cast<const uint8_t*>(line), length);
+    last_reading_ms = millis();
+    // The whole line at once, exact digits from the counts.
+    send_line(adxl357::format_line(data, RANGE, line_to_fill()));
     measured = true;
 }
