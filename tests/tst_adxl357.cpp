@@ -1,13 +1,13 @@
 // The device firmware's conversion of the ADXL357's data bytes to g, and
 // its register values, checked on the host.
 #include "adxl357.h"
+#include "exact_g.h"
 
 #include <QtTest>
 
 #include <cstdio>
 #include <string>
 
-#include <cmath>
 
 Q_DECLARE_METATYPE(adxl357::Range)
 
@@ -31,13 +31,13 @@ void TestAdxl357::axis_data()
     QTest::addColumn<adxl357::Range>("range");
     QTest::addColumn<QByteArray>("bytes");  // DATA3, DATA2, DATA1
     QTest::addColumn<int>("raw");
-    QTest::addColumn<double>("g");
+    QTest::addColumn<int>("counts_per_g");
 
-    const struct { adxl357::Range range; const char* name; double lsb_per_g; } ranges[] = {
+    const struct { adxl357::Range range; const char* name; int lsb_per_g; } ranges[] = {
         {adxl357::range_10g, "10 g", 51200}, {adxl357::range_20g, "20 g", 25600}, {adxl357::range_40g, "40 g", 12800}};
     for (const auto& r : ranges) {
         auto row = [&](const char* what, const char* bytes, int raw) {
-            QTest::addRow("%s, %s", r.name, what) << r.range << QByteArray(bytes, 3) << raw << raw / r.lsb_per_g;
+            QTest::addRow("%s, %s", r.name, what) << r.range << QByteArray(bytes, 3) << raw << r.lsb_per_g;
         };
         row("zero", "\x00\x00\x00", 0);
         row("+1 LSB", "\x00\x00\x10", 1);
@@ -54,11 +54,10 @@ void TestAdxl357::axis()
     QFETCH(adxl357::Range, range);
     QFETCH(QByteArray, bytes);
     QFETCH(int, raw);
-    QFETCH(double, g);
     const auto* b = reinterpret_cast<const uint8_t*>(bytes.constData());
     QCOMPARE(adxl357::raw_value(b[0], b[1], b[2]), int32_t(raw));
-    const float value = adxl357::to_g(raw, range);
-    QVERIFY2(std::fabs(value - g) <= 1e-6 * std::fabs(g), qPrintable(QString::number(value, 'g', 9)));
+    QFETCH(int, counts_per_g);
+    QCOMPARE(adxl357::sensitivity(range), int32_t(counts_per_g));
 
     // What the simulated device sends for it reads back the same.
     uint8_t back[3];
@@ -70,11 +69,9 @@ void TestAdxl357::burst_is_x_then_y_then_z()
 {
     // X = +1 g, Y = -1 LSB, Z = -2 g at +-10 g.
     const uint8_t data[adxl357::DATA_BYTES] = {0x0c, 0x80, 0x00, 0xff, 0xff, 0xf0, 0xe7, 0x00, 0x00};
-    float g[3];
-    adxl357::data_to_g(data, adxl357::range_10g, g);
-    QCOMPARE(g[0], 1.0f);
-    QCOMPARE(g[1], -1.0f / 51200);
-    QCOMPARE(g[2], -2.0f);
+    char line[adxl357::MAX_LINE_CHARS];
+    const uint8_t length = adxl357::format_line(data, adxl357::range_10g, line);
+    QCOMPARE(QByteArray(line, length), QByteArray("1.000000 -0.000020 -2.000000\r\n"));
 }
 
 void TestAdxl357::output_data_rates_data()
@@ -151,20 +148,15 @@ void TestAdxl357::values_print()
 void TestAdxl357::every_count_prints_its_exact_value_rounded()
 {
     char out[adxl357::MAX_VALUE_CHARS];
-    char expected[32];
     for (int range : {int(adxl357::range_10g), int(adxl357::range_20g), int(adxl357::range_40g)}) {
         const long long lsb = adxl357::sensitivity(adxl357::Range(range));
         for (long long raw = -524288; raw <= 524287; ++raw) {
-            const long long numerator = (raw < 0 ? -raw : raw) * 1000000LL;
-            long long micro = numerator / lsb;
-            const long long twice_rest = 2 * (numerator % lsb);
-            if (twice_rest > lsb || (twice_rest == lsb && micro % 2 == 1))
-                ++micro;
-            std::snprintf(expected, sizeof expected, "%s%lld.%06lld", raw < 0 ? "-" : "", micro / 1000000, micro % 1000000);
+            const std::string expected = exact_g(raw, lsb);
             const uint8_t length = adxl357::format_g(int32_t(raw), adxl357::Range(range), out);
             if (std::string(out, length) != expected)
                 QFAIL(qPrintable(QString("count %1 at range %2: %3, not %4")
-                                     .arg(raw).arg(range).arg(QString::fromLatin1(out, length)).arg(expected)));
+                                     .arg(raw).arg(range).arg(QString::fromLatin1(out, length))
+                                     .arg(QString::fromStdString(expected))));
         }
     }
 }

@@ -4,10 +4,12 @@
 //
 // Prints the path of the port to open as its first line and, like an Uno
 // whose USB adapter resets it when a port is opened, starts the board when a
-// reader opens it. Simulated time keeps step with the wall clock, or with
-// --fast runs as fast as the host can. It ends after --seconds of simulated
-// time, on SIGINT or SIGTERM, or once the reader has been gone for a second,
-// and then says on stderr what became of the part's readings.
+// reader opens it, which it says on stderr. Simulated time keeps step with the wall clock, or with
+// --fast runs as fast as the host can. The board stops after --seconds of
+// simulated time, on SIGINT or SIGTERM, or once the reader has been gone for
+// a second; it then says on stderr, in one line, what became of the part's
+// readings, and after --seconds keeps the port open until the reader has
+// gone, so the reader gets every line sent.
 #include "adxl357_model.h"
 #include "pseudo_terminal.h"
 
@@ -89,7 +91,8 @@ void usage(std::FILE* to)
                  "  --seconds S      end after S simulated seconds (default: no limit)\n"
                  "  --fast           run as fast as the host can, not at the wall clock's pace\n"
                  "  --no-part        nothing on the bus\n"
-                 "  --part-gone S    the part's wire comes loose at simulated second S...\n"
+                 "  --part-gone S    the part's wire comes loose at simulated second S (between\n"
+                 "                   transfers)...\n"
                  "  --part-back S    ...and is back at second S, the part starting from power-on\n"
                  "  --readings FILE  write every reading the part makes: number, cycle, X Y Z counts\n"
                  "  --link PATH      also make PATH a symbolic link to the port\n"
@@ -286,17 +289,18 @@ bool reader_present(int master)
 
 enum class Sent { ok, reader_gone, stopped };
 
-// Hands the reader what the UART sent. With too much waiting, the board waits
-// for the reader (in simulated time nothing passes meanwhile); a hang-up that
-// lasts a second means the reader is gone.
-Sent send_unsent(Board& board, int master)
+// Hands the reader what the UART sent. With too much waiting, or with
+// `all`, the board waits for the reader (in simulated time nothing passes
+// meanwhile); a hang-up that lasts a second means the reader is gone.
+Sent send_unsent(Board& board, int master, bool all = false)
 {
     double hung_since = -1;
     while (!board.unsent.empty()) {
         if (stop_requested)
             return Sent::stopped;
         pollfd p{master, POLLOUT, 0};
-        poll(&p, 1, board.unsent.size() > most_unsent ? 100 : 0);
+        const bool wait = all || board.unsent.size() > most_unsent;
+        poll(&p, 1, wait ? 100 : 0);
         if (p.revents & POLLHUP) {
             if (hung_since < 0)
                 hung_since = now_seconds();
@@ -307,7 +311,7 @@ Sent send_unsent(Board& board, int master)
         }
         hung_since = -1;
         if (!(p.revents & POLLOUT)) {
-            if (board.unsent.size() > most_unsent)
+            if (wait)
                 continue;
             return Sent::ok;
         }
@@ -320,6 +324,20 @@ Sent send_unsent(Board& board, int master)
         board.unsent.erase(0, std::size_t(n));
     }
     return Sent::ok;
+}
+
+void wait_for_reader_to_leave(int master)
+{
+    double gone_since = -1;
+    while (!stop_requested) {
+        if (reader_present(master))
+            gone_since = -1;
+        else if (gone_since < 0)
+            gone_since = now_seconds();
+        else if (now_seconds() - gone_since > 1.0)
+            return;
+        usleep(50000);
+    }
 }
 
 void write_reading(std::FILE* file, const adxl357_model::Reading& reading)
@@ -335,7 +353,10 @@ bool wire_up(Board& board)
     avr_t* avr = board.avr;
     std::uint32_t flags = 0;
     avr_ioctl(avr, AVR_IOCTL_UART_GET_FLAGS('0'), &flags);
-    flags &= ~std::uint32_t(AVR_UART_FLAG_STDIO);
+    // Neither the lines echoed on simavr's console nor a host sleep each
+    // time the firmware polls the UART's status, which would hold the board
+    // far below the wall clock's pace.
+    flags &= ~std::uint32_t(AVR_UART_FLAG_STDIO | AVR_UART_FLAG_POLL_SLEEP);
     avr_ioctl(avr, AVR_IOCTL_UART_SET_FLAGS('0'), &flags);
     avr_irq_register_notify(avr_io_getirq(avr, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_OUTPUT), on_uart_byte, &board);
     if (board.options.wiring == Wiring::i2c) {
@@ -422,6 +443,8 @@ int main(int argc, char** argv)
     std::fflush(stdout);
     while (!stop_requested && !reader_present(device.master))
         usleep(10000);
+    std::fprintf(stderr, "accel-board: %s is open; the board starts\n", device.path.c_str());
+    std::fflush(stderr);
 
     // A step of simulated time between looks at the clock and the reader.
     const std::uint64_t step = board_hz / 1000;
@@ -440,13 +463,17 @@ int main(int argc, char** argv)
             break;
         }
         const std::uint64_t cycle = board.avr->cycle;
-        if (cycle < next_look)
-            continue;
-        next_look = cycle + step;
-        if (gone_cycle && cycle >= gone_cycle && cycle < back_cycle && board.part.present)
+        // The wire comes loose between transfers: on SPI nothing tells the
+        // firmware that the bytes of a burst cut short are not the part's,
+        // so a wire that comes loose in the middle of one gives one wrong
+        // reading, and no firmware can tell. What is checked is what follows.
+        if (gone_cycle && cycle >= gone_cycle && cycle < back_cycle && board.part.present && !board.part.selected)
             adxl357_model::set_present(board.part, false, cycle);
         if (back_cycle && cycle >= back_cycle && !board.part.present)
             adxl357_model::set_present(board.part, true, cycle);
+        if (cycle < next_look)
+            continue;
+        next_look = cycle + step;
         sent = send_unsent(board, device.master);
         if (end_cycle && cycle >= end_cycle)
             break;
@@ -461,7 +488,7 @@ int main(int argc, char** argv)
     }
     adxl357_model::advance(board.part, board.avr->cycle);
     if (sent == Sent::ok && !stop_requested)
-        sent = send_unsent(board, device.master);
+        sent = send_unsent(board, device.master, true);
     if (board.readings)
         std::fclose(board.readings);
 
@@ -489,6 +516,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "; %s", ended);
     std::fprintf(stderr, "\n");
     std::fflush(stderr);
+    // Closing the port would cut off what the reader has not taken yet.
+    if (sent == Sent::ok && !stop_requested && !ended)
+        wait_for_reader_to_leave(device.master);
     close_pseudo_terminal(device);
     if (options.link)
         unlink(options.link);

@@ -76,21 +76,6 @@ inline int32_t raw_value(uint8_t data3, uint8_t data2, uint8_t data1)
     return value;
 }
 
-inline float to_g(int32_t raw, Range range)
-{
-    return float(raw) / float(sensitivity(range));
-}
-
-// The nine data bytes read in one burst from XDATA3, so all three axes are
-// of one instant, to X, Y and Z in g.
-inline void data_to_g(const uint8_t data[DATA_BYTES], Range range, float g[3])
-{
-    for (uint8_t axis = 0; axis < 3; ++axis) {
-        const uint8_t* bytes = data + 3 * axis;
-        g[axis] = to_g(raw_value(bytes[0], bytes[1], bytes[2]), range);
-    }
-}
-
 // Longest text of one value: "-40.960000".
 const uint8_t MAX_VALUE_CHARS = 10;
 // Longest line: three values, two blanks, CR LF.

@@ -132,15 +132,20 @@ void send_line(uint8_t length)
     UCSR0B |= _BV(UDRIE0);
 }
 
+// Text from flash, a buffer's worth at a time, the way lines go.
 void send_text(const __FlashStringHelper* text)
 {
-    while (line_going_out()) {
-    }
     const char* p = reinterpret_cast<const char*>(text);
-    for (char c = char(pgm_read_byte(p)); c != '\0'; c = char(pgm_read_byte(++p))) {
-        while (!(UCSR0A & _BV(UDRE0))) {
+    for (;;) {
+        char* line = line_to_fill();
+        uint8_t length = 0;
+        while (length < adxl357::MAX_LINE_CHARS && (line[length] = char(pgm_read_byte(p))) != '\0') {
+            ++p;
+            ++length;
         }
-        UDR0 = uint8_t(c);
+        if (length == 0)
+            return;
+        send_line(length);
     }
 }
 #else
@@ -325,10 +330,11 @@ void loop()
         return;
     }
     if (!(status & adxl357::DATA_RDY)) {
-        // A part gone from SPI reads as zeros, never ready: after a silence
-        // its IDs say whether it is still there.
+        // A part gone from SPI reads as zeros, never ready, and one that lost
+        // its supply for a moment is back in standby: after a silence it is
+        // started again, or looked for until it answers.
         if (millis() - last_reading_ms > PART_SILENT_MS) {
-            if (!part_answers())
+            if (!start_part())
                 find_part();
             last_reading_ms = millis();
         }

@@ -1,0 +1,97 @@
+// The device firmware on the simulated board at the wall clock's pace, read
+// by the real program in a real window: its logs hold every reading the part
+// made, in order, in the digits the firmware sent.
+#include "desktop_session.h"
+#include "exact_g.h"
+
+#include <QFile>
+#include <QtTest>
+
+#include <array>
+#include <string>
+#include <vector>
+
+class TestBoardEndToEnd : public QObject {
+    Q_OBJECT
+private slots:
+    void every_reading_reaches_the_logs();
+};
+
+void TestBoardEndToEnd::every_reading_reaches_the_logs()
+{
+    QTemporaryDir dir;
+    const QString readings_path = dir.filePath("readings.txt");
+    const QString elf = qEnvironmentVariable("FIRMWARE_DIR") + "/i2c_125/adxl357_serial.ino.elf";
+    QVERIFY2(QFile::exists(elf), qPrintable(elf));
+    QProcess board;
+    board.start(qEnvironmentVariable("ACCEL_BOARD"),
+                {"--firmware", elf, "--seconds", "4", "--readings", readings_path});
+    QVERIFY(wait_until([&] { return board.canReadLine(); }));
+    const QString port = QString::fromLocal8Bit(board.readLine().trimmed());
+
+    Program app;
+    start_program(app, dir.path(), port.toLocal8Bit() + "\n115200\n");
+    // The board starts once the port is open, after which the buttons are
+    // in place.
+    QByteArray said;
+    QVERIFY(wait_until([&] {
+        said += board.readAllStandardError();
+        return said.contains("the board starts");
+    }));
+    QVERIFY(wait_for_window(app));
+    click_start(app);
+    // The board runs its four simulated seconds; every line it sent is in.
+    QVERIFY(wait_until([&] {
+        said += board.readAllStandardError();
+        return said.contains("lines sent");
+    }, 60000));
+    qInfo("%s", said.trimmed().split('\n').last().constData());
+    // The echo and the logs hold each value as the shortest text that reads
+    // back as the same number: the number the firmware's digits say.
+    QFile file(readings_path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    std::vector<std::array<double, 3>> expected;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() != 5)
+            continue;
+        std::array<double, 3> values{};
+        for (int axis = 0; axis < 3; ++axis)
+            values[std::size_t(axis)] = std::stod(exact_g(fields[2 + axis].toLongLong(), 51200));
+        expected.push_back(values);
+    }
+    const auto values_of = [](const QString& sample) {
+        const QStringList fields = sample.split(' ');
+        return std::array<double, 3>{fields.value(0).toDouble(), fields.value(1).toDouble(), fields.value(2).toDouble()};
+    };
+    // The board counts whole lines; with none of the part's readings missed
+    // the last of them is reading number sent - 1.
+    const long long sent = said.mid(said.indexOf("lines sent ") + 11).split(' ').first().toLongLong();
+    QVERIFY(sent > 100 && std::size_t(sent) <= expected.size());
+    const std::array<double, 3> last = expected[std::size_t(sent) - 1];
+    QVERIFY(wait_until([&] {
+        const QStringList taken = samples(app);
+        return !taken.isEmpty() && values_of(taken.last()) == last;
+    }));
+    QVERIFY(close_window(app));
+    QCOMPARE(app.process.exitCode(), 0);
+    QCOMPARE(messages(app), QStringList());
+    check_logs_match_echo(app, dir.path());
+    QVERIFY(board.waitForFinished(deadline_ms));
+
+    // Start was clicked once the board ran: its first readings came before.
+    const QStringList echoed = samples(app);
+    QVERIFY(echoed.size() >= 100);
+    std::size_t first = 0;
+    while (first < expected.size() && expected[first] != values_of(echoed.first()))
+        ++first;
+    QVERIFY2(first < expected.size(), qPrintable(echoed.first()));
+    QVERIFY(std::size_t(echoed.size()) <= expected.size() - first);
+    for (qsizetype k = 0; k < echoed.size(); ++k) {
+        if (values_of(echoed[k]) != expected[first + std::size_t(k)])
+            QFAIL(qPrintable(QString("sample %1 is \"%2\", not reading %3").arg(k).arg(echoed[k]).arg(first + std::size_t(k))));
+    }
+}
+
+QTEST_MAIN(TestBoardEndToEnd)
+#include "tst_board_end_to_end.moc"
