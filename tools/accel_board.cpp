@@ -389,7 +389,9 @@ int main(int argc, char** argv)
 
     avr_global_logger_set(simavr_logger);
     elf_firmware_t firmware{};
-    if (access(options.firmware, R_OK) != 0 || elf_read_firmware(options.firmware, &firmware) != 0) {
+    errno = 0;
+    if (access(options.firmware, R_OK) != 0 || elf_read_firmware(options.firmware, &firmware) != 0
+        || !firmware.flash || firmware.flashsize == 0) {
         std::fprintf(stderr, "accel-board: cannot load the firmware %s: %s\n", options.firmware,
                      errno ? std::strerror(errno) : "not an AVR program");
         return 1;
@@ -399,7 +401,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "accel-board: simavr cannot make an ATmega328P\n");
         return 1;
     }
-    board.avr->frequency = board_hz;
+    // The Arduino build names no clock in the program; an Uno's is 16 MHz.
     avr_load_firmware(board.avr, &firmware);
     board.avr->frequency = board_hz;
     board.part.cycles_per_second = board_hz;
@@ -449,8 +451,9 @@ int main(int argc, char** argv)
     // A step of simulated time between looks at the clock and the reader.
     const std::uint64_t step = board_hz / 1000;
     const std::uint64_t end_cycle = options.seconds > 0 ? std::uint64_t(options.seconds * board_hz) : 0;
-    const std::uint64_t gone_cycle = options.gone_at >= 0 ? std::uint64_t(options.gone_at * board_hz) : 0;
-    const std::uint64_t back_cycle = options.back_at >= 0 ? std::uint64_t(options.back_at * board_hz) : 0;
+    const bool loose_wire = options.gone_at >= 0;
+    const std::uint64_t gone_cycle = loose_wire ? std::uint64_t(options.gone_at * board_hz) : 0;
+    const std::uint64_t back_cycle = loose_wire ? std::uint64_t(options.back_at * board_hz) : 0;
     const double started = now_seconds();
     double worst_lag = 0;
     Sent sent = Sent::ok;
@@ -467,9 +470,9 @@ int main(int argc, char** argv)
         // firmware that the bytes of a burst cut short are not the part's,
         // so a wire that comes loose in the middle of one gives one wrong
         // reading, and no firmware can tell. What is checked is what follows.
-        if (gone_cycle && cycle >= gone_cycle && cycle < back_cycle && board.part.present && !board.part.selected)
+        if (loose_wire && cycle >= gone_cycle && cycle < back_cycle && board.part.present && !board.part.selected)
             adxl357_model::set_present(board.part, false, cycle);
-        if (back_cycle && cycle >= back_cycle && !board.part.present)
+        if (loose_wire && cycle >= back_cycle && !board.part.present)
             adxl357_model::set_present(board.part, true, cycle);
         if (cycle < next_look)
             continue;

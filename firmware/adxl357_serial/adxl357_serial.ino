@@ -1,7 +1,7 @@
 // ADXL357 on I2C or SPI to accel-plot's line format: one line "X Y Z" in g
 // per reading, blank-separated, six digits after the point (the counts' exact
-// value, correctly rounded), CR LF ended. For Arduino-compatible boards (Wire,
-// SPI).
+// value, correctly rounded), CR LF ended. For AVR Arduino boards such as the
+// Uno; on others the lines go through the Arduino core's Serial.
 #include <SPI.h>
 #include <Wire.h>
 
@@ -62,7 +62,7 @@ const char* volatile next_char;
 const char* volatile line_end;
 
 // In C the compiler saves nine registers for it, some 70 cycles a character
-// in all, a third of the board at 4000 lines a second; written out it saves
+// in all, nearly half the board at 4000 lines a second; written out it saves
 // the three it uses and takes about 50:
 //   UDR0 = *next_char++; if (next_char == line_end) UCSR0B &= ~_BV(UDRIE0);
 ISR(USART_UDRE_vect, ISR_NAKED)
@@ -124,6 +124,8 @@ char* line_to_fill()
 // allows, so it never waits long.
 void send_line(uint8_t length)
 {
+    if (length == 0)
+        return;
     while (line_going_out()) {
     }
     next_char = line_buffers[free_buffer];
@@ -177,10 +179,6 @@ void send_text(const __FlashStringHelper* text)
 // 16 MHz board makes 8 MHz at most.
 const SPISettings SPI_SETTINGS(8000000, MSBFIRST, SPI_MODE0);
 
-// The first byte is the register address shifted left by one, bit 0 set to
-// read; the part goes on to the next register for each further byte. Nothing
-// on the bus says whether a part answered: a missing part reads as zeros,
-// which the ID check turns away.
 // Chip select by its port register: digitalWrite() takes some 50 cycles,
 // twice a transfer, and the status is read many times a reading.
 volatile uint8_t* chip_select_port;
@@ -194,6 +192,10 @@ void select_part(bool selected)
         *chip_select_port |= chip_select_mask;
 }
 
+// The first byte is the register address shifted left by one, bit 0 set to
+// read; the part goes on to the next register for each further byte. Nothing
+// on the bus says whether a part answered: a missing part reads as zeros,
+// which the ID check turns away.
 bool read_registers(uint8_t first, uint8_t* bytes, uint8_t count)
 {
     SPI.beginTransaction(SPI_SETTINGS);
@@ -258,8 +260,8 @@ bool write_register(uint8_t reg, uint8_t value)
 void start_bus()
 {
     Wire.begin();
-    // Fast mode: a reading's nine bytes and its status take about 0.3 ms, so
-    // 1000 and more readings a second fit.
+    // Fast mode: a reading's status and nine bytes take about 0.45 ms, so
+    // 1000 readings a second fit and 2000 do not (SPI takes 4000).
     Wire.setClock(400000);
 }
 
