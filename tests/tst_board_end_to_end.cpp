@@ -14,23 +14,39 @@
 class TestBoardEndToEnd : public QObject {
     Q_OBJECT
 private slots:
+    void every_reading_reaches_the_logs_data();
     void every_reading_reaches_the_logs();
 };
 
+void TestBoardEndToEnd::every_reading_reaches_the_logs_data()
+{
+    QTest::addColumn<QString>("firmware");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("baud");
+    QTest::newRow("I2C, 115200 baud, 125 Hz") << "i2c_125" << QStringList() << QByteArray("115200");
+    // A ninth of what the program takes; the board's simulation runs some
+    // four times faster than the wall clock here, and if a loaded machine
+    // holds it back, simulated time waits with it.
+    QTest::newRow("SPI, 2 Mbaud, 4000 Hz") << "spi_4000" << QStringList{"--spi"} << QByteArray("2000000");
+}
+
 void TestBoardEndToEnd::every_reading_reaches_the_logs()
 {
+    QFETCH(QString, firmware);
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, baud);
     QTemporaryDir dir;
     const QString readings_path = dir.filePath("readings.txt");
-    const QString elf = qEnvironmentVariable("FIRMWARE_DIR") + "/i2c_125/adxl357_serial.ino.elf";
+    const QString elf = qEnvironmentVariable("FIRMWARE_DIR") + "/" + firmware + "/adxl357_serial.ino.elf";
     QVERIFY2(QFile::exists(elf), qPrintable(elf));
     QProcess board;
     board.start(qEnvironmentVariable("ACCEL_BOARD"),
-                {"--firmware", elf, "--seconds", "4", "--readings", readings_path});
+                QStringList{"--firmware", elf, "--seconds", "4", "--readings", readings_path} + arguments);
     QVERIFY(wait_until([&] { return board.canReadLine(); }));
     const QString port = QString::fromLocal8Bit(board.readLine().trimmed());
 
     Program app;
-    start_program(app, dir.path(), port.toLocal8Bit() + "\n115200\n");
+    start_program(app, dir.path(), port.toLocal8Bit() + "\n" + baud + "\n");
     // The board starts once the port is open, after which the buttons are
     // in place.
     QByteArray said;
@@ -87,6 +103,7 @@ void TestBoardEndToEnd::every_reading_reaches_the_logs()
         ++first;
     QVERIFY2(first < expected.size(), qPrintable(echoed.first()));
     QVERIFY(std::size_t(echoed.size()) <= expected.size() - first);
+    qInfo("%d samples, readings %d to %d", int(echoed.size()), int(first), int(first) + int(echoed.size()) - 1);
     for (qsizetype k = 0; k < echoed.size(); ++k) {
         if (values_of(echoed[k]) != expected[first + std::size_t(k)])
             QFAIL(qPrintable(QString("sample %1 is \"%2\", not reading %3").arg(k).arg(echoed[k]).arg(first + std::size_t(k))));
