@@ -260,8 +260,8 @@ bool write_register(uint8_t reg, uint8_t value)
 void start_bus()
 {
     Wire.begin();
-    // Fast mode: a reading's status and nine bytes take about 0.45 ms, so
-    // 1000 readings a second fit and 2000 do not (SPI takes 4000).
+    // Fast mode: a reading's status and nine bytes take the bus about
+    // 0.36 ms, so 2000 readings a second just fit; SPI takes the part's 4000.
     Wire.setClock(400000);
 }
 
