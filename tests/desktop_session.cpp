@@ -127,7 +127,7 @@ QStringList messages(Program& program)
 
 bool wait_for_window(Program& program, const PseudoTerminal* device)
 {
-    if (device && !wait_until([&] { return port_opened(*device); }))
+    if (device && !wait_until([&] { return reader_present(*device); }))
         return false;
     return wait_until([&] {
         program.window = xdotool({"search", "--name", QString("^%1$").arg(window_title)});
@@ -216,13 +216,6 @@ void check_logs_match_echo(Program& program, const QString& directory)
         for (int i = 0; i < log.size(); ++i)
             QCOMPARE(log[i], QString("%1\t%2").arg(i + 1).arg(echo[i].section(' ', axis, axis)));
     }
-}
-
-bool port_opened(const PseudoTerminal& device)
-{
-    pollfd p{device.master, POLLOUT, 0};
-    poll(&p, 1, 0);
-    return (p.revents & POLLHUP) == 0;
 }
 
 QStringList lines_of(const QByteArray& bytes)

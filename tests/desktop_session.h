@@ -76,6 +76,5 @@ void check_cannot_open(Program& program, const QString& port, const QString& rea
 // A line of the serial port listing that follows "cannot open serial port".
 bool is_port_listing(const QString& line);
 
-bool port_opened(const PseudoTerminal& device);
 QStringList lines_of(const QByteArray& bytes);
 QStringList log_lines(const QDir& dir, const char* name);

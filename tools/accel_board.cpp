@@ -11,6 +11,7 @@
 // readings, and after --seconds keeps the port open until the reader has
 // gone, so the reader gets every line sent.
 #include "adxl357_model.h"
+#include "tool_options.h"
 #include "pseudo_terminal.h"
 
 #include <avr_ioport.h>
@@ -36,6 +37,8 @@
 #include <unistd.h>
 
 namespace {
+
+const char* const tool = "accel-board";
 
 volatile std::sig_atomic_t stop_requested = 0;
 
@@ -99,18 +102,9 @@ void usage(std::FILE* to)
                  "  --help           print this and exit\n");
 }
 
-bool bad_value(const char* option, const char* value, const char* why)
-{
-    std::fprintf(stderr, "accel-board: --%s %s: %s (accel-board --help lists the options)\n", option, value, why);
-    return false;
-}
-
 bool seconds_in(const char* text, double& value)
 {
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtod(text, &end);
-    return *text != '\0' && *end == '\0' && errno == 0 && std::isfinite(value) && value >= 0 && value <= 1e6;
+    return number_in(text, 0, 1e6, value);
 }
 
 bool parse_options(int argc, char** argv, Options& options, bool& exit_now)
@@ -135,21 +129,21 @@ bool parse_options(int argc, char** argv, Options& options, bool& exit_now)
             else if (std::strcmp(optarg, "0x53") == 0)
                 options.address = 0x53;
             else
-                return bad_value("i2c-address", optarg, "the part answers at 0x1D or 0x53");
+                return bad_value(tool, "i2c-address", optarg, "the part answers at 0x1D or 0x53");
             break;
         case 't':
             if (!seconds_in(optarg, options.seconds))
-                return bad_value("seconds", optarg, "a number of seconds from 0 to 1000000");
+                return bad_value(tool, "seconds", optarg, "a number of seconds from 0 to 1000000");
             break;
         case 'F': options.fast = true; break;
         case 'n': options.part = false; break;
         case 'g':
             if (!seconds_in(optarg, options.gone_at))
-                return bad_value("part-gone", optarg, "a number of seconds from 0 to 1000000");
+                return bad_value(tool, "part-gone", optarg, "a number of seconds from 0 to 1000000");
             break;
         case 'b':
             if (!seconds_in(optarg, options.back_at))
-                return bad_value("part-back", optarg, "a number of seconds from 0 to 1000000");
+                return bad_value(tool, "part-back", optarg, "a number of seconds from 0 to 1000000");
             break;
         case 'r': options.readings = optarg; break;
         case 'l': options.link = optarg; break;
@@ -157,18 +151,12 @@ bool parse_options(int argc, char** argv, Options& options, bool& exit_now)
             usage(stdout);
             exit_now = true;
             return true;
-        case ':':
-            std::fprintf(stderr, "accel-board: %s needs a value (accel-board --help lists the options)\n", argv[optind - 1]);
-            return false;
         default:
-            std::fprintf(stderr, "accel-board: unknown option %s (accel-board --help lists the options)\n", argv[optind - 1]);
-            return false;
+            return refuse_option(tool, c, argv);
         }
     }
-    if (optind < argc) {
-        std::fprintf(stderr, "accel-board: unexpected argument %s (accel-board --help lists the options)\n", argv[optind]);
+    if (!only_options(tool, argc, argv))
         return false;
-    }
     if (!options.firmware) {
         std::fprintf(stderr, "accel-board: --firmware is needed (accel-board --help lists the options)\n");
         return false;
@@ -279,14 +267,6 @@ void on_chip_select(avr_irq_t*, std::uint32_t value, void* param)
     adxl357_model::spi_select(board.part, value == 0, board.avr->cycle);
 }
 
-// The reader has the port open while the master sees no hang-up.
-bool reader_present(int master)
-{
-    pollfd p{master, POLLOUT, 0};
-    poll(&p, 1, 0);
-    return (p.revents & POLLHUP) == 0;
-}
-
 enum class Sent { ok, reader_gone, stopped };
 
 // Hands the reader what the UART sent. With too much waiting, or with
@@ -324,20 +304,6 @@ Sent send_unsent(Board& board, int master, bool all = false)
         board.unsent.erase(0, std::size_t(n));
     }
     return Sent::ok;
-}
-
-void wait_for_reader_to_leave(int master)
-{
-    double gone_since = -1;
-    while (!stop_requested) {
-        if (reader_present(master))
-            gone_since = -1;
-        else if (gone_since < 0)
-            gone_since = now_seconds();
-        else if (now_seconds() - gone_since > 1.0)
-            return;
-        usleep(50000);
-    }
 }
 
 void write_reading(std::FILE* file, const adxl357_model::Reading& reading)
@@ -443,7 +409,7 @@ int main(int argc, char** argv)
     }
     std::printf("%s\n", device.path.c_str());
     std::fflush(stdout);
-    while (!stop_requested && !reader_present(device.master))
+    while (!stop_requested && !reader_present(device))
         usleep(10000);
     std::fprintf(stderr, "accel-board: %s is open; the board starts\n", device.path.c_str());
     std::fflush(stderr);
@@ -521,7 +487,7 @@ int main(int argc, char** argv)
     std::fflush(stderr);
     // Closing the port would cut off what the reader has not taken yet.
     if (sent == Sent::ok && !stop_requested && !ended)
-        wait_for_reader_to_leave(device.master);
+        wait_for_reader_to_leave(device, stop_requested);
     close_pseudo_terminal(device);
     if (options.link)
         unlink(options.link);

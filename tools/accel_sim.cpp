@@ -9,6 +9,7 @@
 // With --adxl357 it sends what the device firmware sends: readings of the
 // part's 20-bit counts at +-10 g, six digits after the point, 125 a second.
 #include "adxl357.h"
+#include "tool_options.h"
 #include "pseudo_terminal.h"
 
 #include <cerrno>
@@ -31,6 +32,8 @@
 #include <unistd.h>
 
 namespace {
+
+const char* const tool = "accel-sim";
 
 volatile std::sig_atomic_t stop_requested = 0;
 
@@ -64,21 +67,6 @@ void usage(std::FILE* to)
                  "  --help     print this and exit\n");
 }
 
-// A number from `low` to `high`, all of the text, finite.
-bool number_in(const char* text, double low, double high, double& value)
-{
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtod(text, &end);
-    return *text != '\0' && *end == '\0' && errno == 0 && std::isfinite(value) && value >= low && value <= high;
-}
-
-bool bad_value(const char* option, const char* value, const char* range)
-{
-    std::fprintf(stderr, "accel-sim: --%s %s: %s (accel-sim --help lists the options)\n", option, value, range);
-    return false;
-}
-
 // False with one line said when the options are not right; `exit_now` for --help.
 bool parse_options(int argc, char** argv, Options& options, bool& exit_now)
 {
@@ -98,17 +86,17 @@ bool parse_options(int argc, char** argv, Options& options, bool& exit_now)
             break;
         case 'r':
             if (!number_in(optarg, 0, 1e6, value) || (value > 0 && value < 0.1))
-                return bad_value("rate", optarg, "the rate must be 0 or a number from 0.1 to 1000000");
+                return bad_value(tool, "rate", optarg, "the rate must be 0 or a number from 0.1 to 1000000");
             options.rate = value;
             break;
         case 'd':
             if (!number_in(optarg, 0, 86400, value))
-                return bad_value("delay", optarg, "the delay must be a number of seconds from 0 to 86400");
+                return bad_value(tool, "delay", optarg, "the delay must be a number of seconds from 0 to 86400");
             options.delay = value;
             break;
         case 'c':
             if (!number_in(optarg, 0, 9e15, value) || value != std::floor(value))
-                return bad_value("count", optarg, "the count must be a whole number, 0 or more");
+                return bad_value(tool, "count", optarg, "the count must be a whole number, 0 or more");
             options.count = static_cast<long long>(value);
             break;
         case 'f':
@@ -121,18 +109,12 @@ bool parse_options(int argc, char** argv, Options& options, bool& exit_now)
             usage(stdout);
             exit_now = true;
             return true;
-        case ':':
-            std::fprintf(stderr, "accel-sim: %s needs a value (accel-sim --help lists the options)\n", argv[optind - 1]);
-            return false;
         default:
-            std::fprintf(stderr, "accel-sim: unknown option %s (accel-sim --help lists the options)\n", argv[optind - 1]);
-            return false;
+            return refuse_option(tool, c, argv);
         }
     }
-    if (optind < argc) {
-        std::fprintf(stderr, "accel-sim: unexpected argument %s (accel-sim --help lists the options)\n", argv[optind]);
+    if (!only_options(tool, argc, argv))
         return false;
-    }
     if (options.rate < 0)
         options.rate = options.adxl357 ? 125.0 : 100.0;
     return true;
@@ -154,14 +136,6 @@ void sleep_until(double when)
     ts.tv_sec = static_cast<time_t>(wait);
     ts.tv_nsec = static_cast<long>((wait - static_cast<double>(ts.tv_sec)) * 1e9);
     nanosleep(&ts, nullptr);
-}
-
-// The reader has the port open while the master sees no hang-up.
-bool reader_present(int master)
-{
-    pollfd p{master, POLLOUT, 0};
-    poll(&p, 1, 0);
-    return (p.revents & POLLHUP) == 0;
 }
 
 enum class Sent { ok, reader_gone, stopped };
@@ -197,22 +171,6 @@ Sent write_all(int master, const char* data, std::size_t size)
         size -= static_cast<std::size_t>(n);
     }
     return Sent::ok;
-}
-
-Sent wait_for_reader_to_leave(int master)
-{
-    double gone_since = -1;
-    while (!stop_requested) {
-        if (reader_present(master)) {
-            gone_since = -1;
-        } else if (gone_since < 0) {
-            gone_since = now_seconds();
-        } else if (now_seconds() - gone_since > 1.0) {
-            return Sent::reader_gone;
-        }
-        usleep(50000);
-    }
-    return Sent::stopped;
 }
 
 // What the simulated part feels, in g.
@@ -303,7 +261,7 @@ int main(int argc, char** argv)
     std::printf("%s\n", path.c_str());
     std::fflush(stdout);
 
-    while (!stop_requested && !reader_present(master))
+    while (!stop_requested && !reader_present(device))
         usleep(10000);
     sleep_until(now_seconds() + options.delay);
 
@@ -339,7 +297,7 @@ int main(int argc, char** argv)
     // Keep the port open until the reader has been gone for a second, so
     // what it has not taken yet is not cut off.
     if (state == Sent::ok && !stop_requested)
-        wait_for_reader_to_leave(master);
+        wait_for_reader_to_leave(device, stop_requested);
     close(master);
     if (options.link)
         unlink(options.link);

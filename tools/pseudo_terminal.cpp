@@ -1,9 +1,11 @@
 #include "pseudo_terminal.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <stdexcept>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -51,4 +53,30 @@ void close_pseudo_terminal(PseudoTerminal& device)
     if (device.master >= 0)
         close(device.master);
     device.master = -1;
+}
+
+bool reader_present(const PseudoTerminal& device)
+{
+    pollfd p{device.master, POLLOUT, 0};
+    poll(&p, 1, 0);
+    return (p.revents & POLLHUP) == 0;
+}
+
+bool wait_for_reader_to_leave(const PseudoTerminal& device, const volatile std::sig_atomic_t& stop)
+{
+    using clock = std::chrono::steady_clock;
+    clock::time_point gone_since{};
+    bool gone = false;
+    while (!stop) {
+        if (reader_present(device)) {
+            gone = false;
+        } else if (!gone) {
+            gone = true;
+            gone_since = clock::now();
+        } else if (clock::now() - gone_since > std::chrono::seconds(1)) {
+            return true;
+        }
+        usleep(50000);
+    }
+    return false;
 }

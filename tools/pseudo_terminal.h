@@ -1,5 +1,6 @@
 #pragma once
 
+#include <csignal>
 #include <string>
 
 // A simulated device on a pseudo-terminal: a reader opens `path` like any
@@ -18,3 +19,10 @@ PseudoTerminal open_pseudo_terminal();
 void write_bytes(const PseudoTerminal& device, const std::string& bytes);
 
 void close_pseudo_terminal(PseudoTerminal& device);
+
+// A reader has the port open: the device side sees no hang-up.
+bool reader_present(const PseudoTerminal& device);
+
+// Waits until the reader has been gone for a second, so what it had not taken
+// yet is not cut off by closing; true then, false if `stop` was set first.
+bool wait_for_reader_to_leave(const PseudoTerminal& device, const volatile std::sig_atomic_t& stop);
