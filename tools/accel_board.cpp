@@ -51,6 +51,10 @@ constexpr std::uint32_t board_hz = 16000000;
 // The Uno's chip select for the part: digital pin 10, port B bit 2.
 constexpr char chip_select_port = 'B';
 constexpr int chip_select_bit = 2;
+// SPCR's bit order, clock polarity and clock phase bits on an ATmega328P.
+constexpr std::uint8_t spcr_dord = 1 << 5;
+constexpr std::uint8_t spcr_cpol = 1 << 3;
+constexpr std::uint8_t spcr_cpha = 1 << 2;
 // More than this waiting for the reader and the board waits too.
 constexpr std::size_t most_unsent = 64 * 1024;
 
@@ -78,6 +82,7 @@ struct Board {
     avr_irq_t* twi_input = nullptr;
     avr_spi_t* spi = nullptr;
     std::uint8_t spi_sent = 0;
+    bool spi_mode_right = true;
     std::string unsent;           // bytes the UART sent that the reader has not taken
     long long lines = 0;
     std::FILE* readings = nullptr;
@@ -228,7 +233,8 @@ void on_twi(avr_irq_t*, std::uint32_t value, void* param)
 avr_cycle_count_t on_spi_byte_done(avr_t* avr, avr_cycle_count_t, void* param)
 {
     Board& board = *static_cast<Board*>(param);
-    const std::uint8_t miso = adxl357_model::spi_transfer(board.part, board.spi_sent, avr->cycle);
+    const std::uint8_t miso =
+        board.spi_mode_right ? adxl357_model::spi_transfer(board.part, board.spi_sent, avr->cycle) : 0;
     // simavr's read of the data register gives the byte received.
     board.spi->input_data_register = miso;
     // Sets SPIF, which SPI.transfer() waits for.
@@ -248,6 +254,10 @@ void on_spi_data_write(avr_t* avr, avr_io_addr_t address, std::uint8_t value, vo
     std::uint32_t divider = dividers[avr->data[spi->r_spcr] & 0x03];
     if (avr_regbit_get(avr, spi->spr[2]))
         divider >>= 1;
+    // The part takes mode 0, most significant bit first; in another mode it
+    // reads the wrong bits, here none at all.
+    const std::uint8_t control = avr->data[spi->r_spcr];
+    board.spi_mode_right = (control & (spcr_dord | spcr_cpol | spcr_cpha)) == 0;
     board.spi_sent = value;
     avr_cycle_timer_register(avr, 8 * divider, on_spi_byte_done, &board);
 }
