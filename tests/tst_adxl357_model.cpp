@@ -140,6 +140,11 @@ void TestAdxl357Model::readings_at_the_filter_rate_once_out_of_standby()
     advance(part, 2 * hz);
     QCOMPARE(made.size(), std::size_t(125));
     QCOMPARE(made.back().cycle - made.front().cycle, std::uint64_t(124 * hz / 125));
+
+    // A faster rate from now on, not for the time already measured.
+    master.write(0x28, 0x00, 2 * hz);  // 4000 Hz
+    advance(part, 2 * hz + hz / 100);
+    QCOMPARE(made.size(), std::size_t(125 + 40));
 }
 
 void TestAdxl357Model::reset_restores_standby_and_the_defaults()

@@ -151,7 +151,8 @@ void write_register(Part& part, std::uint8_t value, std::uint64_t cycle)
         return;
     const bool was_measuring = measuring(part);
     part.registers[reg] = value;
-    if (!was_measuring && measuring(part)) {
+    // A new rate, or measuring again, starts the readings' schedule afresh.
+    if (measuring(part) && (!was_measuring || reg == FILTER)) {
         part.measuring_since = cycle;
         part.readings_since = 0;
     } else if (was_measuring && !measuring(part)) {
