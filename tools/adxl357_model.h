@@ -52,7 +52,7 @@ struct Part {
     std::uint8_t registers[register_count] = {};
     Reading current;               // what the data registers hold
     bool current_read_whole = false;
-    std::uint64_t measuring_since = 0;  // cycle STANDBY was cleared
+    std::uint64_t measuring_since = 0;  // cycle STANDBY was cleared or the rate set
     std::int64_t readings_since = 0;    // readings made since then
     Counters counters;
     // Called for every reading made (the board can write them down).
@@ -64,7 +64,7 @@ struct Part {
     bool reading = false;          // the transfer reads (I2C: address with R)
     bool pointer_set = false;
     std::uint8_t pointer = 0;
-    std::int64_t data_from[data_register_count];  // the reading each data byte of this burst came from
+    std::int64_t data_from[data_register_count] = {};  // the reading each data byte of this burst came from
     int spi_bytes = 0;             // bytes into this SPI transfer
 
     // The loop's own time: from a status read that finds a reading to the
