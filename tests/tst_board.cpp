@@ -26,7 +26,8 @@ const char* const not_found_i2c =
 
 struct Reading {
     long long number = 0;
-    double seconds = 0;  // simulated time it was made
+    long long cycle = 0;  // the board's clock cycle it was made at
+    double seconds = 0;   // the same in simulated seconds
     long long counts[3] = {0, 0, 0};
 };
 
@@ -76,7 +77,8 @@ std::vector<Reading> read_readings(const QString& path)
             continue;
         Reading reading;
         reading.number = fields[0].toLongLong();
-        reading.seconds = fields[1].toDouble() / board_hz;
+        reading.cycle = fields[1].toLongLong();
+        reading.seconds = double(reading.cycle) / board_hz;
         for (int axis = 0; axis < 3; ++axis)
             reading.counts[axis] = fields[2 + axis].toLongLong();
         readings.push_back(reading);
@@ -222,8 +224,18 @@ void TestBoard::runs()
     QCOMPARE(report.torn, 0LL);
     QCOMPARE(report.read_again, 0LL);
     QCOMPARE(qsizetype(report.made), qsizetype(run.readings.size()));
-    // The part's own rate, in simulated time.
-    QCOMPARE(made_between(run.readings, 0.5, 1.0), rate / 2);
+    // The part's own rate, in simulated time: one period between readings,
+    // but for the time a loose wire took them away.
+    const long long period = static_cast<long long>(board_hz) / rate;
+    int gaps = 0;
+    for (std::size_t k = 1; k < run.readings.size(); ++k) {
+        const long long between = run.readings[k].cycle - run.readings[k - 1].cycle;
+        if (between != period) {
+            ++gaps;
+            QVERIFY2(between >= static_cast<long long>(board_hz), qPrintable(QString::number(between)));
+        }
+    }
+    QCOMPARE(gaps, expect == Expect::lost_and_back ? 1 : 0);
     if (expect == Expect::every_reading) {
         QCOMPARE(report.missed, 0LL);
         QVERIFY2(report.read_whole >= report.made - 1, qPrintable(report.text));
