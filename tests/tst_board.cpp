@@ -1,7 +1,7 @@
 // The device firmware, compiled for an Arduino Uno, on the simulated board
 // with the simulated ADXL357: each run a few simulated seconds as fast as the
 // host goes, the lines it sent checked against every reading the part made.
-#include "exact_g.h"
+#include "board_readings.h"
 
 #include <QFile>
 #include <QProcess>
@@ -20,16 +20,8 @@
 namespace {
 
 constexpr int deadline_ms = 120000;
-constexpr double board_hz = 16000000;
 const char* const not_found_i2c =
     "ADXL357 not found at I2C address 0x1D: check VDD, GND, SDA, SCL and ASEL; trying again every second";
-
-struct Reading {
-    long long number = 0;
-    long long cycle = 0;  // the board's clock cycle it was made at
-    double seconds = 0;   // the same in simulated seconds
-    long long counts[3] = {0, 0, 0};
-};
 
 // What accel-board says of a run in its last line.
 struct Report {
@@ -63,34 +55,6 @@ Report parse_report(const QString& text)
         report.lines_sent = match.captured(7).toLongLong();
     }
     return report;
-}
-
-std::vector<Reading> read_readings(const QString& path)
-{
-    std::vector<Reading> readings;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return readings;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() != 5)
-            continue;
-        Reading reading;
-        reading.number = fields[0].toLongLong();
-        reading.cycle = fields[1].toLongLong();
-        reading.seconds = double(reading.cycle) / board_hz;
-        for (int axis = 0; axis < 3; ++axis)
-            reading.counts[axis] = fields[2 + axis].toLongLong();
-        readings.push_back(reading);
-    }
-    return readings;
-}
-
-// The line the firmware must send for a reading at +-10 g.
-QString expected_line(const Reading& reading)
-{
-    return QString::fromStdString(exact_g(reading.counts[0], 51200) + " " + exact_g(reading.counts[1], 51200) + " "
-                                  + exact_g(reading.counts[2], 51200));
 }
 
 // Runs accel-board on `firmware` (a folder of FIRMWARE_DIR) for `seconds`

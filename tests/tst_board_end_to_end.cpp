@@ -2,7 +2,7 @@
 // by the real program in a real window: its logs hold every reading the part
 // made, in order, in the digits the firmware sent.
 #include "desktop_session.h"
-#include "exact_g.h"
+#include "board_readings.h"
 
 #include <QFile>
 #include <QtTest>
@@ -64,22 +64,13 @@ void TestBoardEndToEnd::every_reading_reaches_the_logs()
     qInfo("%s", said.trimmed().split('\n').last().constData());
     // The echo and the logs hold each value as the shortest text that reads
     // back as the same number: the number the firmware's digits say.
-    QFile file(readings_path);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    std::vector<std::array<double, 3>> expected;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() != 5)
-            continue;
-        std::array<double, 3> values{};
-        for (int axis = 0; axis < 3; ++axis)
-            values[std::size_t(axis)] = std::stod(exact_g(fields[2 + axis].toLongLong(), 51200));
-        expected.push_back(values);
-    }
     const auto values_of = [](const QString& sample) {
         const QStringList fields = sample.split(' ');
         return std::array<double, 3>{fields.value(0).toDouble(), fields.value(1).toDouble(), fields.value(2).toDouble()};
     };
+    std::vector<std::array<double, 3>> expected;
+    for (const Reading& reading : read_readings(readings_path))
+        expected.push_back(values_of(expected_line(reading)));
     // The board counts whole lines; with none of the part's readings missed
     // the last of them is reading number sent - 1.
     const long long sent = said.mid(said.indexOf("lines sent ") + 11).split(' ').first().toLongLong();
