@@ -67,7 +67,9 @@ void record_a_sample(benchmark::State& state)
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
     SampleLogs logs;
-    std::ostringstream messages;
+    std::ostringstream said;
+    ConsoleOut messages;
+    open_console_out(messages, said, 1 << 20);
     empty_logs(logs, messages);
     long number = 0;
     for (auto _ : state) {

@@ -233,3 +233,11 @@ QStringList log_lines(const QDir& dir, const char* name)
         return {"<missing>"};
     return lines_of(file.readAll());
 }
+
+int records(const QDir& dir, const char* name)
+{
+    QFile file(dir.filePath(name));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    return int(lines_of(file.readAll()).size());
+}

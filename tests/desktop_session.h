@@ -77,4 +77,7 @@ void check_cannot_open(Program& program, const QString& port, const QString& rea
 bool is_port_listing(const QString& line);
 
 QStringList lines_of(const QByteArray& bytes);
+// The log's lines; {"<missing>"} if it does not exist.
 QStringList log_lines(const QDir& dir, const char* name);
+// How many lines the log holds; none if it does not exist (yet).
+int records(const QDir& dir, const char* name);

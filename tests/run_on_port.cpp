@@ -13,9 +13,7 @@ std::unique_ptr<QWidget> run_on_port(Run& run, const std::string& port, std::ost
 {
     std::unique_ptr<QWidget> window(create_main_window());
     run.window = window.get();
-    run.console.echo = &echo;
-    run.console.messages = &messages;
-    empty_logs(run.logs, messages);
+    open_console(run.console, echo, messages);
     if (!bring_up(run, PortSettings{port, 115200}))
         return nullptr;
     return window;

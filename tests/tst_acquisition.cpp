@@ -123,6 +123,7 @@ private slots:
     void start_drops_a_cut_line_data();
     void start_drops_a_cut_line();
     void start_drops_what_qt_and_the_device_queue_hold();
+    void start_pressed_while_measuring_skips_no_line();
     void stopped_drops_what_arrives_and_says_a_lost_device_at_once();
     void lines_ended_by_cr_lf_or_cr_lf_split_across_reads_data();
     void lines_ended_by_cr_lf_or_cr_lf_split_across_reads();
@@ -185,15 +186,16 @@ void TestAcquisition::stopped_takes_nothing_and_start_drops_the_backlog()
     write_bytes(device, "0.5 -0.25 1\r\n");
     QTRY_COMPARE_WITH_TIMEOUT(echoed(echo), "0.5 -0.25 1.0\n", 10000);
 
-    // A second press drops what waits again and keeps measuring.
+    // A second press while measuring changes nothing: what waits is taken.
     hold_ticks();
     write_bytes(device, "7 7 7\n");
     QVERIFY(wait_received(6));
     QTest::mouseClick(run->start_button, Qt::LeftButton);
     QVERIFY(run->measuring.cond);
-    QCOMPARE(untaken_bytes(run->link), 0LL);
+    QCOMPARE(untaken_bytes(run->link), 6LL);
     one_tick();
-    QCOMPARE(run->windows.plotno, 1L);
+    QCOMPARE(run->windows.plotno, 2L);
+    QCOMPARE(echoed(echo), "0.5 -0.25 1.0\n7.0 7.0 7.0\n");
 }
 
 void TestAcquisition::each_tick_takes_every_whole_line_waiting()
@@ -308,8 +310,10 @@ void TestAcquisition::start_drops_a_cut_line_data()
     // Used to record 23 for X; the reading was 0.123.
     QTest::newRow("stopped, Start cuts a line") << false << QByteArray("0.1") << QByteArray("23 -0.456 0.998\n1 2 3\n")
                                                 << "1.0 2.0 3.0\n";
-    QTest::newRow("measuring, Start cuts the line the program holds part of")
-        << true << QByteArray("4 4 4\n0.1") << QByteArray("23 -0.456 0.998\n1 2 3\n") << "4.0 4.0 4.0\n1.0 2.0 3.0\n";
+    // Start while measuring used to drop the line in flight.
+    QTest::newRow("measuring, Start cuts nothing")
+        << true << QByteArray("4 4 4\n0.1") << QByteArray("23 -0.456 0.998\n1 2 3\n")
+        << "4.0 4.0 4.0\n0.123 -0.456 0.998\n1.0 2.0 3.0\n";
 }
 
 void TestAcquisition::start_drops_a_cut_line()
@@ -326,9 +330,11 @@ void TestAcquisition::start_drops_a_cut_line()
     if (measuring)
         one_tick();
     QTest::mouseClick(run->start_button, Qt::LeftButton);
-    QCOMPARE(untaken_bytes(run->link), 0LL);
+    if (!measuring)
+        QCOMPARE(untaken_bytes(run->link), 0LL);
+    const long long held = untaken_bytes(run->link);
     write_bytes(device, after.toStdString());
-    QVERIFY(wait_received(after.size()));
+    QVERIFY(wait_received(held + after.size()));
     for (int i = 0; i < 5; ++i)
         one_tick();
     QCOMPARE(echoed(this->echo), echo);
@@ -559,7 +565,7 @@ QList<long> numbers_of(const QString& echo)
     return numbers;
 }
 
-enum class StartCase { long_stop, flood, full_buffer, while_measuring, reopen_mid_line };
+enum class StartCase { long_stop, flood, full_buffer, reopen_mid_line };
 Q_DECLARE_METATYPE(StartCase)
 
 void TestAcquisition::no_line_sent_before_start_is_taken_data()
@@ -568,7 +574,6 @@ void TestAcquisition::no_line_sent_before_start_is_taken_data()
     QTest::newRow("a long stop with a streaming device") << StartCase::long_stop;
     QTest::newRow("a flood while stopped") << StartCase::flood;
     QTest::newRow("Qt's buffer and the device queue full (the loop busy)") << StartCase::full_buffer;
-    QTest::newRow("Start pressed while measuring") << StartCase::while_measuring;
     QTest::newRow("reopened while the device is mid-line") << StartCase::reopen_mid_line;
 }
 
@@ -609,8 +614,6 @@ void TestAcquisition::no_line_sent_before_start_is_taken()
     }
 
     NumberedStream stream(device, scenario == StartCase::flood ? 0 : 1000);
-    if (scenario == StartCase::while_measuring)
-        QTest::mouseClick(run->start_button, Qt::LeftButton);
     if (scenario == StartCase::full_buffer)
         hold_ticks();
     // Seconds of lines; a flood fills far more than Qt and the system hold.
@@ -639,6 +642,28 @@ void TestAcquisition::no_line_sent_before_start_is_taken()
                             .arg(taken.first()).arg(age_ms).arg(sent_before_start)));
     QVERIFY2(taken.first() <= at_start + 2 || scenario == StartCase::full_buffer,
              qPrintable(QString("first line after Start %1, sent by then %2").arg(taken.first()).arg(at_start)));
+    for (int i = 1; i < taken.size(); ++i)
+        QCOMPARE(taken[i], taken[i - 1] + 1);
+}
+
+// Start pressed again while measuring (a double click, an impatient user)
+// used to drop every line waiting and the line in flight: 1 to 4 lines a
+// press, unseen, with the numbering closed over the gap.
+void TestAcquisition::start_pressed_while_measuring_skips_no_line()
+{
+    QTest::mouseClick(run->start_button, Qt::LeftButton);
+    NumberedStream stream(device, 500);
+    for (int press = 0; press < 40; ++press) {
+        QTest::qWait(press % 2 == 0 ? 3 : 47);
+        QTest::mouseClick(run->start_button, Qt::LeftButton);
+    }
+    stream.stop();
+    QVERIFY(wait_read(stream.bytes + 0));
+    QTRY_VERIFY_WITH_TIMEOUT(!numbers_of(echoed(echo)).isEmpty()
+                                 && numbers_of(echoed(echo)).last() == stream.written.load(), 20000);
+    const QList<long> taken = numbers_of(echoed(echo));
+    QVERIFY(taken.size() > 100);
+    QVERIFY(!taken.contains(-1));
     for (int i = 1; i < taken.size(); ++i)
         QCOMPARE(taken[i], taken[i - 1] + 1);
 }

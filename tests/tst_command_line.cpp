@@ -4,6 +4,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 namespace {
 
 struct Ran {
@@ -12,9 +16,11 @@ struct Ran {
     QString err;
 };
 
-Ran run(const char* program_variable, const QStringList& arguments, const QString& directory)
+Ran run(const char* program_variable, const QStringList& arguments, const QString& directory,
+        const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.setWorkingDirectory(directory);
     process.start(qEnvironmentVariable(program_variable), arguments);
     process.closeWriteChannel();
@@ -39,6 +45,8 @@ private slots:
     void accel_plot();
     void accel_sim_data();
     void accel_sim();
+    void the_lock_on_the_folder_data();
+    void the_lock_on_the_folder();
 };
 
 void TestCommandLine::accel_plot_data()
@@ -124,6 +132,88 @@ void TestCommandLine::accel_sim()
     QCOMPARE(ran.status, 2);
     QCOMPARE(ran.out, QString());
     QCOMPARE(ran.err, err + " (accel-sim --help lists the options)\n");
+}
+
+enum class LockFile { held, no_locks_here, link, dangling_link, folder };
+Q_DECLARE_METATYPE(LockFile)
+
+void TestCommandLine::the_lock_on_the_folder_data()
+{
+    QTest::addColumn<LockFile>("lock_file");
+    QTest::addColumn<bool>("goes_on");
+    QTest::addColumn<QString>("err");
+    const QString not_a_file = "cannot lock this folder against a second run: .accel-plot.lock is not a regular file"
+                               " (a link, a folder or a device); remove it and start again\n";
+    QTest::newRow("held by another process") << LockFile::held << false
+                                             << "another accel-plot is recording in this folder (process 4242)\n";
+    // Used to be read as held, naming an old run's process, every time.
+    QTest::newRow("no locks here (ENOLCK, NFS without a lock manager)")
+        << LockFile::no_locks_here << true
+        << "cannot lock this folder against a second run: No locks available\nend of input: no serial port given\n";
+    // Used to be followed: the file it pointed to was emptied and overwritten.
+    QTest::newRow("a symbolic link") << LockFile::link << false << not_a_file;
+    QTest::newRow("a link to nothing") << LockFile::dangling_link << false << not_a_file;
+    QTest::newRow("a folder") << LockFile::folder << false << not_a_file;
+}
+
+// Standard input is empty: a run that goes on ends at the first question.
+void TestCommandLine::the_lock_on_the_folder()
+{
+    QFETCH(LockFile, lock_file);
+    QFETCH(bool, goes_on);
+    QFETCH(QString, err);
+    QTemporaryDir dir;
+    QTemporaryDir elsewhere;
+    const QString lock_path = dir.filePath(".accel-plot.lock");
+    const QString target = elsewhere.filePath("precious.txt");
+    QFile precious(target);
+    QVERIFY(precious.open(QIODevice::WriteOnly));
+    precious.write("precious\n");
+    precious.close();
+    QFile log(dir.filePath("data_x.txt"));
+    QVERIFY(log.open(QIODevice::WriteOnly));
+    log.write("1\t0.5\n");
+    log.close();
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    int held_fd = -1;
+    switch (lock_file) {
+    case LockFile::held:
+        held_fd = ::open(qPrintable(lock_path), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        QVERIFY(held_fd >= 0);
+        QCOMPARE(::write(held_fd, "4242\n", 5), ssize_t(5));
+        QCOMPARE(::flock(held_fd, LOCK_EX | LOCK_NB), 0);
+        break;
+    case LockFile::no_locks_here:
+        environment.insert("LD_PRELOAD", qEnvironmentVariable("FLOCK_ENOLCK"));
+        // A sanitizer build wants its runtime first; this library asks for no checks.
+        environment.insert("ASAN_OPTIONS", "verify_asan_link_order=0");
+        break;
+    case LockFile::link:
+        QVERIFY(QFile::link(target, lock_path));
+        break;
+    case LockFile::dangling_link:
+        QVERIFY(QFile::link(elsewhere.filePath("nothing.txt"), lock_path));
+        break;
+    case LockFile::folder:
+        QVERIFY(QDir(dir.path()).mkdir(".accel-plot.lock"));
+        break;
+    }
+
+    const Ran ran = run("ACCEL_PLOT", {}, dir.path(), environment);
+    if (held_fd >= 0)
+        ::close(held_fd);
+    QCOMPARE(ran.status, 1);
+    QStringList said = ran.err.split('\n');
+    said.removeIf([](const QString& line) { return line.startsWith("QStandardPaths"); });
+    QCOMPARE(said.join('\n'), err);
+    QCOMPARE(ran.out.contains("Enter your COM port number"), goes_on);
+    // Nothing was touched: the logs, nor anything a link points to.
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    QCOMPARE(log.readAll(), QByteArray("1\t0.5\n"));
+    QVERIFY(precious.open(QIODevice::ReadOnly));
+    QCOMPARE(precious.readAll(), QByteArray("precious\n"));
+    QVERIFY(!QFileInfo::exists(elsewhere.filePath("nothing.txt")));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -8,12 +8,16 @@
 
 #include <cmath>
 
+#include <signal.h>
+
 class TestEndToEnd : public QObject {
     Q_OBJECT
 private slots:
     void measures_echoes_records_and_stops();
     void the_device_firmwares_lines();
-    void end_of_input_in_the_dialogue_leaves_empty_logs();
+    void the_last_runs_logs_are_kept_until_the_port_opens_data();
+    void the_last_runs_logs_are_kept_until_the_port_opens();
+    void a_run_that_never_measures_empties_the_logs();
     void a_port_that_will_not_open_data();
     void a_port_that_will_not_open();
 };
@@ -108,25 +112,82 @@ void TestEndToEnd::the_device_firmwares_lines()
     check_logs_match_echo(app, dir.path());
 }
 
-void TestEndToEnd::end_of_input_in_the_dialogue_leaves_empty_logs()
+void TestEndToEnd::the_last_runs_logs_are_kept_until_the_port_opens_data()
+{
+    QTest::addColumn<QByteArray>("answers");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("signal");  // sent at the first question, or 0
+    QTest::addColumn<QString>("said");  // the first message
+    QTest::newRow("end of input at the first question") << QByteArray() << QStringList() << 0
+                                                         << "end of input: no serial port given";
+    QTest::newRow("end of input at the second question") << QByteArray("/dev/ttyS0\n") << QStringList() << 0
+                                                          << "end of input: no baud rate given";
+    QTest::newRow("a wrong port") << QByteArray("/dev/ttyNOSUCH9\n115200\n") << QStringList() << 0
+                                  << "cannot open serial port \"/dev/ttyNOSUCH9\": No such file or directory";
+    QTest::newRow("--port naming no port") << QByteArray() << QStringList{"--port", "/dev/nonexistent", "--baud", "9600"}
+                                           << 0 << "cannot open serial port \"/dev/nonexistent\": No such file or directory";
+    QTest::newRow("Ctrl+C at the first question") << QByteArray() << QStringList() << int(SIGINT) << "";
+}
+
+// A typo in the port name used to wipe the last run's records before the
+// port was even tried.
+void TestEndToEnd::the_last_runs_logs_are_kept_until_the_port_opens()
+{
+    QFETCH(QByteArray, answers);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, signal);
+    QFETCH(QString, said);
+    QTemporaryDir dir;
+    const QByteArray records[3] = {"1\t0.5\n2\t0.25\n", "1\t-1.0\n2\t0.0\n", "1\t1e-05\n2\t2.0\n"};
+    const char* names[3] = {"data_x.txt", "data_y.txt", "data_z.txt"};
+    for (int axis = 0; axis < 3; ++axis) {
+        QFile old(QDir(dir.path()).filePath(names[axis]));
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(records[axis]);
+    }
+
+    Program app;
+    start_program(app, dir.path(), answers, arguments.isEmpty() ? QString() : qEnvironmentVariable("ACCEL_PLOT"),
+                  arguments);
+    if (signal != 0) {
+        QVERIFY(wait_until([&] { pump(app); return app.out.contains("COM port number: "); }));
+        ::kill(pid_t(app.process.processId()), signal);
+    } else {
+        app.process.closeWriteChannel();
+    }
+    QVERIFY(app.process.waitForFinished(deadline_ms));
+    if (signal == 0) {
+        QCOMPARE(app.process.exitCode(), 1);
+        QVERIFY(!messages(app).isEmpty());
+        QVERIFY2(messages(app).first().startsWith(said), qPrintable(messages(app).join('\n')));
+    }
+    for (int axis = 0; axis < 3; ++axis) {
+        QFile log(QDir(dir.path()).filePath(names[axis]));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QCOMPARE(log.readAll(), records[axis]);
+    }
+}
+
+// Once the port is open the logs are the new run's, measured or not.
+void TestEndToEnd::a_run_that_never_measures_empties_the_logs()
 {
     QTemporaryDir dir;
     QFile old(QDir(dir.path()).filePath("data_x.txt"));
     QVERIFY(old.open(QIODevice::WriteOnly));
     old.write("1\t0.5\n");
     old.close();
-
+    PseudoTerminal device = open_pseudo_terminal();
     Program app;
-    start_program(app, dir.path(), "");
-    app.process.closeWriteChannel();
-    QVERIFY(app.process.waitForFinished(deadline_ms));
-    QCOMPARE(app.process.exitCode(), 1);
-    QCOMPARE(messages(app), QStringList{"end of input: no serial port given"});
+    start_program(app, dir.path(), QByteArray::fromStdString(device.path) + "\n9600\n");
+    QVERIFY(wait_for_window(app, &device));
+    QVERIFY(close_window(app));
+    QCOMPARE(app.process.exitCode(), 0);
     for (const char* name : {"data_x.txt", "data_y.txt", "data_z.txt"}) {
         QFileInfo log(QDir(dir.path()).filePath(name));
         QVERIFY2(log.exists(), name);
         QCOMPARE(log.size(), 0);
     }
+    close_pseudo_terminal(device);
 }
 
 void TestEndToEnd::a_port_that_will_not_open_data()

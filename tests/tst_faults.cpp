@@ -10,6 +10,7 @@
 
 #include <csignal>
 
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -137,6 +138,9 @@ private slots:
     void port_held_by_another_program();
     void rate_no_port_takes_is_asked_again();
     void not_a_number_then_a_number();
+    void closed_standard_streams_data();
+    void closed_standard_streams();
+    void a_paused_terminal_holds_nothing_up();
 };
 
 // 2000 lines in one write, the device hung up while lines may still wait in
@@ -262,7 +266,7 @@ void TestFaults::echo_into_a_closed_console()
                   {"-c", "set -o pipefail; \"$ACCEL_PLOT\" | head -n 5"});
     QVERIFY(wait_for_window(app, &device));
     const QDir logs(dir.path());
-    auto recorded = [&] { return log_lines(logs, "data_x.txt").size(); };
+    auto recorded = [&] { return records(logs, "data_x.txt"); };
 
     // Two dialogue lines, then three samples fill what head takes.
     int sent = 0;
@@ -384,12 +388,12 @@ void TestFaults::options_skip_the_dialogue()
                   {"-c", QString("exec \"$ACCEL_PLOT\" --port %1 --baud 115200").arg(QString::fromStdString(device.path))});
     QVERIFY(wait_for_window(app, &device));
     const QDir logs(dir.path());
-    for (int round = 0; round < 100 && log_lines(logs, "data_x.txt").isEmpty(); ++round) {
+    for (int round = 0; round < 100 && records(logs, "data_x.txt") == 0; ++round) {
         click_start(app);
         write_bytes(device, "1 2 3\n");
-        wait_until([&] { return !log_lines(logs, "data_x.txt").isEmpty(); }, 300);
+        wait_until([&] { return records(logs, "data_x.txt") > 0; }, 300);
     }
-    QVERIFY(!log_lines(logs, "data_x.txt").isEmpty());
+    QVERIFY(records(logs, "data_x.txt") > 0);
     QVERIFY(close_window(app));
     QCOMPARE(app.process.exitCode(), 0);
     QVERIFY(!app.out.contains("Enter your"));
@@ -421,7 +425,7 @@ void TestFaults::a_console_that_takes_nothing()
                          " && exec \"$ACCEL_PLOT\" >console"});
     QVERIFY(wait_for_window(app));
     const QDir logs(dir.path());
-    auto recorded = [&] { return log_lines(logs, "data_x.txt").size(); };
+    auto recorded = [&] { return records(logs, "data_x.txt"); };
     for (int round = 0; round < 100 && recorded() == 0; ++round) {
         click_start(app);
         wait_until([&] { return recorded() > 0; }, 300);
@@ -554,6 +558,127 @@ void TestFaults::not_a_number_then_a_number()
     QVERIFY(start_measuring(app, device));
     QVERIFY(close_window(app));
     QVERIFY(app.out.contains("Baud Rate:This is not a number.\nEnter your Baud Rate: (Example format: 9600)\nBaud Rate:"));
+    close_pseudo_terminal(device);
+}
+
+void TestFaults::closed_standard_streams_data()
+{
+    QTest::addColumn<QString>("closing");
+    QTest::addColumn<bool>("piped_answers");
+    QTest::addColumn<bool>("said");  // standard error is there to say standard output is gone
+    QTest::newRow("standard output closed") << ">&-" << false << true;
+    QTest::newRow("standard output closed, answers piped in") << ">&-" << true << true;
+    QTest::newRow("standard error closed") << "2>&-" << false << false;
+    QTest::newRow("both closed, answers piped in") << ">&- 2>&-" << true << false;
+}
+
+// `accel-plot >&-` used to hand descriptor 1 to the display's connection:
+// the echo went into it, the window hung, only SIGKILL ended the program.
+// With 2>&- the first message did the same.
+void TestFaults::closed_standard_streams()
+{
+    QFETCH(QString, closing);
+    QFETCH(bool, piped_answers);
+    QFETCH(bool, said);
+    QTemporaryDir dir;
+    PseudoTerminal device = open_pseudo_terminal();
+    const QString port = QString::fromStdString(device.path);
+    Program app;
+    const QString options = piped_answers ? QString() : QString(" --port %1 --baud 115200").arg(port);
+    start_program(app, dir.path(), piped_answers ? port.toLocal8Bit() + "\n115200\n" : QByteArray(), "bash",
+                  {"-c", QString("exec \"$ACCEL_PLOT\"%1 %2").arg(options, closing)});
+    QVERIFY(wait_for_window(app, &device));
+    const QDir logs(dir.path());
+    int sent = 0;
+    for (int round = 0; round < 100 && records(logs, "data_x.txt") == 0; ++round) {
+        click_start(app);
+        write_bytes(device, std::to_string(++sent) + " 0 0\n");
+        wait_until([&] { return records(logs, "data_x.txt") > 0; }, 300);
+    }
+    QVERIFY(records(logs, "data_x.txt") > 0);
+    // A message on the way, and the logs grow.
+    write_bytes(device, "sensor not found\n");
+    for (int k = 0; k < 200; ++k)
+        write_bytes(device, std::to_string(++sent) + " 0 0\n");
+    QVERIFY(wait_until([&] { return log_lines(logs, "data_x.txt").last().endsWith(QString("\t%1.0").arg(sent)); }));
+    ::kill(pid_t(app.process.processId()), SIGTERM);
+    QVERIFY(app.process.waitForFinished(deadline_ms));
+    QCOMPARE(app.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.process.exitCode(), 0);
+    const QStringList x = log_lines(logs, "data_x.txt");
+    QCOMPARE(log_lines(logs, "data_z.txt").size(), x.size());
+    if (said)
+        QVERIFY2(messages(app).contains("standard output is closed: samples are no longer echoed"
+                                        " (measuring, the logs and the plots go on)"),
+                 qPrintable(messages(app).join('\n')));
+    close_pseudo_terminal(device);
+}
+
+// A terminal paused with Ctrl+S carries the echo and the messages. A
+// message used to block the one thread: the logs froze, SIGTERM did not end
+// the program, and the count of samples not echoed was never said.
+void TestFaults::a_paused_terminal_holds_nothing_up()
+{
+    QTemporaryDir dir;
+    PseudoTerminal device = open_pseudo_terminal();
+    PseudoTerminal terminal = open_pseudo_terminal();  // never read until the end
+    Program app;
+    start_program(app, dir.path(), QByteArray(), "bash",
+                  {"-c", QString("exec \"$ACCEL_PLOT\" --port %1 --baud 115200 >%2 2>&1")
+                             .arg(QString::fromStdString(device.path), QString::fromStdString(terminal.path))});
+    QVERIFY(wait_for_window(app, &device));
+    const QDir logs(dir.path());
+    int sent = 0;
+    auto send = [&](int lines) {
+        std::string bytes;
+        for (int k = 0; k < lines; ++k)
+            bytes += std::to_string(++sent) + " 0.5 -0.25\n";
+        write_bytes(device, bytes);
+    };
+    for (int round = 0; round < 100 && records(logs, "data_x.txt") == 0; ++round) {
+        click_start(app);
+        send(1);
+        wait_until([&] { return records(logs, "data_x.txt") > 0; }, 300);
+    }
+    // Far more echo than the terminal holds (its buffer is some 64 KiB).
+    for (int burst = 0; burst < 20; ++burst) {
+        send(500);
+        QTest::qWait(20);
+    }
+    QVERIFY(wait_until([&] { return records(logs, "data_x.txt") >= sent - 10; }));
+    write_bytes(device, "sensor not found\n");
+    ++sent;
+    const int unreadable = sent;
+    send(500);
+    QVERIFY(wait_until([&] { return log_lines(logs, "data_x.txt").last().startsWith(QString("%1\t").arg(sent)); }));
+
+    ::kill(pid_t(app.process.processId()), SIGTERM);
+    QVERIFY(app.process.waitForFinished(deadline_ms));
+    QCOMPARE(app.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.process.exitCode(), 0);
+    QCOMPARE(records(logs, "data_z.txt"), sent);
+
+    // The terminal goes on: what was held for it comes, each message on a
+    // line of its own.
+    QByteArray shown;
+    const QByteArray count_said = " samples were not echoed (the logs and the plots have them)\n";
+    QVERIFY(wait_until([&] {
+        char buffer[65536];
+        pollfd p{terminal.master, POLLIN, 0};
+        while (::poll(&p, 1, 0) == 1 && (p.revents & POLLIN)) {
+            const ssize_t n = ::read(terminal.master, buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            shown.append(buffer, int(n));
+        }
+        return shown.contains(count_said);
+    }));
+    const QStringList lines = lines_of(shown);
+    QVERIFY2(lines.contains(QString("device line %1 is not a reading: sensor not found").arg(unreadable)),
+             qPrintable(lines.mid(lines.size() - 3).join('\n')));
+    QVERIFY2(QRegularExpression("^the console falls behind: [0-9]+ samples were not echoed").match(lines.last()).hasMatch(),
+             qPrintable(lines.last()));
+    close_pseudo_terminal(terminal);
     close_pseudo_terminal(device);
 }
 

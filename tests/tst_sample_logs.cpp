@@ -1,3 +1,4 @@
+#include "console_out.h"
 #include "recording/sample_logs.h"
 
 #include <QtTest>
@@ -83,19 +84,23 @@ void TestSampleLogs::emptying_creates_and_truncates()
     old.close();
 
     SampleLogs logs;
-    std::ostringstream messages;
+    std::ostringstream said;
+    ConsoleOut messages;
+    open_console_out(messages, said, 1 << 20);
     empty_logs(logs, messages);
     for (const char* name : log_file_names) {
         QVERIFY2(QFileInfo::exists(name), name);
         QCOMPARE(QFileInfo(name).size(), 0);
     }
-    QCOMPARE(QString::fromStdString(messages.str()), "");
+    QCOMPARE(QString::fromStdString(said.str()), "");
 }
 
 void TestSampleLogs::n_samples_make_n_numbered_records()
 {
     SampleLogs logs;
-    std::ostringstream messages;
+    std::ostringstream said;
+    ConsoleOut messages;
+    open_console_out(messages, said, 1 << 20);
     empty_logs(logs, messages);
     const Sample samples[] = {{0.5, -0.25, 1.0}, zero_sample, ramp_sample, {1e-05, -0.0, 0.1 + 0.2}};
     long number = 0;
@@ -108,13 +113,15 @@ void TestSampleLogs::n_samples_make_n_numbered_records()
     QCOMPARE(read_lines("data_y.txt"), QStringList({"1\t-0.25", "2\t0.0", "3\t1.0", "4\t-0.0", "12\t0.5"}));
     QCOMPARE(read_lines("data_z.txt"),
              QStringList({"1\t1.0", "2\t0.0", "3\t2.0", "4\t0.30000000000000004", "12\t0.5"}));
-    QCOMPARE(QString::fromStdString(messages.str()), "");
+    QCOMPARE(QString::fromStdString(said.str()), "");
 }
 
 void TestSampleLogs::removed_file_comes_back_with_numbering_carried_on()
 {
     SampleLogs logs;
-    std::ostringstream messages;
+    std::ostringstream said;
+    ConsoleOut messages;
+    open_console_out(messages, said, 1 << 20);
     empty_logs(logs, messages);
     record_sample(logs, Sample{1, 2, 3}, 1, messages);
     QVERIFY(QFile::remove("data_y.txt"));
@@ -122,26 +129,28 @@ void TestSampleLogs::removed_file_comes_back_with_numbering_carried_on()
 
     QCOMPARE(read_lines("data_x.txt"), QStringList({"1\t1.0", "2\t4.0"}));
     QCOMPARE(read_lines("data_y.txt"), QStringList({"2\t5.0"}));
-    QCOMPARE(QString::fromStdString(messages.str()), "");
+    QCOMPARE(QString::fromStdString(said.str()), "");
 }
 
 void TestSampleLogs::unwritable_file_reported_once_then_recovery_reported()
 {
     SampleLogs logs;
-    std::ostringstream messages;
+    std::ostringstream said;
+    ConsoleOut messages;
+    open_console_out(messages, said, 1 << 20);
     empty_logs(logs, messages);
     // A directory where the log should be: no user, root included, can append to it.
     QVERIFY(QFile::remove("data_z.txt"));
     QVERIFY(QDir().mkdir("data_z.txt"));
     for (long n = 1; n <= 5; ++n)
         record_sample(logs, Sample{0.1, 0.2, 0.3}, n, messages);
-    QCOMPARE(QString::fromStdString(messages.str()),
+    QCOMPARE(QString::fromStdString(said.str()),
              "cannot write data_z.txt: Is a directory (samples are still echoed on the console)\n");
 
     QVERIFY(QDir().rmdir("data_z.txt"));
     record_sample(logs, Sample{0.1, 0.2, 0.3}, 6, messages);
     record_sample(logs, Sample{0.1, 0.2, 0.3}, 7, messages);
-    QCOMPARE(QString::fromStdString(messages.str()),
+    QCOMPARE(QString::fromStdString(said.str()),
              "cannot write data_z.txt: Is a directory (samples are still echoed on the console)\n"
              "writing data_z.txt again from sample 6\n");
     QCOMPARE(read_lines("data_x.txt").size(), 7);
@@ -152,9 +161,11 @@ void TestSampleLogs::directory_in_place_of_log_reported_on_emptying()
 {
     QVERIFY(QDir().mkdir("data_x.txt"));
     SampleLogs logs;
-    std::ostringstream messages;
+    std::ostringstream said;
+    ConsoleOut messages;
+    open_console_out(messages, said, 1 << 20);
     empty_logs(logs, messages);
-    QCOMPARE(QString::fromStdString(messages.str()),
+    QCOMPARE(QString::fromStdString(said.str()),
              "cannot write data_x.txt: Is a directory (samples are still echoed on the console)\n");
     QVERIFY(QFileInfo::exists("data_y.txt"));
     QVERIFY(QFileInfo::exists("data_z.txt"));
@@ -164,7 +175,9 @@ void TestSampleLogs::directory_in_place_of_log_reported_on_emptying()
 void TestSampleLogs::short_write_cut_back_and_its_real_reason_said()
 {
     SampleLogs logs;
-    std::ostringstream messages;
+    std::ostringstream said;
+    ConsoleOut messages;
+    open_console_out(messages, said, 1 << 20);
     empty_logs(logs, messages);
     record_sample(logs, Sample{0.25, 0.25, 0.25}, 1, messages);  // 7 bytes each
     {
@@ -172,7 +185,7 @@ void TestSampleLogs::short_write_cut_back_and_its_real_reason_said()
         record_sample(logs, Sample{0.5, 0.5, 0.5}, 2, messages);  // 3 of 6 bytes fit
     }
     record_sample(logs, Sample{0.75, 0.75, 0.75}, 3, messages);
-    QCOMPARE(QString::fromStdString(messages.str()),
+    QCOMPARE(QString::fromStdString(said.str()),
              "cannot write data_x.txt: File too large (samples are still echoed on the console)\n"
              "cannot write data_y.txt: File too large (samples are still echoed on the console)\n"
              "cannot write data_z.txt: File too large (samples are still echoed on the console)\n"
@@ -188,7 +201,9 @@ void TestSampleLogs::short_write_cut_back_and_its_real_reason_said()
 void TestSampleLogs::half_record_that_cannot_be_cut_is_marked_not_glued()
 {
     SampleLogs logs;
-    std::ostringstream messages;
+    std::ostringstream said;
+    ConsoleOut messages;
+    open_console_out(messages, said, 1 << 20);
     empty_logs(logs, messages);
     record_sample(logs, Sample{0.25, 0.25, 0.25}, 1, messages);
     if (QProcess::execute("chattr", {"+a", "data_x.txt"}) != 0)
@@ -202,10 +217,10 @@ void TestSampleLogs::half_record_that_cannot_be_cut_is_marked_not_glued()
     QProcess::execute("chattr", {"-a", "data_x.txt"});
     QCOMPARE(read_lines("data_x.txt"), QStringList({"1\t0.25", "2\t0\t(cut off)", "3\t0.75", "4\t1.0"}));
     QCOMPARE(read_lines("data_y.txt"), QStringList({"1\t0.25", "3\t0.75", "4\t1.0"}));
-    const QString said = QString::fromStdString(messages.str());
-    QCOMPARE(said.count("cannot remove half a record from data_x.txt: Operation not permitted"
+    const QString text = QString::fromStdString(said.str());
+    QCOMPARE(text.count("cannot remove half a record from data_x.txt: Operation not permitted"
                         " (it is marked \"(cut off)\" and ended before the next record)\n"), 1);
-    QVERIFY(said.contains("cannot write data_x.txt: File too large"));
+    QVERIFY(text.contains("cannot write data_x.txt: File too large"));
 }
 
 QTEST_GUILESS_MAIN(TestSampleLogs)

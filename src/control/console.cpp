@@ -2,36 +2,16 @@
 
 #include "control/echo_line.h"
 
-#include <cerrno>
 #include <cstring>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
-void say_echo_failed(Console& console, int error)
-{
-    console.echo_lost = true;
-    console.unechoed.clear();
-    if (error == EPIPE)
-        *console.messages << "standard output is closed";
-    else
-        *console.messages << "cannot write to standard output: " << std::strerror(error);
-    *console.messages << ": samples are no longer echoed (measuring, the logs and the plots go on)" << std::endl;
-}
+constexpr int standard_output = 1;
+constexpr int standard_error = 2;
+// How long the end waits for a writer thread that is still writing.
+constexpr int end_wait_ms = 200;
 
-void say_not_echoed(Console& console)
-{
-    if (console.not_echoed == 0)
-        return;
-    *console.messages << "the console falls behind: " << console.not_echoed
-                      << " samples were not echoed (the logs and the plots have them)" << std::endl;
-    console.not_echoed = 0;
-}
-
-long long count_lines(const std::string& text)
+long long count_lines(std::string_view text)
 {
     long long lines = 0;
     for (char c : text)
@@ -39,71 +19,93 @@ long long count_lines(const std::string& text)
     return lines;
 }
 
-void write_to_stream(Console& console, const std::string& echo)
+void say_not_echoed(Console& console, long long count)
 {
-    console.echo->write(echo.data(), static_cast<std::streamsize>(echo.size()));
-    console.echo->flush();
-    if (!console.echo->good())
-        say_echo_failed(console, EPIPE);
+    if (count > 0)
+        say(console, "the console falls behind: " + std::to_string(count)
+                         + " samples were not echoed (the logs and the plots have them)");
 }
 
 }
 
-int nonblocking_standard_output()
+void open_console(Console& console)
 {
-    struct stat st {};
-    if (::fstat(STDOUT_FILENO, &st) != 0)
-        return STDOUT_FILENO;
-    if (!S_ISFIFO(st.st_mode) && !S_ISCHR(st.st_mode) && !S_ISSOCK(st.st_mode))
-        return STDOUT_FILENO;
-    // A descriptor of our own for the same pipe or terminal: O_NONBLOCK on
-    // the inherited one would also make the shell's reads non-blocking.
-    const int fd = ::open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    return fd >= 0 ? fd : STDOUT_FILENO;
+    open_console_out(console.echo, standard_output, echo_buffer_capacity);
+    open_console_out(console.messages, standard_error, message_buffer_capacity);
+    console.shared = same_stream(standard_output, standard_error);
+}
+
+void open_console(Console& console, std::ostream& echo, std::ostream& messages)
+{
+    open_console_out(console.echo, echo, echo_buffer_capacity);
+    open_console_out(console.messages, messages, message_buffer_capacity);
+}
+
+void say(Console& console, std::string_view text)
+{
+    if (text.empty())
+        return;
+    std::string line(text);
+    if (line.empty() || line.back() != '\n')
+        line += '\n';
+    add_lines(console.messages, line, count_lines(line));
+}
+
+void say_echo_lost(Console& console, int error)
+{
+    if (console.echo_lost)
+        return;
+    console.echo_lost = true;
+    say(console, std::string(error == EPIPE ? "standard output is closed"
+                                            : "cannot write to standard output: " + std::string(std::strerror(error)))
+                     + ": samples are no longer echoed (measuring, the logs and the plots go on)");
 }
 
 void echo_sample(Console& console, const Sample& sample)
 {
     if (console.echo_lost)
         return;
-    if (console.echo_fd < 0) {
-        write_to_stream(console, echo_line(sample));
-        return;
-    }
-    if (console.unechoed.size() >= echo_buffer_capacity) {
-        ++console.not_echoed;
-        return;
-    }
-    append_echo_line(console.unechoed, sample);
+    console.line.clear();
+    append_echo_line(console.line, sample);
+    add_lines(console.echo, console.line);
 }
 
-void flush_echo(Console& console)
+void flush_console(Console& console)
 {
-    if (console.echo_fd < 0 || console.echo_lost)
-        return;
-    std::size_t done = 0;
-    while (done < console.unechoed.size()) {
-        const ssize_t n = ::write(console.echo_fd, console.unechoed.data() + done, console.unechoed.size() - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno != EAGAIN) {
-            say_echo_failed(console, errno);
-            return;
-        }
-        break;
+    if (!console.echo_lost && !(console.shared && line_cut(console.messages))) {
+        const OutNews news = write_pending(console.echo);
+        if (news.failed != 0)
+            say_echo_lost(console, news.failed);
+        say_not_echoed(console, news.caught_up);
     }
-    console.unechoed.erase(0, done);
-    if (console.unechoed.empty())
-        say_not_echoed(console);
+    if (!(console.shared && !console.echo_lost && line_cut(console.echo))) {
+        const OutNews news = write_pending(console.messages);
+        if (news.caught_up > 0)
+            say(console, "the console falls behind: " + std::to_string(news.caught_up) + " messages were not shown");
+    }
 }
 
-void end_echo(Console& console)
+bool end_console(Console& console)
 {
-    flush_echo(console);
-    console.not_echoed += count_lines(console.unechoed);
-    say_not_echoed(console);
+    flush_console(console);
+    bool stopped = console.echo_lost || stop_writer(console.echo, end_wait_ms);
+    if (!console.echo_lost) {
+        long long missed;
+        {
+            std::lock_guard<std::mutex> held(console.echo.lock);
+            missed = console.echo.dropped + count_lines(console.echo.pending);
+            console.echo.dropped = 0;
+        }
+        say_not_echoed(console, missed);
+    }
+    bool after_cut_line = false;
+    if (console.shared) {
+        std::lock_guard<std::mutex> held(console.echo.lock);
+        after_cut_line = console.echo.cut;
+    }
+    if (!after_cut_line)
+        write_pending(console.messages);
+    stopped = stop_writer(console.messages, end_wait_ms) && stopped;
+    leave_to_a_child(console.messages, after_cut_line);
+    return stopped;
 }

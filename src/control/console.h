@@ -1,44 +1,58 @@
 #pragma once
 
+#include "console_out.h"
 #include "sample.h"
 
 #include <cstddef>
-#include <iostream>
-#include <ostream>
 #include <string>
+#include <string_view>
 
 // Echo lines held for a console that does not take them yet; past this,
 // lines are dropped and counted instead. Seconds of lines at any real rate.
 inline constexpr std::size_t echo_buffer_capacity = 1024 * 1024;
+// Messages held likewise: hundreds of lines, more than any run says.
+inline constexpr std::size_t message_buffer_capacity = 64 * 1024;
 
-// The console the program was started from: the echo of every sample, and
-// the messages that say what went wrong. The streams are not owned.
+// The console the program was started from: the echo of every sample on
+// standard output, and the messages that say what went wrong on standard
+// error. Neither is ever waited for: what the console does not take yet
+// waits, within a bound, and is written by the tick.
 struct Console {
-    // Standard output, written without ever blocking the tick; -1 to write
-    // the echo to `echo` instead (a stream that takes all at once).
-    int echo_fd = -1;
-    std::ostream* echo = &std::cout;
-    std::string unechoed;           // echo lines the console has not taken yet
-    long long not_echoed = 0;       // lines dropped since the console fell behind
-    bool echo_lost = false;         // standard output failed; said once
-    std::ostream* messages = &std::cerr;
+    ConsoleOut echo;
+    ConsoleOut messages;
+    // Both go to the same terminal or pipe: neither is written into a line
+    // the other has cut, and a last message starts on a line of its own.
+    bool shared = false;
+    bool echo_lost = false;  // standard output failed; said once
+    std::string line;        // the echo line being made
 };
 
-// A descriptor for standard output that never blocks a write, without
-// changing how the shell or anyone else sharing the terminal or pipe sees
-// it; standard output itself where it cannot block (a file) or where no such
-// descriptor can be had.
-int nonblocking_standard_output();
+// Sets the console up on standard output and standard error, each written
+// the best way that never blocks.
+void open_console(Console& console);
+
+// The echo goes to `echo` and the messages to `messages`, each taking all at
+// once (for the tests).
+void open_console(Console& console, std::ostream& echo, std::ostream& messages);
+
+// Adds a message: one line, or several each ended by a line feed. Any thread.
+void say(Console& console, std::string_view text);
+
+// Says that standard output failed (an errno; EPIPE: it is closed), and
+// echoes nothing more; measuring, the logs and the plots go on.
+void say_echo_lost(Console& console, int error);
 
 // Adds the sample's echo line. Once standard output fails, nothing more is
-// echoed; measuring, the logs and the plots go on.
+// echoed.
 void echo_sample(Console& console, const Sample& sample);
 
-// Writes what the console takes now, and no more; what is left waits for the
-// next call. When the console has caught up after lines were dropped, says
-// how many.
-void flush_echo(Console& console);
+// Writes what the console takes now of the echo and the messages, and no
+// more; what is left waits for the next call. Says when the echo failed,
+// and how many lines were dropped once it has caught up.
+void flush_console(Console& console);
 
-// At the end of the run: writes what the console takes now, and says how
-// many lines were dropped if it never caught up.
-void end_echo(Console& console);
+// At the end of the run: writes what the console takes now, says how many
+// echo lines it never took, and leaves the messages it has not taken yet to
+// a process of their own. False if a writer thread is still held up by its
+// stream: the process must then end without destroying the console.
+bool end_console(Console& console);

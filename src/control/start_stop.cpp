@@ -14,9 +14,13 @@ void plot_start(Measuring& measuring, SerialLink& link, Console& console)
     }
     if (device_loss(link).lost)
         stop_for_lost_device(measuring, link, console);
+    // Pressed again while measuring (a double click): every line waiting is
+    // still to be taken, and the line in flight too.
+    if (measuring.cond && port_open(link))
+        return;
     if (!port_open(link)) {
         if (auto failure = open_serial_link(link)) {
-            *console.messages << *failure << std::flush;
+            say(console, *failure);
             return;
         }
     }
@@ -36,8 +40,7 @@ void stop_for_lost_device(Measuring& measuring, SerialLink& link, Console& conso
     forget_lost_device(link);
     // Qt's error text carries whatever errno was left by then; the hang-up
     // is what is known.
-    *console.messages << "lost serial port " << link.settings.COMPORT_no
-                      << ": the device hung up or was unplugged (measuring stopped; press Start to reopen it)"
-                      << std::endl;
+    say(console, "lost serial port " + link.settings.COMPORT_no
+                     + ": the device hung up or was unplugged (measuring stopped; press Start to reopen it)");
     plot_stop(measuring);
 }

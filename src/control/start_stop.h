@@ -5,7 +5,8 @@ struct Measuring;
 struct SerialLink;
 
 // Start button: measuring on, backlog dropped; reopens a lost port first,
-// and stays stopped, having said why, if it will not open.
+// and stays stopped, having said why, if it will not open. While measuring
+// it changes nothing.
 void plot_start(Measuring& measuring, SerialLink& link, Console& console);
 
 // Stop button: measuring off, nothing else.

@@ -18,9 +18,8 @@ void warn_of_backlog(Measuring& measuring, const SerialLink& link, Console& cons
     const long long untaken = untaken_bytes(link);
     if (backlog_passes_one_second(measuring.backlog, now, static_cast<long>(line_bytes), untaken,
                                   has_whole_line(link.received)))
-        *console.messages << "serial port " << link.settings.COMPORT_no
-                          << " sends faster than samples are taken: " << untaken
-                          << " bytes are waiting; the plots and logs fall behind the device" << std::endl;
+        say(console, "serial port " + link.settings.COMPORT_no + " sends faster than samples are taken: "
+                         + std::to_string(untaken) + " bytes are waiting; the plots and logs fall behind the device");
 }
 
 void take_sample(Measuring& measuring, const SerialLink& link, Console& console, SampleLogs& logs,
@@ -30,10 +29,10 @@ void take_sample(Measuring& measuring, const SerialLink& link, Console& console,
     measuring.convertedArray = parsed.sample;
     const SampleNumber number = windows.plotno + 1;
     if (auto said = unreadable_line_message(measuring.unreadable, parsed, line, number, now))
-        *console.messages << *said << std::endl;
+        say(console, *said);
     warn_of_backlog(measuring, link, console, line.size(), now);
     echo_sample(console, measuring.convertedArray);
-    record_sample(logs, measuring.convertedArray, number, *console.messages);
+    record_sample(logs, measuring.convertedArray, number, console.messages);
     note_drawing(panels, add_sample(windows, measuring.convertedArray));
 }
 
@@ -59,7 +58,7 @@ bool plot_data(Measuring& measuring, SerialLink& link, Console& console, SampleL
     } else {
         drop_arrived_input(link);
     }
-    flush_echo(console);
+    flush_console(console);
     // Said once the last line received before the loss has been taken.
     const DeviceLoss loss = device_loss(link);
     if (loss.lost && (!measuring.cond || !loss.lines_waiting))

@@ -1,25 +1,42 @@
 // accel-plot: watch and record a three-axis accelerometer on a serial line.
 #include "acquisition/serial_link.h"
+#include "control/console.h"
 #include "main/dialogue.h"
 #include "main/main_window.h"
 #include "main/options.h"
 #include "main/quit_on_signal.h"
 #include "main/run.h"
+#include "main/standard_streams.h"
 #include "main/start_up.h"
 #include "recording/log_lock.h"
 
 #include <QApplication>
 #include <QWidget>
 
+#include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <sstream>
 
-#include <poll.h>
-#include <unistd.h>
+namespace {
+
+// Says what is left to say and ends. A console that takes nothing more
+// must not hold up the end: if a writer thread is still held up by it, the
+// process ends without waiting for it.
+int finish(Run& run, int status)
+{
+    if (!end_console(run.console))
+        std::_Exit(status);
+    return status;
+}
+
+}
 
 int main(int argc, char** argv)
 {
+    const ClosedStreams closed = claim_standard_streams();
     const Options options = read_options(std::vector<std::string>(argv, argv + argc));
     if (!options.error.empty()) {
         std::cerr << "accel-plot: " << options.error << " (accel-plot --help lists the options)" << std::endl;
@@ -50,30 +67,29 @@ int main(int argc, char** argv)
     // run (the tick, the buttons, the port), so the run must outlive them,
     // and locals are destroyed in reverse order.
     Run run;
+    open_console(run.console);
+    if (closed.output)
+        say_echo_lost(run.console, EPIPE);
     std::unique_ptr<QWidget> window(create_main_window());
     run.window = window.get();
     const LogLock lock = lock_logs();
-    if (!lock.held) {
-        *run.console.messages << "another accel-plot is recording in this folder (process " << lock.holder << ")"
-                              << std::endl;
-        return 1;
-    }
-    empty_logs(run.logs, *run.console.messages);
+    const std::string about_lock = lock_message(lock);
+    if (!about_lock.empty())
+        say(run.console, about_lock);
+    flush_console(run.console);
+    if (!may_record(lock))
+        return finish(run, 1);
 
-    auto settings = hold_dialogue(std::cin, std::cout, *run.console.messages, options.given);
+    std::ostringstream dialogue_messages;
+    auto settings = hold_dialogue(std::cin, std::cout, dialogue_messages, options.given);
+    say(run.console, dialogue_messages.str());
+    flush_console(run.console);
     if (!settings)
-        return 1;
+        return finish(run, 1);
     std::cout.flush();
-    run.console.echo_fd = nonblocking_standard_output();
     if (!bring_up(run, *settings))
-        return 1;
+        return finish(run, 1);
     if (auto failure = quit_on_signal())
-        *run.console.messages << *failure << std::endl;
-    const int status = app.exec();
-    // What the console takes now of the echo, and what it missed; a console
-    // that takes nothing more must not hold up the end.
-    pollfd err{STDERR_FILENO, POLLOUT, 0};
-    if (::poll(&err, 1, 0) == 1 && (err.revents & POLLOUT))
-        end_echo(run.console);
-    return status;
+        say(run.console, *failure);
+    return finish(run, app.exec());
 }

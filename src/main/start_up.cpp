@@ -1,9 +1,11 @@
 #include "main/start_up.h"
 
 #include "control/buttons.h"
+#include "control/console.h"
 #include "control/start_stop.h"
 #include "control/tick.h"
 #include "main/run.h"
+#include "recording/sample_logs.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -71,9 +73,12 @@ bool bring_up(Run& run, const PortSettings& settings)
     add_stop_button(run);
     create_serial_port(run.link, run.window);
     if (auto failure = open_serial_link(run.link)) {
-        *run.console.messages << *failure << std::flush;
+        say(run.console, *failure);
         return false;
     }
+    // Only now: a wrong port, an unplugged device or an answer never given
+    // leaves the last run's logs as they were.
+    empty_logs(run.logs, run.console.messages);
     start_ticking(run);
     return true;
 }

@@ -5,8 +5,9 @@
 struct Run;
 
 // The start-up steps after the dialogue: panels, window on screen, buttons,
-// port opened and flushed, first tick armed. False if the port will not open
-// (the reason is already on the console's messages).
+// port opened and flushed, logs emptied, first tick armed. False if the port
+// will not open (the reason is already on the console's messages); the logs
+// are then as they were.
 bool bring_up(Run& run, const PortSettings& settings);
 
 // The Start and Stop buttons placed and wired to plot_start and plot_stop.

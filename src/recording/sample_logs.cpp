@@ -1,5 +1,6 @@
 #include "recording/sample_logs.h"
 
+#include "console_out.h"
 #include "recording/format_value.h"
 
 #include <cerrno>
@@ -71,22 +72,22 @@ Appended append_record(const char* path, const std::string& record, bool& half_r
     return result;
 }
 
-void note_result(SampleLogs& logs, int axis, int error, SampleNumber number, std::ostream& messages)
+void note_result(SampleLogs& logs, int axis, int error, SampleNumber number, ConsoleOut& messages)
 {
     const char* name = log_file_names[axis];
     if (error != 0 && !logs.failing[axis]) {
         logs.failing[axis] = true;
-        messages << "cannot write " << name << ": " << std::strerror(error)
-                 << " (samples are still echoed on the console)" << std::endl;
+        add_line(messages, std::string("cannot write ") + name + ": " + std::strerror(error)
+                               + " (samples are still echoed on the console)");
     } else if (error == 0 && logs.failing[axis]) {
         logs.failing[axis] = false;
-        messages << "writing " << name << " again from sample " << number << std::endl;
+        add_line(messages, std::string("writing ") + name + " again from sample " + std::to_string(number));
     }
 }
 
 }
 
-void empty_logs(SampleLogs& logs, std::ostream& messages)
+void empty_logs(SampleLogs& logs, ConsoleOut& messages)
 {
     for (int axis = 0; axis < 3; ++axis) {
         int fd = ::open(log_file_names[axis], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -97,7 +98,7 @@ void empty_logs(SampleLogs& logs, std::ostream& messages)
     }
 }
 
-void record_sample(SampleLogs& logs, const Sample& sample, SampleNumber number, std::ostream& messages)
+void record_sample(SampleLogs& logs, const Sample& sample, SampleNumber number, ConsoleOut& messages)
 {
     const double values[3] = {sample.x, sample.y, sample.z};
     const std::string prefix = std::to_string(number) + '\t';
@@ -109,9 +110,9 @@ void record_sample(SampleLogs& logs, const Sample& sample, SampleNumber number, 
         const Appended result = append_record(log_file_names[axis], record, logs.half_record[axis]);
         if (result.cut_error != 0 && !logs.said_half_record[axis]) {
             logs.said_half_record[axis] = true;
-            messages << "cannot remove half a record from " << log_file_names[axis] << ": "
-                     << std::strerror(result.cut_error)
-                     << " (it is marked \"(cut off)\" and ended before the next record)" << std::endl;
+            add_line(messages, std::string("cannot remove half a record from ") + log_file_names[axis] + ": "
+                                   + std::strerror(result.cut_error)
+                                   + " (it is marked \"(cut off)\" and ended before the next record)");
         }
         note_result(logs, axis, result.error, number, messages);
     }

@@ -2,7 +2,7 @@
 
 #include "sample.h"
 
-#include <ostream>
+struct ConsoleOut;
 
 // The three per-axis logs in the working directory, in the order X, Y, Z.
 inline constexpr const char* log_file_names[3] = {"data_x.txt", "data_y.txt", "data_z.txt"};
@@ -18,10 +18,10 @@ struct SampleLogs {
 };
 
 // Creates the three logs, or truncates them if they exist.
-void empty_logs(SampleLogs& logs, std::ostream& messages);
+void empty_logs(SampleLogs& logs, ConsoleOut& messages);
 
 // Appends "number<TAB>value\n" to each log, opening and closing each file,
 // so every record is in the file when this returns: another program reading
 // the logs sees it, and it outlives a crash of this program. It is not
 // synced, so a crash of the machine may still lose it.
-void record_sample(SampleLogs& logs, const Sample& sample, SampleNumber number, std::ostream& messages);
+void record_sample(SampleLogs& logs, const Sample& sample, SampleNumber number, ConsoleOut& messages);

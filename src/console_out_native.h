@@ -1,0 +1,14 @@
+#pragma once
+
+#include "console_out.h"
+
+#include <cstddef>
+
+// What console_out needs of the system, one file per system.
+
+// Writes up to size bytes the way given: how many went, 0 if none could go
+// without waiting, or minus the errno of a failure. A writer thread's way
+// waits until some can go.
+long write_some(int fd, OutWay way, const char* data, std::size_t size);
+
+void close_descriptor(int fd);

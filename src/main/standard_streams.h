@@ -1,0 +1,14 @@
+#pragma once
+
+// Which standard streams were closed when the program started.
+struct ClosedStreams {
+    bool input = false;
+    bool output = false;
+    bool errors = false;
+};
+
+// Opens each closed standard stream on the null device before anything else
+// opens a file, so nothing the program opens later (the display's
+// connection, the port, a log) can take its number and be written to as the
+// echo or the messages.
+ClosedStreams claim_standard_streams();
