@@ -4,6 +4,7 @@
 #include "acquisition/serial_link.h"
 #include "control/tick.h"
 #include "main/run.h"
+#include "recording/recorder.h"
 #include "pseudo_terminal.h"
 #include "run_on_port.h"
 
@@ -30,7 +31,11 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
+#include <poll.h>
+#include <unistd.h>
 
 namespace {
 
@@ -102,7 +107,8 @@ bool start_sim(QProcess& sim, const QStringList& args, std::string& port)
     return true;
 }
 
-// The run's working directory, echo and messages, fresh for each measurement.
+// The run's working directory (a fresh one, or the one given), echo and
+// messages, fresh for each measurement.
 struct Bench {
     QTemporaryDir dir;
     QString home = QDir::currentPath();
@@ -111,13 +117,62 @@ struct Bench {
     Run run;
     std::unique_ptr<QWidget> window;
 
-    Bench() { QDir::setCurrent(dir.path()); }
+    explicit Bench(const QString& where = QString()) { QDir::setCurrent(where.isEmpty() ? dir.path() : where); }
     ~Bench()
     {
         window.reset();
+        finish_recording(run.recorder, -1);
         QDir::setCurrent(home);
     }
 };
+
+// The logs' folder on a network share, stood in for by stall-fs: every file
+// operation goes through another process and takes `delay_us` more, as a
+// round trip to a server does; all of them wait while `hold` exists.
+struct Share {
+    QTemporaryDir backing;
+    QTemporaryDir mount_point;
+    QTemporaryDir control;
+    QProcess fs;
+    QString hold = control.filePath("hold");
+    bool mounted = false;
+
+    explicit Share(int delay_us)
+    {
+        if (QByteArray(STALL_FS).isEmpty() || !QFileInfo::exists("/dev/fuse"))
+            return;
+        fs.start(STALL_FS, {backing.path(), mount_point.path(), "--hold-while", hold, "--delay-us",
+                            QString::number(delay_us)});
+        const auto start = Clock::now();
+        while (seconds_since(start) < 10 && fs.state() != QProcess::NotRunning) {
+            QFile mounts("/proc/self/mounts");
+            if (mounts.open(QIODevice::ReadOnly) && mounts.readAll().contains(" " + mount_point.path().toLocal8Bit() + " ")) {
+                mounted = true;
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+    ~Share()
+    {
+        QFile::remove(hold);
+        if (mounted)
+            QProcess::execute("fusermount3", {"-u", mount_point.path()});
+        fs.waitForFinished(10000);
+    }
+    void stall(bool on)
+    {
+        if (on) {
+            QFile file(hold);
+            file.open(QIODevice::WriteOnly);
+        } else {
+            QFile::remove(hold);
+        }
+    }
+};
+
+// A round trip to a file server on the local network.
+constexpr int share_delay_us = 150;
 
 // Notes the time at which each echoed line ends.
 struct StampingBuffer : std::streambuf {
@@ -188,7 +243,7 @@ struct TimedTicks {
         const auto begin = Clock::now();
         if (last_end != Clock::time_point{})
             between_ms.add(std::chrono::duration<double, std::milli>(begin - last_end).count());
-        const bool lines_left = plot_data(run.measuring, run.link, run.console, run.logs, run.windows, run.panels);
+        const bool lines_left = plot_data(run.measuring, run.link, run.console, run.recorder, run.windows, run.panels);
         last_end = Clock::now();
         work_ms.add(std::chrono::duration<double, std::milli>(last_end - begin).count());
         if (lines_left && !follows) {
@@ -333,17 +388,23 @@ void closed_loop(double empty_rate, long memory_samples)
     sim.waitForFinished(5000);
 }
 
-// A device sending `rate` lines a second for `seconds`, measuring from the start.
-void stream(int rate, int seconds)
+// A device sending `rate` lines a second for `seconds`, measuring from the
+// start; the logs on the share if one is given.
+void stream(int rate, int seconds, Share* share = nullptr)
 {
-    Bench bench;
+    if (share && !share->mounted) {
+        row("logs on a share", "skipped: stall-fs cannot mount here");
+        return;
+    }
+    Bench bench(share ? share->mount_point.path() : QString());
     QProcess sim;
     std::string port;
     const long count = long(rate) * seconds;
-    const QString what = QString("%1 lines/s stream%2, %3 s")
+    const QString what = QString("%1 lines/s stream%2, %3 s%4")
                              .arg(rate)
                              .arg(rate == 443 ? " (115200 baud)" : rate == 4000 ? " (the sensor's full rate)" : "")
-                             .arg(seconds);
+                             .arg(seconds)
+                             .arg(share ? ", logs on the share" : "");
     if (!start_sim(sim, {"--rate", QString::number(rate), "--count", QString::number(count), "--delay", "1"}, port)) {
         row(qPrintable(what), "accel-sim did not start");
         return;
@@ -381,13 +442,17 @@ void stream(int rate, int seconds)
     const double elapsed = seconds_since(start);
     const double cpu_share = (cpu_seconds() - cpu_before) / elapsed;
     const long behind = count - bench.run.windows.plotno;
+    const std::size_t unlogged = logs_lag(bench.run.recorder).waiting;
     const double frames = double(bench.run.panels.frames) / elapsed;
-    run_events_until([&] { return bench.run.windows.plotno >= count; }, 30000);
-    row(qPrintable(what), QString("%1 sent, %2 recorded in each log (%3), %4 lines waiting when the last was sent")
+    run_events_until([&] { return bench.run.windows.plotno >= count && logs_lag(bench.run.recorder).waiting == 0; },
+                     60000);
+    row(qPrintable(what), QString("%1 sent, %2 recorded in each log (%3), %4 lines waiting to be taken and %5 samples"
+                                  " waiting for the logs when the last was sent")
                               .arg(count)
                               .arg(lines_in("data_x.txt"))
                               .arg(check_every_line(count))
-                              .arg(behind));
+                              .arg(behind)
+                              .arg(unlogged));
     QStringList memory;
     for (double mb : rss_mb)
         memory << QString::number(mb, 'f', 1);
@@ -396,6 +461,110 @@ void stream(int rate, int seconds)
     row("the device's own report", QString::fromLocal8Bit(report).trimmed());
     row(qPrintable(QString("CPU / window paints per second while measuring %1 lines/s").arg(rate)),
         QString("%1 % of one core / %2").arg(100 * cpu_share, 0, 'f', 1).arg(frames, 0, 'f', 1));
+    sim.terminate();
+    sim.waitForFinished(5000);
+}
+
+// Notes when each record of a log can be read by another program.
+struct LogWatch {
+    std::vector<Clock::time_point> stamps;
+    std::atomic<bool> going{true};
+    std::thread watcher;
+    explicit LogWatch(const char* name)
+    {
+        watcher = std::thread([this, name] {
+            const int notes = inotify_init1(IN_CLOEXEC);
+            inotify_add_watch(notes, name, IN_MODIFY);
+            const int fd = ::open(name, O_RDONLY | O_CLOEXEC);
+            char buffer[65536];
+            while (going) {
+                pollfd p{notes, POLLIN, 0};
+                if (::poll(&p, 1, 50) == 1)
+                    [[maybe_unused]] ssize_t n = ::read(notes, buffer, sizeof buffer);
+                ssize_t got;
+                while ((got = ::read(fd, buffer, sizeof buffer)) > 0) {
+                    const auto now = Clock::now();
+                    for (ssize_t i = 0; i < got; ++i) {
+                        if (buffer[i] == '\n')
+                            stamps.push_back(now);
+                    }
+                }
+            }
+            ::close(fd);
+            ::close(notes);
+        });
+    }
+    ~LogWatch()
+    {
+        going = false;
+        watcher.join();
+    }
+};
+
+QString median_and_p99(std::vector<double> ms)
+{
+    std::sort(ms.begin(), ms.end());
+    if (ms.empty())
+        return "none";
+    return QString("median %1 ms, 99th percentile %2 ms")
+        .arg(ms[ms.size() / 2], 0, 'f', 2)
+        .arg(ms[std::min(ms.size() - 1, ms.size() * 99 / 100)], 0, 'f', 2);
+}
+
+// The share holds every operation for 3 s while the sensor streams at its
+// full rate: what goes on meanwhile, and how soon the logs catch up.
+void stall_on_share(Share& share)
+{
+    if (!share.mounted) {
+        row("the share stalled for 3 s", "skipped: stall-fs cannot mount here");
+        return;
+    }
+    Bench bench(share.mount_point.path());
+    QProcess sim;
+    std::string port;
+    const int rate = 4000;
+    const long count = rate * 15;
+    if (!start_sim(sim, {"--rate", QString::number(rate), "--count", QString::number(count), "--delay", "1"}, port)) {
+        row("the share stalled for 3 s", "accel-sim did not start");
+        return;
+    }
+    bench.window = run_on_port(bench.run, port, bench.null_echo, bench.messages);
+    TimedTicks ticks(bench.run);
+    press_start(bench.run);
+    run_events_for(1000 + 5000);
+    const long taken_before = bench.run.windows.plotno;
+    const long frames_before = bench.run.panels.frames;
+    ticks.clear();
+    share.stall(true);
+    QByteArray report;
+    {
+        LoopProbe probe;
+        run_events_for(3000);
+        report += sim.readAllStandardError();
+        const long taken_during = bench.run.windows.plotno - taken_before;
+        const long logs_waiting = long(logs_lag(bench.run.recorder).waiting);
+        row("while the share is stalled for 3 s at 4000 lines/s: samples taken (echoed and drawn) / window paints /"
+            " samples waiting for the logs at its end",
+            QString("%1 / %2 / %3").arg(taken_during).arg(bench.run.panels.frames - frames_before).arg(logs_waiting));
+        row("while the share is stalled: tick work longest; an event from outside waits",
+            QString("%1 ms; median %2 ms, longest %3 ms").arg(ticks.work_ms.at(1.0), 0, 'f', 2)
+                .arg(probe.waits_ms.at(0.5), 0, 'f', 2).arg(probe.waits_ms.at(1.0), 0, 'f', 2));
+    }
+    share.stall(false);
+    const auto released = Clock::now();
+    run_events_until([&] { return logs_lag(bench.run.recorder).waiting == 0; }, 60000);
+    const double catch_up = seconds_since(released);
+    run_events_until([&] {
+        report += sim.readAllStandardError();
+        return report.contains('\n');
+    }, 60000);
+    run_events_until([&] { return bench.run.windows.plotno >= count && logs_lag(bench.run.recorder).waiting == 0; },
+                     60000);
+    row("the share stalled for 3 s: the logs caught up after it ended",
+        QString("%1 s; %2 sent, %3 recorded in each log (%4)")
+            .arg(catch_up, 0, 'f', 2).arg(count).arg(lines_in("data_x.txt")).arg(check_every_line(count)));
+    row("the share stalled for 3 s: the device's own report (1 line = 0.25 ms at 4000 lines/s)",
+        QString::fromLocal8Bit(report).trimmed());
     sim.terminate();
     sim.waitForFinished(5000);
 }
@@ -424,8 +593,11 @@ void latency_at_50(int seconds)
             write_bytes(device, "0.012345 -0.023456 0.998765\r\n");
         }
     });
+    LogWatch log("data_z.txt");
     run_events_until([&] { return long(stamps.stamps.size()) >= lines; }, (seconds + 30) * 1000);
     writer.join();
+    run_events_until([&] { return logs_lag(bench.run.recorder).waiting == 0; }, 10000);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     std::vector<double> ms;
     for (std::size_t i = 0; i < stamps.stamps.size() && i < sent.size(); ++i)
         ms.push_back(std::chrono::duration<double, std::milli>(stamps.stamps[i] - sent[i]).count());
@@ -438,6 +610,11 @@ void latency_at_50(int seconds)
                 .arg(ms[ms.size() / 2], 0, 'f', 2)
                 .arg(ms[std::min(ms.size() - 1, ms.size() * 99 / 100)], 0, 'f', 2));
     }
+    std::vector<double> logged_ms;
+    for (std::size_t i = 0; i < stamps.stamps.size() && i < log.stamps.size(); ++i)
+        logged_ms.push_back(std::chrono::duration<double, std::milli>(log.stamps[i] - stamps.stamps[i]).count());
+    row(qPrintable(QString("at 50 lines/s, a record readable in its log after its echo (%1 records)").arg(logged_ms.size())),
+        median_and_p99(logged_ms));
     close_pseudo_terminal(device);
 }
 
@@ -455,6 +632,14 @@ int main(int argc, char** argv)
     stream(443, quick ? 10 : 60);
     stream(4000, quick ? 10 : 60);
     latency_at_50(10);
+    {
+        Share share(share_delay_us);
+        stream(4000, quick ? 10 : 60, &share);
+    }
+    {
+        Share share(share_delay_us);
+        stall_on_share(share);
+    }
     if (!quick && !(argc > 1 && QByteArray(argv[1]) == "--no-long"))
         stream(4000, 600);
     return 0;

@@ -61,24 +61,53 @@ void echo_a_sample(benchmark::State& state)
 }
 BENCHMARK(echo_a_sample);
 
-void record_a_sample(benchmark::State& state)
+// The event thread's share of recording: a sample handed to the logs' writer.
+void hand_a_sample_to_the_logs(benchmark::State& state)
 {
     const QString home = QDir::currentPath();
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
-    SampleLogs logs;
     std::ostringstream said;
     ConsoleOut messages;
     open_console_out(messages, said, 1 << 20);
-    empty_logs(logs, messages);
-    long number = 0;
-    for (auto _ : state) {
-        ++number;
-        record_sample(logs, wobble(number), number, messages);
+    {
+        Recorder recorder;
+        empty_logs(recorder.logs, messages);
+        start_recorder(recorder, messages);
+        SampleNumber number = 0;
+        for (auto _ : state) {
+            ++number;
+            record_sample(recorder, wobble(number), number, 0);
+        }
+        finish_recording(recorder, -1);
     }
     QDir::setCurrent(home);
 }
-BENCHMARK(record_a_sample);
+BENCHMARK(hand_a_sample_to_the_logs);
+
+// The writer's share, per sample, in passes of `range(0)` samples: 4 is a
+// pass every millisecond at 4000 lines/s.
+void write_a_sample_in_passes(benchmark::State& state)
+{
+    const QString home = QDir::currentPath();
+    QTemporaryDir dir;
+    QDir::setCurrent(dir.path());
+    std::ostringstream said;
+    ConsoleOut messages;
+    open_console_out(messages, said, 1 << 20);
+    SampleLogs logs;
+    empty_logs(logs, messages);
+    const SampleNumber per_pass = state.range(0);
+    SampleNumber number = 0;
+    for (auto _ : state) {
+        ++number;
+        logs.waiting.push_back({number, wobble(number), 0});
+        if (number % per_pass == 0)
+            write_pass(logs, messages);
+    }
+    QDir::setCurrent(home);
+}
+BENCHMARK(write_a_sample_in_passes)->Arg(1)->Arg(4)->Arg(16);
 
 void add_a_sample(benchmark::State& state)
 {

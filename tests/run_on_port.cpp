@@ -28,7 +28,7 @@ void settle_events(int milliseconds)
 
 void tick_once(Run& run)
 {
-    plot_data(run.measuring, run.link, run.console, run.logs, run.windows, run.panels);
+    plot_data(run.measuring, run.link, run.console, run.recorder, run.windows, run.panels);
 }
 
 void press_start(Run& run)

@@ -59,6 +59,11 @@ class TestAcquisition : public QObject {
         return window != nullptr;
     }
 
+    // Waits until the logs' writer has written every sample taken.
+    bool logs_written()
+    {
+        return QTest::qWaitFor([&] { return logs_lag(run->recorder).waiting == 0; }, 10000);
+    }
     // Holds the tick so a test can run it by hand, one tick at a time.
     void hold_ticks() { run->tick->stop(); }
     void one_tick()
@@ -210,6 +215,7 @@ void TestAcquisition::each_tick_takes_every_whole_line_waiting()
     QCOMPARE(run->windows.plotno, 3L);
     QCOMPARE(run->measuring.convertedArray, (Sample{3, 3, 3}));
     QCOMPARE(untaken_bytes(run->link), 3LL);
+    QVERIFY(logs_written());
     QCOMPARE(log_lines("data_y.txt"), QStringList({"1\t1.0", "2\t2.0", "3\t3.0"}));
 
     // Thousands at once: taken over a few ticks, each within its budget, in order.
@@ -249,6 +255,7 @@ void TestAcquisition::numbering_carries_across_stop_and_start()
     QTRY_COMPARE_WITH_TIMEOUT(run->windows.plotno, 4L, 10000);
 
     QCOMPARE(echoed(echo), "0.1 0.2 0.3\n0.4 0.5 0.6\n0.0 1.0 2.0\n0.7 0.8 0.9\n");
+    QVERIFY(logs_written());
     QCOMPARE(log_lines("data_x.txt"), QStringList({"1\t0.1", "2\t0.4", "3\t0.0", "4\t0.7"}));
     QCOMPARE(log_lines("data_y.txt"), QStringList({"1\t0.2", "2\t0.5", "3\t1.0", "4\t0.8"}));
     QCOMPARE(log_lines("data_z.txt"), QStringList({"1\t0.3", "2\t0.6", "3\t2.0", "4\t0.9"}));
@@ -396,9 +403,9 @@ void TestAcquisition::lines_received_before_the_device_went_away_are_all_taken()
     close_pseudo_terminal(device);
     QTRY_VERIFY_WITH_TIMEOUT(run->link.lost, 10000);
 
-    // Taken over as many ticks as their budget needs; the loss said with
-    // the last line, not before.
-    for (int ticks = 0; ticks < 400 && run->windows.plotno < 200; ++ticks) {
+    // Taken over as many ticks as their budget needs (the first may have
+    // taken them all); the loss said with the last line, not before.
+    for (int ticks = 0; ticks < 400 && (ticks == 0 || run->windows.plotno < 200); ++ticks) {
         one_tick();
         QVERIFY2(run->windows.plotno == 200 || messages.str().empty(),
                  qPrintable(QString("said at line %1").arg(run->windows.plotno)));
@@ -409,6 +416,7 @@ void TestAcquisition::lines_received_before_the_device_went_away_are_all_taken()
     QVERIFY(messages.str().rfind("lost serial port " + device.path + ": ", 0) == 0);
     QCOMPARE(QString::fromStdString(messages.str()).count('\n'), 1);
     QCOMPARE(echoed(echo), expected);  // the cut line 201 is not a sample
+    QVERIFY(logs_written());
     QCOMPARE(log_lines("data_z.txt").size(), 200);
     one_tick();
     QCOMPARE(run->windows.plotno, 200L);
@@ -476,6 +484,7 @@ void TestAcquisition::lost_device_stops_measuring_and_start_reopens_it()
     write_bytes(device, "4 5 6\n");
     QTRY_COMPARE_WITH_TIMEOUT(run->windows.plotno, 2L, 10000);
     QCOMPARE(echoed(echo), "1.0 2.0 3.0\n4.0 5.0 6.0\n");
+    QVERIFY(logs_written());
     QCOMPARE(log_lines("data_x.txt"), QStringList({"1\t1.0", "2\t4.0"}));
 }
 

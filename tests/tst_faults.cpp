@@ -229,31 +229,46 @@ void TestFaults::line_noise()
     ends_cleanly(session);
 }
 
+// The device sends as fast as the port takes lines, without end.
 void TestFaults::stop_takes_effect_during_a_flood()
 {
-    Session session;
-    QVERIFY(measuring(session));
-    Program& app = session.app;
-    const PseudoTerminal& device = session.device;
-    const int before = int(samples(app).size());
-
-    // Minutes of lines, all held by the program.
-    const int flood_samples = 100000;
-    std::string flood;
-    for (int i = 0; i < flood_samples; ++i)
-        flood += "7 7 7\n";
-    write_bytes(device, flood);
-    QTRY_VERIFY_WITH_TIMEOUT(samples(app).size() >= before + 20, deadline_ms);
+    QTemporaryDir dir;
+    QProcess sim;
+    const QString port = start_sim(sim, {"--rate", "0"});
+    QVERIFY(!port.isEmpty());
+    Program app;
+    start_program(app, dir.path(), port.toLocal8Bit() + "\n115200\n");
+    QVERIFY(wait_for_window(app));
+    const QDir logs(dir.path());
+    for (int round = 0; round < 100 && records(logs, "data_x.txt") < 20; ++round) {
+        click_start(app);
+        wait_until([&] { return records(logs, "data_x.txt") >= 20; }, 300);
+    }
+    QVERIFY(records(logs, "data_x.txt") >= 20);
     click_stop(app);
-    QVERIFY(wait_for_quiet_echo(app, 1500));
-    const int during = int(samples(app).size()) - before;
-    QVERIFY2(during < flood_samples, "Stop did not take effect during the flood");
-    QCOMPARE(messages(app).size(), 1);
-    QVERIFY2(is_backlog_message(messages(app)[0]), qPrintable(messages(app)[0]));
+    // The logs stand still for a second and a half while the flood goes on:
+    // Stop took effect.
+    QVERIFY(wait_until([&] {
+        const int seen = records(logs, "data_x.txt");
+        QTest::qWait(1500);
+        return records(logs, "data_x.txt") == seen;
+    }));
+    QCOMPARE(sim.state(), QProcess::Running);
+    const int stopped_at = records(logs, "data_x.txt");
 
-    // Start drops the rest of the flood and measures again.
-    QVERIFY(start_measuring(app, device));
-    ends_cleanly(session);
+    // Start measures again.
+    click_start(app);
+    QVERIFY(wait_until([&] { return records(logs, "data_x.txt") > stopped_at + 20; }));
+    QVERIFY(close_window(app));
+    QCOMPARE(app.process.exitCode(), 0);
+    QCOMPARE(records(logs, "data_z.txt"), records(logs, "data_x.txt"));
+    // Falling behind the device or the console is true of a flood; nothing else is said.
+    QStringList said = messages(app);
+    said.removeIf(is_backlog_message);
+    said.removeIf([](const QString& line) { return line.startsWith("the console falls behind: "); });
+    QCOMPARE(said, QStringList());
+    sim.terminate();
+    sim.waitForFinished();
 }
 
 // `accel-plot | head -n 5`: used to die of SIGPIPE once head was gone.
@@ -454,6 +469,9 @@ void TestFaults::a_console_that_takes_nothing()
     sim.waitForFinished();
 }
 
+// A log that could not be written used to lose the records of its fault
+// while the other two took them. Now the three wait together and all go in
+// once it can be written again.
 void TestFaults::log_replaced_by_a_directory_or_removed()
 {
     Session session;
@@ -464,6 +482,7 @@ void TestFaults::log_replaced_by_a_directory_or_removed()
     write_bytes(device, "1 1 1\n");
     QVERIFY(wait_for_last_sample(app, "1.0 1.0 1.0"));
     const int good = int(samples(app).size());
+    QVERIFY(wait_until([&] { return records(logs, "data_z.txt") == good; }));
 
     // data_y.txt becomes a directory; data_z.txt is removed.
     QVERIFY(logs.remove("data_y.txt"));
@@ -472,23 +491,35 @@ void TestFaults::log_replaced_by_a_directory_or_removed()
     for (int k = 2; k <= 4; ++k)
         write_bytes(device, std::to_string(k) + " 2 3\n");
     QVERIFY(wait_for_last_sample(app, "4.0 2.0 3.0"));
-    QCOMPARE(messages(app), QStringList{"cannot write data_y.txt: Is a directory (samples are still echoed on the console)"});
+    auto fault_messages = [&] {
+        QStringList said = messages(app);
+        said.removeIf([](const QString& line) {
+            return line.startsWith("the logs fall behind: ") || line == "the logs have caught up";
+        });
+        return said;
+    };
+    QVERIFY(wait_until([&] { return !fault_messages().isEmpty(); }));
+    QCOMPARE(fault_messages(), QStringList{"cannot write data_y.txt: Is a directory (samples are still echoed on the console)"});
+    QCOMPARE(records(logs, "data_x.txt"), good);
 
     QVERIFY(logs.rmdir("data_y.txt"));
     write_bytes(device, "5 2 3\n");
     QVERIFY(wait_for_last_sample(app, "5.0 2.0 3.0"));
     const int all = int(samples(app).size());
-    QCOMPARE(messages(app)[1], QString("writing data_y.txt again from sample %1").arg(all));
+    QVERIFY(wait_until([&] { return records(logs, "data_y.txt") == all - good; }));
     QVERIFY(close_window(app));
-    QCOMPARE(messages(app).size(), 2);
+    QCOMPARE(fault_messages(), QStringList({"cannot write data_y.txt: Is a directory (samples are still echoed on the console)",
+                                            QString("writing data_y.txt again from sample %1").arg(good + 1)}));
 
     const QStringList x_log = log_lines(logs, "data_x.txt");
     QCOMPARE(x_log.size(), all);
     QCOMPARE(x_log.last(), QString("%1\t5.0").arg(all));
-    QCOMPARE(log_lines(logs, "data_y.txt"), QStringList{QString("%1\t2.0").arg(all)});
-    const QStringList z_log = log_lines(logs, "data_z.txt");
-    QCOMPARE(z_log.size(), all - good);
-    QCOMPARE(z_log.first(), QString("%1\t3.0").arg(good + 1));
+    for (const char* name : {"data_y.txt", "data_z.txt"}) {
+        const QStringList log = log_lines(logs, name);
+        QCOMPARE(log.size(), all - good);
+        QCOMPARE(log.first().section('\t', 0, 0), QString::number(good + 1));
+        QCOMPARE(log.last().section('\t', 0, 0), QString::number(all));
+    }
 }
 
 void TestFaults::log_not_writable_for_the_user()

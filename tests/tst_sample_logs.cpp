@@ -1,14 +1,20 @@
+// The logs and their writer in process: passes written by hand, one at a
+// time, and the writer thread against a log that stalls (a FIFO nobody reads
+// yet) or cannot be written (a directory in its place).
 #include "console_out.h"
+#include "recording/recorder.h"
 #include "recording/sample_logs.h"
 
 #include <QtTest>
 
+#include <csignal>
 #include <sstream>
 
-#include <csignal>
-
+#include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -23,27 +29,6 @@ QStringList read_lines(const char* name)
         lines.removeLast();
     return lines;
 }
-
-}
-
-// Each test runs in a fresh temporary working directory.
-class TestSampleLogs : public QObject {
-    Q_OBJECT
-    QTemporaryDir* dir = nullptr;
-    QString home;
-private slots:
-    void init();
-    void cleanup();
-    void emptying_creates_and_truncates();
-    void n_samples_make_n_numbered_records();
-    void removed_file_comes_back_with_numbering_carried_on();
-    void unwritable_file_reported_once_then_recovery_reported();
-    void directory_in_place_of_log_reported_on_emptying();
-    void short_write_cut_back_and_its_real_reason_said();
-    void half_record_that_cannot_be_cut_is_marked_not_glued();
-};
-
-namespace {
 
 // A file size limit past which writes fall short (SIGXFSZ ignored, as the
 // program does), lifted again by the destructor.
@@ -60,6 +45,69 @@ struct FileSizeLimit {
     ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &before); }
 };
 
+void hand(SampleLogs& logs, const Sample& sample, SampleNumber number)
+{
+    logs.waiting.push_back({number, sample, 0.0});
+}
+
+QStringList numbered(SampleNumber first, SampleNumber last, const QString& value)
+{
+    QStringList lines;
+    for (SampleNumber n = first; n <= last; ++n)
+        lines << QString("%1\t%2").arg(n).arg(value);
+    return lines;
+}
+
+// Reads what the FIFO holds now.
+QByteArray drain(int fd)
+{
+    QByteArray got;
+    char buffer[4096];
+    pollfd p{fd, POLLIN, 0};
+    while (::poll(&p, 1, 0) == 1 && (p.revents & POLLIN)) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        got.append(buffer, int(n));
+    }
+    return got;
+}
+
+}
+
+// Each test runs in a fresh temporary working directory.
+class TestSampleLogs : public QObject {
+    Q_OBJECT
+    QTemporaryDir* dir = nullptr;
+    QString home;
+    std::ostringstream said;
+    ConsoleOut messages;
+    SampleLogs logs;
+
+    QString said_text() const { return QString::fromStdString(said.str()); }
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void emptying_creates_and_truncates();
+    void directory_in_place_of_log_reported_on_emptying();
+    void many_records_in_one_pass();
+    void removed_log_comes_back_with_numbering_carried_on();
+    void a_failing_log_holds_all_three_back_and_recovers();
+    void short_write_cut_back_and_completed_by_the_next_pass();
+    void a_full_disk_keeps_line_k_one_reading();
+    void past_the_bound_the_oldest_are_given_up_in_all_three();
+    void half_record_that_cannot_be_cut_is_marked_not_glued();
+    void the_writer_writes_everything_handed_over();
+    void a_stalled_log_fills_the_queue_and_holds_back_the_taking();
+    void the_end_waits_for_a_stalled_log();
+    void the_end_gives_up_on_a_log_that_cannot_be_written();
+};
+
+void TestSampleLogs::initTestCase()
+{
+    open_console_out(messages, said, 1 << 20);
 }
 
 void TestSampleLogs::init()
@@ -68,6 +116,8 @@ void TestSampleLogs::init()
     dir = new QTemporaryDir;
     QVERIFY(dir->isValid());
     QVERIFY(QDir::setCurrent(dir->path()));
+    said.str("");
+    logs = SampleLogs{};
 }
 
 void TestSampleLogs::cleanup()
@@ -83,144 +133,279 @@ void TestSampleLogs::emptying_creates_and_truncates()
     old.write("1\t0.5\n");
     old.close();
 
-    SampleLogs logs;
-    std::ostringstream said;
-    ConsoleOut messages;
-    open_console_out(messages, said, 1 << 20);
     empty_logs(logs, messages);
     for (const char* name : log_file_names) {
         QVERIFY2(QFileInfo::exists(name), name);
         QCOMPARE(QFileInfo(name).size(), 0);
     }
-    QCOMPARE(QString::fromStdString(said.str()), "");
-}
-
-void TestSampleLogs::n_samples_make_n_numbered_records()
-{
-    SampleLogs logs;
-    std::ostringstream said;
-    ConsoleOut messages;
-    open_console_out(messages, said, 1 << 20);
-    empty_logs(logs, messages);
-    const Sample samples[] = {{0.5, -0.25, 1.0}, zero_sample, ramp_sample, {1e-05, -0.0, 0.1 + 0.2}};
-    long number = 0;
-    for (const Sample& s : samples)
-        record_sample(logs, s, ++number, messages);
-    // A later sample numbered 12 with a 0.5 g reading.
-    record_sample(logs, Sample{0.5, 0.5, 0.5}, 12, messages);
-
-    QCOMPARE(read_lines("data_x.txt"), QStringList({"1\t0.5", "2\t0.0", "3\t0.0", "4\t1e-05", "12\t0.5"}));
-    QCOMPARE(read_lines("data_y.txt"), QStringList({"1\t-0.25", "2\t0.0", "3\t1.0", "4\t-0.0", "12\t0.5"}));
-    QCOMPARE(read_lines("data_z.txt"),
-             QStringList({"1\t1.0", "2\t0.0", "3\t2.0", "4\t0.30000000000000004", "12\t0.5"}));
-    QCOMPARE(QString::fromStdString(said.str()), "");
-}
-
-void TestSampleLogs::removed_file_comes_back_with_numbering_carried_on()
-{
-    SampleLogs logs;
-    std::ostringstream said;
-    ConsoleOut messages;
-    open_console_out(messages, said, 1 << 20);
-    empty_logs(logs, messages);
-    record_sample(logs, Sample{1, 2, 3}, 1, messages);
-    QVERIFY(QFile::remove("data_y.txt"));
-    record_sample(logs, Sample{4, 5, 6}, 2, messages);
-
-    QCOMPARE(read_lines("data_x.txt"), QStringList({"1\t1.0", "2\t4.0"}));
-    QCOMPARE(read_lines("data_y.txt"), QStringList({"2\t5.0"}));
-    QCOMPARE(QString::fromStdString(said.str()), "");
-}
-
-void TestSampleLogs::unwritable_file_reported_once_then_recovery_reported()
-{
-    SampleLogs logs;
-    std::ostringstream said;
-    ConsoleOut messages;
-    open_console_out(messages, said, 1 << 20);
-    empty_logs(logs, messages);
-    // A directory where the log should be: no user, root included, can append to it.
-    QVERIFY(QFile::remove("data_z.txt"));
-    QVERIFY(QDir().mkdir("data_z.txt"));
-    for (long n = 1; n <= 5; ++n)
-        record_sample(logs, Sample{0.1, 0.2, 0.3}, n, messages);
-    QCOMPARE(QString::fromStdString(said.str()),
-             "cannot write data_z.txt: Is a directory (samples are still echoed on the console)\n");
-
-    QVERIFY(QDir().rmdir("data_z.txt"));
-    record_sample(logs, Sample{0.1, 0.2, 0.3}, 6, messages);
-    record_sample(logs, Sample{0.1, 0.2, 0.3}, 7, messages);
-    QCOMPARE(QString::fromStdString(said.str()),
-             "cannot write data_z.txt: Is a directory (samples are still echoed on the console)\n"
-             "writing data_z.txt again from sample 6\n");
-    QCOMPARE(read_lines("data_x.txt").size(), 7);
-    QCOMPARE(read_lines("data_z.txt"), QStringList({"6\t0.3", "7\t0.3"}));
+    QCOMPARE(said_text(), "");
 }
 
 void TestSampleLogs::directory_in_place_of_log_reported_on_emptying()
 {
     QVERIFY(QDir().mkdir("data_x.txt"));
-    SampleLogs logs;
-    std::ostringstream said;
-    ConsoleOut messages;
-    open_console_out(messages, said, 1 << 20);
     empty_logs(logs, messages);
-    QCOMPARE(QString::fromStdString(said.str()),
-             "cannot write data_x.txt: Is a directory (samples are still echoed on the console)\n");
+    QCOMPARE(said_text(), "cannot write data_x.txt: Is a directory (samples are still echoed on the console)\n");
     QVERIFY(QFileInfo::exists("data_y.txt"));
     QVERIFY(QFileInfo::exists("data_z.txt"));
 }
 
-// The reason used to be "No space left on device" for any short write.
-void TestSampleLogs::short_write_cut_back_and_its_real_reason_said()
+void TestSampleLogs::many_records_in_one_pass()
 {
-    SampleLogs logs;
-    std::ostringstream said;
-    ConsoleOut messages;
-    open_console_out(messages, said, 1 << 20);
     empty_logs(logs, messages);
-    record_sample(logs, Sample{0.25, 0.25, 0.25}, 1, messages);  // 7 bytes each
-    {
-        const FileSizeLimit limit(10);
-        record_sample(logs, Sample{0.5, 0.5, 0.5}, 2, messages);  // 3 of 6 bytes fit
+    const Sample samples[] = {{0.5, -0.25, 1.0}, zero_sample, ramp_sample, {1e-05, -0.0, 0.1 + 0.2}};
+    SampleNumber number = 0;
+    for (const Sample& s : samples)
+        hand(logs, s, ++number);
+    // A later sample numbered 12 with a 0.5 g reading.
+    hand(logs, Sample{0.5, 0.5, 0.5}, 12);
+    write_pass(logs, messages);
+
+    QCOMPARE(read_lines("data_x.txt"), QStringList({"1\t0.5", "2\t0.0", "3\t0.0", "4\t1e-05", "12\t0.5"}));
+    QCOMPARE(read_lines("data_y.txt"), QStringList({"1\t-0.25", "2\t0.0", "3\t1.0", "4\t-0.0", "12\t0.5"}));
+    QCOMPARE(read_lines("data_z.txt"),
+             QStringList({"1\t1.0", "2\t0.0", "3\t2.0", "4\t0.30000000000000004", "12\t0.5"}));
+    QVERIFY(logs.waiting.empty());
+    QCOMPARE(logs.fault, 0);
+    QCOMPARE(said_text(), "");
+}
+
+void TestSampleLogs::removed_log_comes_back_with_numbering_carried_on()
+{
+    empty_logs(logs, messages);
+    hand(logs, Sample{1, 2, 3}, 1);
+    write_pass(logs, messages);
+    QVERIFY(QFile::remove("data_y.txt"));
+    hand(logs, Sample{4, 5, 6}, 2);
+    write_pass(logs, messages);
+
+    QCOMPARE(read_lines("data_x.txt"), QStringList({"1\t1.0", "2\t4.0"}));
+    QCOMPARE(read_lines("data_y.txt"), QStringList({"2\t5.0"}));
+    QCOMPARE(said_text(), "");
+}
+
+// A log that could not be written used to lose its records while the other
+// two took them: line k of the three logs was no longer one reading.
+void TestSampleLogs::a_failing_log_holds_all_three_back_and_recovers()
+{
+    empty_logs(logs, messages);
+    // A directory where the log should be: no user, root included, can append to it.
+    QVERIFY(QFile::remove("data_z.txt"));
+    QVERIFY(QDir().mkdir("data_z.txt"));
+    for (SampleNumber n = 1; n <= 5; ++n) {
+        hand(logs, Sample{0.1, 0.2, 0.3}, n);
+        write_pass(logs, messages);
     }
-    record_sample(logs, Sample{0.75, 0.75, 0.75}, 3, messages);
-    QCOMPARE(QString::fromStdString(said.str()),
-             "cannot write data_x.txt: File too large (samples are still echoed on the console)\n"
-             "cannot write data_y.txt: File too large (samples are still echoed on the console)\n"
-             "cannot write data_z.txt: File too large (samples are still echoed on the console)\n"
-             "writing data_x.txt again from sample 3\n"
-             "writing data_y.txt again from sample 3\n"
-             "writing data_z.txt again from sample 3\n");
+    QCOMPARE(said_text(), "cannot write data_z.txt: Is a directory (samples are still echoed on the console)\n");
+    QCOMPARE(logs.fault, EISDIR);
+    QCOMPARE(logs.waiting.size(), std::size_t(5));
+    QCOMPARE(read_lines("data_x.txt"), QStringList());
+    QCOMPARE(read_lines("data_y.txt"), QStringList());
+
+    QVERIFY(QDir().rmdir("data_z.txt"));
+    hand(logs, Sample{0.1, 0.2, 0.3}, 6);
+    write_pass(logs, messages);
+    QCOMPARE(said_text(), "cannot write data_z.txt: Is a directory (samples are still echoed on the console)\n"
+                          "writing data_z.txt again from sample 1\n");
+    QCOMPARE(read_lines("data_x.txt"), numbered(1, 6, "0.1"));
+    QCOMPARE(read_lines("data_y.txt"), numbered(1, 6, "0.2"));
+    QCOMPARE(read_lines("data_z.txt"), numbered(1, 6, "0.3"));
+    QCOMPARE(logs.fault, 0);
+}
+
+// The reason used to be "No space left on device" for any short write.
+void TestSampleLogs::short_write_cut_back_and_completed_by_the_next_pass()
+{
+    empty_logs(logs, messages);
+    hand(logs, Sample{0.25, 0.25, 0.25}, 1);  // 7 bytes a log
+    write_pass(logs, messages);
+    hand(logs, Sample{0.5, 0.5, 0.5}, 2);     // 6 bytes: fits
+    hand(logs, Sample{0.75, 0.75, 0.75}, 3);  // 7 bytes: 4 fit
+    {
+        const FileSizeLimit limit(17);
+        write_pass(logs, messages);
+    }
     for (const char* name : log_file_names)
-        QCOMPARE(read_lines(name), QStringList({"1\t0.25", "3\t0.75"}));
+        QCOMPARE(read_lines(name), QStringList({"1\t0.25", "2\t0.5"}));
+    QCOMPARE(logs.waiting.size(), std::size_t(1));
+    write_pass(logs, messages);
+    QCOMPARE(said_text(), "cannot write data_x.txt: File too large (samples are still echoed on the console)\n"
+                          "cannot write data_y.txt: File too large (samples are still echoed on the console)\n"
+                          "cannot write data_z.txt: File too large (samples are still echoed on the console)\n"
+                          "writing data_x.txt again from sample 3\n"
+                          "writing data_y.txt again from sample 3\n"
+                          "writing data_z.txt again from sample 3\n");
+    for (const char* name : log_file_names)
+        QCOMPARE(read_lines(name), QStringList({"1\t0.25", "2\t0.5", "3\t0.75"}));
+}
+
+// A full disk (here a file size limit) at 500 lines/s used to leave each log
+// its own scatter of the samples: the short records that still fit slipped in.
+void TestSampleLogs::a_full_disk_keeps_line_k_one_reading()
+{
+    empty_logs(logs, messages);
+    // X's records are three times as long as Y's and Z's: X fills first.
+    const Sample sample{0.30000000000000004, 0.5, 0.5};
+    {
+        const FileSizeLimit limit(400);
+        for (SampleNumber n = 1; n <= 100; ++n) {
+            hand(logs, sample, n);
+            if (n % 3 == 0)
+                write_pass(logs, messages);
+        }
+        write_pass(logs, messages);
+        QVERIFY(logs.fault != 0);
+    }
+    const QStringList y_when_full = read_lines("data_y.txt");
+    QCOMPARE(read_lines("data_x.txt").size(), y_when_full.size());
+    QCOMPARE(read_lines("data_z.txt"), y_when_full);
+    write_pass(logs, messages);
+    QCOMPARE(logs.fault, 0);
+    QCOMPARE(read_lines("data_x.txt"), numbered(1, 100, "0.30000000000000004"));
+    QCOMPARE(read_lines("data_y.txt"), numbered(1, 100, "0.5"));
+    QCOMPARE(read_lines("data_z.txt"), numbered(1, 100, "0.5"));
+    QVERIFY2(said_text().contains("writing data_x.txt again from sample " + QString::number(y_when_full.size() + 1)
+                                  + "\n"),
+             qPrintable(said_text()));
+}
+
+void TestSampleLogs::past_the_bound_the_oldest_are_given_up_in_all_three()
+{
+    empty_logs(logs, messages);
+    logs.bound = 5;
+    QVERIFY(QFile::remove("data_y.txt"));
+    QVERIFY(QDir().mkdir("data_y.txt"));
+    for (SampleNumber n = 1; n <= 8; ++n)
+        hand(logs, Sample{1, 2, 3}, n);
+    write_pass(logs, messages);
+    give_up_past_bound(logs, messages);
+    QCOMPARE(logs.waiting.size(), std::size_t(5));
+    QVERIFY2(said_text().endsWith("samples 1 to 3 are not in the logs: Is a directory\n"), qPrintable(said_text()));
+    QVERIFY(QDir().rmdir("data_y.txt"));
+    write_pass(logs, messages);
+    QCOMPARE(read_lines("data_x.txt"), numbered(4, 8, "1.0"));
+    QCOMPARE(read_lines("data_y.txt"), numbered(4, 8, "2.0"));
+    QCOMPARE(read_lines("data_z.txt"), numbered(4, 8, "3.0"));
 }
 
 // An append-only log cannot be cut back: the half record used to be glued to
 // the next one, "2<TAB>03<TAB>0.75", which a reader takes as sample 2 = 3.0.
 void TestSampleLogs::half_record_that_cannot_be_cut_is_marked_not_glued()
 {
-    SampleLogs logs;
-    std::ostringstream said;
-    ConsoleOut messages;
-    open_console_out(messages, said, 1 << 20);
     empty_logs(logs, messages);
-    record_sample(logs, Sample{0.25, 0.25, 0.25}, 1, messages);
+    hand(logs, Sample{0.25, 0.25, 0.25}, 1);
+    write_pass(logs, messages);
     if (QProcess::execute("chattr", {"+a", "data_x.txt"}) != 0)
         QSKIP("chattr +a does not work here (needs root and a file system that has it)");
+    hand(logs, Sample{0.5, 0.5, 0.5}, 2);
     {
         const FileSizeLimit limit(10);
-        record_sample(logs, Sample{0.5, 0.5, 0.5}, 2, messages);
+        write_pass(logs, messages);
     }
-    record_sample(logs, Sample{0.75, 0.75, 0.75}, 3, messages);
-    record_sample(logs, Sample{1, 1, 1}, 4, messages);
+    hand(logs, Sample{0.75, 0.75, 0.75}, 3);
+    write_pass(logs, messages);
+    hand(logs, Sample{1, 1, 1}, 4);
+    write_pass(logs, messages);
     QProcess::execute("chattr", {"-a", "data_x.txt"});
-    QCOMPARE(read_lines("data_x.txt"), QStringList({"1\t0.25", "2\t0\t(cut off)", "3\t0.75", "4\t1.0"}));
-    QCOMPARE(read_lines("data_y.txt"), QStringList({"1\t0.25", "3\t0.75", "4\t1.0"}));
-    const QString text = QString::fromStdString(said.str());
+    QCOMPARE(read_lines("data_x.txt"), QStringList({"1\t0.25", "2\t0\t(cut off)", "2\t0.5", "3\t0.75", "4\t1.0"}));
+    QCOMPARE(read_lines("data_y.txt"), QStringList({"1\t0.25", "2\t0.5", "3\t0.75", "4\t1.0"}));
+    const QString text = said_text();
     QCOMPARE(text.count("cannot remove half a record from data_x.txt: Operation not permitted"
-                        " (it is marked \"(cut off)\" and ended before the next record)\n"), 1);
+                        " (it is marked \"(cut off)\" and ended before the next record)\n"),
+             1);
     QVERIFY(text.contains("cannot write data_x.txt: File too large"));
+}
+
+void TestSampleLogs::the_writer_writes_everything_handed_over()
+{
+    Recorder recorder;
+    empty_logs(recorder.logs, messages);
+    start_recorder(recorder, messages);
+    for (SampleNumber n = 1; n <= 5000; ++n) {
+        QVERIFY(recorder_has_room(recorder));
+        record_sample(recorder, Sample{double(n), 0.5, -0.5}, n, 0);
+    }
+    QVERIFY(finish_recording(recorder, 20000));
+    const QStringList x = read_lines("data_x.txt");
+    QCOMPARE(x.size(), 5000);
+    QCOMPARE(x.first(), "1\t1.0");
+    QCOMPARE(x.last(), "5000\t5000.0");
+    QCOMPARE(read_lines("data_z.txt").size(), 5000);
+    QCOMPARE(logs_lag(recorder).waiting, std::size_t(0));
+    QCOMPARE(said_text(), "");
+}
+
+// A log whose file system holds every operation (a FIFO with no reader
+// stands in): the samples wait, up to the bound, and then the taking waits.
+void TestSampleLogs::a_stalled_log_fills_the_queue_and_holds_back_the_taking()
+{
+    Recorder recorder;
+    empty_logs(recorder.logs, messages);
+    recorder.logs.bound = 10;
+    QVERIFY(QFile::remove("data_x.txt"));
+    QCOMPARE(::mkfifo("data_x.txt", 0644), 0);
+    start_recorder(recorder, messages);
+    SampleNumber n = 0;
+    while (recorder_has_room(recorder) && n < 100) {
+        ++n;
+        record_sample(recorder, Sample{1, 2, 3}, n, 1000.0 + double(n));
+    }
+    QCOMPARE(n, SampleNumber(10));
+    const LogsLag lag = logs_lag(recorder);
+    QCOMPARE(lag.waiting, std::size_t(10));
+    QCOMPARE(lag.oldest, SampleNumber(1));
+    QCOMPARE(lag.newest, SampleNumber(10));
+    QCOMPARE(lag.oldest_ms, 1001.0);
+
+    // The file system goes on: the FIFO is read and goes away.
+    const int reader = ::open("data_x.txt", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(reader >= 0);
+    QByteArray got;
+    QVERIFY(QTest::qWaitFor([&] { got += drain(reader); return got.count('\n') >= 1; }, 20000));
+    QVERIFY(QFile::remove("data_x.txt"));
+    QVERIFY(QTest::qWaitFor([&] { got += drain(reader); return logs_lag(recorder).waiting == 0; }, 20000));
+    got += drain(reader);
+    ::close(reader);
+    QVERIFY(recorder_has_room(recorder));
+    record_sample(recorder, Sample{1, 2, 3}, 11, 0);
+    QVERIFY(finish_recording(recorder, 20000));
+    const QStringList x = QString::fromLatin1(got).split('\n', Qt::SkipEmptyParts) + read_lines("data_x.txt");
+    QCOMPARE(x, numbered(1, 11, "1.0"));
+    QCOMPARE(read_lines("data_y.txt"), numbered(1, 11, "2.0"));
+}
+
+void TestSampleLogs::the_end_waits_for_a_stalled_log()
+{
+    Recorder recorder;
+    empty_logs(recorder.logs, messages);
+    QVERIFY(QFile::remove("data_z.txt"));
+    QCOMPARE(::mkfifo("data_z.txt", 0644), 0);
+    start_recorder(recorder, messages);
+    for (SampleNumber n = 1; n <= 5; ++n)
+        record_sample(recorder, Sample{1, 2, 3}, n, 0);
+    QVERIFY(!finish_recording(recorder, 100));
+    const int reader = ::open("data_z.txt", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    QVERIFY(reader >= 0);
+    QVERIFY(finish_recording(recorder, 20000));
+    QCOMPARE(QString::fromLatin1(drain(reader)).split('\n', Qt::SkipEmptyParts), numbered(1, 5, "3.0"));
+    ::close(reader);
+    QCOMPARE(read_lines("data_x.txt"), numbered(1, 5, "1.0"));
+    QCOMPARE(said_text(), "");
+}
+
+void TestSampleLogs::the_end_gives_up_on_a_log_that_cannot_be_written()
+{
+    Recorder recorder;
+    empty_logs(recorder.logs, messages);
+    QVERIFY(QFile::remove("data_y.txt"));
+    QVERIFY(QDir().mkdir("data_y.txt"));
+    start_recorder(recorder, messages);
+    for (SampleNumber n = 1; n <= 3; ++n)
+        record_sample(recorder, Sample{1, 2, 3}, n, 0);
+    QVERIFY(finish_recording(recorder, 20000));
+    QCOMPARE(said_text(), "cannot write data_y.txt: Is a directory (samples are still echoed on the console)\n"
+                          "samples 1 to 3 are not in the logs: Is a directory (at the end)\n");
+    QCOMPARE(read_lines("data_x.txt"), QStringList());
 }
 
 QTEST_GUILESS_MAIN(TestSampleLogs)

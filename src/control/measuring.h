@@ -10,4 +10,5 @@ struct Measuring {
     Sample convertedArray;  // the sample of the current tick
     BacklogWatch backlog;   // whether the device outruns the taking
     UnreadableLines unreadable;  // device lines that were not readings, as said
+    bool said_logs_behind = false;  // that the logs fall behind, until they catch up
 };

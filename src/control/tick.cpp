@@ -7,7 +7,7 @@
 #include "control/start_stop.h"
 #include "display/plot_panels.h"
 #include "display/sample_windows.h"
-#include "recording/sample_logs.h"
+#include "recording/recorder.h"
 #include "steady_ms.h"
 
 namespace {
@@ -22,7 +22,7 @@ void warn_of_backlog(Measuring& measuring, const SerialLink& link, Console& cons
                          + std::to_string(untaken) + " bytes are waiting; the plots and logs fall behind the device");
 }
 
-void take_sample(Measuring& measuring, const SerialLink& link, Console& console, SampleLogs& logs,
+void take_sample(Measuring& measuring, const SerialLink& link, Console& console, Recorder& recorder,
                  SampleWindows& windows, PlotPanels& panels, std::string_view line, double now)
 {
     const DeviceLine parsed = read_device_line(line);
@@ -32,13 +32,27 @@ void take_sample(Measuring& measuring, const SerialLink& link, Console& console,
         say(console, *said);
     warn_of_backlog(measuring, link, console, line.size(), now);
     echo_sample(console, measuring.convertedArray);
-    record_sample(logs, measuring.convertedArray, number, console.messages);
+    record_sample(recorder, measuring.convertedArray, number, now);
     note_drawing(panels, add_sample(windows, measuring.convertedArray));
 }
 
+// Says once when the logs fall more than a second behind the samples taken
+// (a slow or stalled disk), and once when they have caught up.
+void watch_logs(Measuring& measuring, Recorder& recorder, Console& console, double now)
+{
+    const LogsLag lag = logs_lag(recorder);
+    if (!measuring.said_logs_behind && lag.waiting > 0 && now - lag.oldest_ms > 1000.0) {
+        measuring.said_logs_behind = true;
+        say(console, "the logs fall behind: " + std::to_string(lag.waiting) + " samples wait to be written");
+    } else if (measuring.said_logs_behind && lag.waiting == 0) {
+        measuring.said_logs_behind = false;
+        say(console, "the logs have caught up");
+    }
 }
 
-bool plot_data(Measuring& measuring, SerialLink& link, Console& console, SampleLogs& logs,
+}
+
+bool plot_data(Measuring& measuring, SerialLink& link, Console& console, Recorder& recorder,
                SampleWindows& windows, PlotPanels& panels)
 {
     device_loss(link);
@@ -47,8 +61,9 @@ bool plot_data(Measuring& measuring, SerialLink& link, Console& console, SampleL
     if (measuring.cond) {
         std::string_view line;
         double now = began;
-        while (next_line(link, line)) {
-            take_sample(measuring, link, console, logs, windows, panels, line, now);
+        // A full queue for the logs (a slow disk) leaves lines in the link.
+        while (recorder_has_room(recorder) && next_line(link, line)) {
+            take_sample(measuring, link, console, recorder, windows, panels, line, now);
             now = steady_ms();
             if (now - began >= tick_budget_ms) {
                 over_budget = untaken_bytes(link) > 0;
@@ -58,6 +73,7 @@ bool plot_data(Measuring& measuring, SerialLink& link, Console& console, SampleL
     } else {
         drop_arrived_input(link);
     }
+    watch_logs(measuring, recorder, console, steady_ms());
     flush_console(console);
     // Said once the last line received before the loss has been taken.
     const DeviceLoss loss = device_loss(link);

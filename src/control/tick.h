@@ -3,7 +3,7 @@
 struct Console;
 struct Measuring;
 struct PlotPanels;
-struct SampleLogs;
+struct Recorder;
 struct SampleWindows;
 struct SerialLink;
 
@@ -13,10 +13,12 @@ inline constexpr double tick_budget_ms = 2.0;
 
 // The tick, run every millisecond. While measuring, takes every whole line
 // that waits, in order, until none is left or the budget is used: each one
-// is one sample, echoed, recorded and added to the plots' windows. While
-// not, drops what the device sends. Then writes what the console takes of
+// is one sample, echoed, handed to the logs' writer and added to the plots'
+// windows; while the writer's queue is full (a slow disk), lines wait in the
+// link. While not measuring, drops what the device sends. Says when the logs
+// fall behind the samples taken, and when they have caught up. Then writes what the console takes of
 // the echo and lets the window draw and paint the newest samples, at most
 // once per frame. A device that went away is said once the lines it sent
 // before are taken. True if it stopped on its budget with lines left.
-bool plot_data(Measuring& measuring, SerialLink& link, Console& console, SampleLogs& logs,
+bool plot_data(Measuring& measuring, SerialLink& link, Console& console, Recorder& recorder,
                SampleWindows& windows, PlotPanels& panels);

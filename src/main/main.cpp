@@ -9,6 +9,8 @@
 #include "main/standard_streams.h"
 #include "main/start_up.h"
 #include "recording/log_lock.h"
+#include "recording/recorder.h"
+#include "steady_ms.h"
 
 #include <QApplication>
 #include <QWidget>
@@ -22,12 +24,42 @@
 
 namespace {
 
+// Every sample taken goes into the logs before the end; a disk that takes
+// long is said, and a signal meanwhile ends at once, saying what was not
+// written. The signal's number then: the writer is still held up and is
+// left behind; 0 when everything was written.
+int write_what_is_left(Run& run)
+{
+    note_signals_while_ending();
+    const double began = steady_ms();
+    bool said = false;
+    while (!finish_recording(run.recorder, 10)) {
+        const LogsLag lag = logs_lag(run.recorder);
+        if (!said && steady_ms() - began > 1000.0) {
+            said = true;
+            say(run.console, "writing " + std::to_string(lag.waiting) + " samples to the logs before ending");
+        }
+        if (const int number = signal_came(0)) {
+            say(run.console, std::string(lag.oldest == lag.newest ? "sample " + std::to_string(lag.oldest) + " is"
+                                                                  : "samples " + std::to_string(lag.oldest) + " to "
+                                                                        + std::to_string(lag.newest) + " are")
+                                 + " not in the logs: the program was ended before they were written");
+            return number;
+        }
+        flush_console(run.console);
+    }
+    return 0;
+}
+
 // Says what is left to say and ends. A console that takes nothing more
 // must not hold up the end: if a writer thread is still held up by it, the
 // process ends without waiting for it.
 int finish(Run& run, int status)
 {
-    if (!end_console(run.console))
+    const int signal = write_what_is_left(run);
+    if (signal != 0)
+        status = 128 + signal;
+    if (!end_console(run.console) || signal != 0)
         std::_Exit(status);
     return status;
 }

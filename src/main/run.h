@@ -5,7 +5,7 @@
 #include "control/measuring.h"
 #include "display/plot_panels.h"
 #include "display/sample_windows.h"
-#include "recording/sample_logs.h"
+#include "recording/recorder.h"
 
 class QPushButton;
 class QTimer;
@@ -18,7 +18,7 @@ struct Run {
     Measuring measuring;
     SerialLink link;
     Console console;
-    SampleLogs logs;
+    Recorder recorder;
     SampleWindows windows;
     PlotPanels panels;
 

@@ -5,7 +5,7 @@
 #include "control/start_stop.h"
 #include "control/tick.h"
 #include "main/run.h"
-#include "recording/sample_logs.h"
+#include "recording/recorder.h"
 
 #include <QApplication>
 #include <QPushButton>
@@ -16,7 +16,7 @@ namespace {
 
 void tick(Run& run)
 {
-    const bool lines_left = plot_data(run.measuring, run.link, run.console, run.logs, run.windows, run.panels);
+    const bool lines_left = plot_data(run.measuring, run.link, run.console, run.recorder, run.windows, run.panels);
     // A late repeating timer waits a whole interval again; lines that are
     // left are taken at once instead, after the events that came meanwhile
     // (a click) are handled.
@@ -78,7 +78,8 @@ bool bring_up(Run& run, const PortSettings& settings)
     }
     // Only now: a wrong port, an unplugged device or an answer never given
     // leaves the last run's logs as they were.
-    empty_logs(run.logs, run.console.messages);
+    empty_logs(run.recorder.logs, run.console.messages);
+    start_recorder(run.recorder, run.console.messages);
     start_ticking(run);
     return true;
 }

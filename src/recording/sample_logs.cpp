@@ -3,7 +3,9 @@
 #include "console_out.h"
 #include "recording/format_value.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <string>
 
@@ -13,76 +15,131 @@
 
 namespace {
 
-// What appending one record came to.
-struct Appended {
-    int error = 0;         // why the record is not in the file, or 0
-    int cut_error = 0;     // why a half record could not be cut back off, or 0
-};
-
 // Ends a half record that could not be cut back off. Its bytes may well read
 // as a record (sample 2 = 0 for what was "2<TAB>0.5"), so it is marked as a
 // third field before its line feed: no reader takes it for a value.
 constexpr char cut_off_mark[] = "\t(cut off)\n";
 
-// Writes the whole record with one call. A short write (disk full, a file
-// size limit, a quota) is cut back off, so a reader never finds half a record
-// in the file; where that cannot be done either (an append-only file), the
-// half record is marked and ended before the next record, so no record ever
-// runs into it.
-Appended append_record(const char* path, const std::string& record, bool& half_record)
+// One log's part of a pass.
+struct LogPass {
+    int fd = -1;
+    off_t size_before = 0;
+    bool sized = false;
+    std::size_t first = 0;    // where its records start in the waiting samples
+    std::size_t written = 0;  // bytes of its batch that went in
+    int error = 0;            // why the log did not take its whole batch
+    int cut_error = 0;        // why a half record could not be cut back off
+};
+
+double axis_value(const Sample& sample, int axis)
 {
-    Appended result;
-    int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        result.error = errno;
-        return result;
+    return axis == 0 ? sample.x : axis == 1 ? sample.y : sample.z;
+}
+
+// The index of the first waiting sample numbered above `number`.
+std::size_t first_after(const std::deque<HandedSample>& waiting, SampleNumber number)
+{
+    const auto at = std::upper_bound(waiting.begin(), waiting.end(), number,
+                                     [](SampleNumber n, const HandedSample& s) { return n < s.number; });
+    return std::size_t(at - waiting.begin());
+}
+
+// "number<TAB>value\n" for each sample from `first` up to `last`, and where
+// each ends.
+void make_batch(SampleLogs& logs, int axis, std::size_t first, std::size_t last)
+{
+    std::string& batch = logs.batch[axis];
+    std::vector<std::size_t>& ends = logs.record_ends[axis];
+    batch.clear();
+    ends.clear();
+    for (std::size_t i = first; i < last; ++i) {
+        const HandedSample& handed = logs.waiting[i];
+        char digits[24];
+        const char* end = std::to_chars(digits, digits + sizeof digits, handed.number).ptr;
+        batch.append(digits, std::size_t(end - digits));
+        batch += '\t';
+        append_value(batch, axis_value(handed.sample, axis));
+        batch += '\n';
+        ends.push_back(batch.size());
+    }
+}
+
+// Opens the log and writes its batch. A short write says nothing of why; the
+// rest, written again, either goes in (a write cut short by a signal) or
+// says why.
+void write_batch(LogPass& pass, const char* path, const std::string& batch, bool& half_record)
+{
+    pass.fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (pass.fd < 0) {
+        pass.error = errno;
+        return;
     }
     if (half_record) {
         const ssize_t mark = static_cast<ssize_t>(sizeof cut_off_mark - 1);
-        if (::write(fd, cut_off_mark, std::size_t(mark)) != mark) {
-            result.error = errno != 0 ? errno : EIO;
-            ::close(fd);
-            return result;
+        errno = 0;
+        if (::write(pass.fd, cut_off_mark, std::size_t(mark)) != mark) {
+            pass.error = errno != 0 ? errno : EIO;
+            return;
         }
         half_record = false;
     }
     struct stat before {};
-    const bool sized = ::fstat(fd, &before) == 0;
-    ssize_t written = ::write(fd, record.data(), record.size());
-    if (written >= 0 && written < static_cast<ssize_t>(record.size())) {
-        // A short write says nothing of why; the rest of the record, written
-        // again, either goes in (a write cut short by a signal) or says why.
-        const std::size_t rest = record.size() - std::size_t(written);
-        const ssize_t again = ::write(fd, record.data() + written, rest);
-        if (again == static_cast<ssize_t>(rest))
-            written = static_cast<ssize_t>(record.size());
-        else
-            result.error = again < 0 ? errno : EIO;
-    } else if (written < 0) {
-        result.error = errno;
-    }
-    if (result.error != 0) {
-        if (written > 0 && (!sized || ::ftruncate(fd, before.st_size) != 0)) {
-            result.cut_error = sized ? errno : EIO;
-            half_record = true;
+    pass.sized = ::fstat(pass.fd, &before) == 0;
+    pass.size_before = before.st_size;
+    while (pass.written < batch.size()) {
+        const ssize_t n = ::write(pass.fd, batch.data() + pass.written, batch.size() - pass.written);
+        if (n > 0) {
+            pass.written += std::size_t(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            pass.error = n < 0 ? errno : EIO;
+            break;
         }
     }
-    if (::close(fd) != 0 && result.error == 0)
-        result.error = errno;
-    return result;
 }
 
-void note_result(SampleLogs& logs, int axis, int error, SampleNumber number, ConsoleOut& messages)
+// Cuts the log back to its first `keep` bytes of this pass. False, with the
+// reason in cut_error, where that cannot be done (an append-only file).
+bool cut_back(LogPass& pass, std::size_t keep)
 {
-    const char* name = log_file_names[axis];
-    if (error != 0 && !logs.failing[axis]) {
-        logs.failing[axis] = true;
-        add_line(messages, std::string("cannot write ") + name + ": " + std::strerror(error)
-                               + " (samples are still echoed on the console)");
-    } else if (error == 0 && logs.failing[axis]) {
-        logs.failing[axis] = false;
-        add_line(messages, std::string("writing ") + name + " again from sample " + std::to_string(number));
+    if (pass.written <= keep)
+        return true;
+    if (pass.sized && ::ftruncate(pass.fd, pass.size_before + off_t(keep)) == 0) {
+        pass.written = keep;
+        return true;
     }
+    pass.cut_error = pass.sized ? errno : EIO;
+    return false;
+}
+
+void say(ConsoleOut& messages, const std::string& text)
+{
+    add_line(messages, text);
+}
+
+void note_start_of_fault(SampleLogs& logs, int axis, int error, ConsoleOut& messages)
+{
+    if (error == 0 || logs.failing[axis])
+        return;
+    logs.failing[axis] = true;
+    say(messages, std::string("cannot write ") + log_file_names[axis] + ": " + std::strerror(error)
+                      + " (samples are still echoed on the console)");
+}
+
+std::string samples_between(SampleNumber first, SampleNumber last)
+{
+    return first == last ? "sample " + std::to_string(first) + " is"
+                         : "samples " + std::to_string(first) + " to " + std::to_string(last) + " are";
+}
+
+void give_up_oldest(SampleLogs& logs, ConsoleOut& messages, std::size_t count, const std::string& why)
+{
+    if (count == 0)
+        return;
+    say(messages, samples_between(logs.waiting.front().number, logs.waiting[count - 1].number)
+                      + " not in the logs: " + why);
+    logs.waiting.erase(logs.waiting.begin(), logs.waiting.begin() + std::ptrdiff_t(count));
 }
 
 }
@@ -91,29 +148,80 @@ void empty_logs(SampleLogs& logs, ConsoleOut& messages)
 {
     for (int axis = 0; axis < 3; ++axis) {
         int fd = ::open(log_file_names[axis], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        int error = fd < 0 ? errno : 0;
+        const int error = fd < 0 ? errno : 0;
         if (fd >= 0)
             ::close(fd);
-        note_result(logs, axis, error, 1, messages);
+        note_start_of_fault(logs, axis, error, messages);
     }
 }
 
-void record_sample(SampleLogs& logs, const Sample& sample, SampleNumber number, ConsoleOut& messages)
+void write_pass(SampleLogs& logs, ConsoleOut& messages, std::size_t limit)
 {
-    const double values[3] = {sample.x, sample.y, sample.z};
-    const std::string prefix = std::to_string(number) + '\t';
-    std::string record;
+    if (logs.waiting.empty())
+        return;
+    const std::size_t last = std::min(limit, logs.waiting.size());
+    LogPass pass[3];
+    SampleNumber whole[3];
     for (int axis = 0; axis < 3; ++axis) {
-        record = prefix;
-        append_value(record, values[axis]);
-        record += '\n';
-        const Appended result = append_record(log_file_names[axis], record, logs.half_record[axis]);
-        if (result.cut_error != 0 && !logs.said_half_record[axis]) {
-            logs.said_half_record[axis] = true;
-            add_line(messages, std::string("cannot remove half a record from ") + log_file_names[axis] + ": "
-                                   + std::strerror(result.cut_error)
-                                   + " (it is marked \"(cut off)\" and ended before the next record)");
-        }
-        note_result(logs, axis, result.error, number, messages);
+        pass[axis].first = std::min(first_after(logs.waiting, logs.written[axis]), last);
+        make_batch(logs, axis, pass[axis].first, last);
+        write_batch(pass[axis], log_file_names[axis], logs.batch[axis], logs.half_record[axis]);
+        const std::vector<std::size_t>& ends = logs.record_ends[axis];
+        const std::size_t records = std::size_t(std::upper_bound(ends.begin(), ends.end(), pass[axis].written)
+                                                - ends.begin());
+        whole[axis] = records > 0 ? logs.waiting[pass[axis].first + records - 1].number : logs.written[axis];
     }
+
+    // What all three logs hold; the rest is cut back off and waits.
+    const SampleNumber common = std::min({whole[0], whole[1], whole[2]});
+    const std::size_t common_end = first_after(logs.waiting, common);
+    for (int axis = 0; axis < 3; ++axis) {
+        LogPass& log = pass[axis];
+        const std::size_t kept = common_end > log.first ? common_end - log.first : 0;
+        const std::size_t keep = kept > 0 ? logs.record_ends[axis][kept - 1] : 0;
+        if (log.fd >= 0 && cut_back(log, keep)) {
+            logs.written[axis] = std::max(logs.written[axis], common);
+        } else {
+            // The log keeps what went in; a record cut in two is marked.
+            logs.written[axis] = whole[axis];
+            const std::vector<std::size_t>& ends = logs.record_ends[axis];
+            if (log.written > 0 && !std::binary_search(ends.begin(), ends.end(), log.written))
+                logs.half_record[axis] = true;
+        }
+        if (log.fd >= 0 && ::close(log.fd) != 0 && log.error == 0)
+            log.error = errno;
+    }
+
+    const SampleNumber newest = logs.waiting[last - 1].number;
+    logs.fault = 0;
+    for (int axis = 0; axis < 3 && logs.fault == 0; ++axis)
+        logs.fault = pass[axis].error;
+    const bool whole_pass = logs.fault == 0 && common == newest;
+    for (int axis = 0; axis < 3; ++axis) {
+        if (pass[axis].cut_error != 0 && logs.half_record[axis] && !logs.said_half_record[axis]) {
+            logs.said_half_record[axis] = true;
+            say(messages, std::string("cannot remove half a record from ") + log_file_names[axis] + ": "
+                              + std::strerror(pass[axis].cut_error)
+                              + " (it is marked \"(cut off)\" and ended before the next record)");
+        }
+        note_start_of_fault(logs, axis, pass[axis].error, messages);
+        if (whole_pass && logs.failing[axis] && pass[axis].first < last) {
+            logs.failing[axis] = false;
+            say(messages, std::string("writing ") + log_file_names[axis] + " again from sample "
+                              + std::to_string(logs.waiting[pass[axis].first].number));
+        }
+    }
+    const SampleNumber in_all = std::min({logs.written[0], logs.written[1], logs.written[2]});
+    logs.waiting.erase(logs.waiting.begin(), logs.waiting.begin() + std::ptrdiff_t(first_after(logs.waiting, in_all)));
+}
+
+void give_up_past_bound(SampleLogs& logs, ConsoleOut& messages)
+{
+    if (logs.fault != 0 && logs.waiting.size() > logs.bound)
+        give_up_oldest(logs, messages, logs.waiting.size() - logs.bound, std::strerror(logs.fault));
+}
+
+void give_up_waiting(SampleLogs& logs, ConsoleOut& messages, const std::string& why)
+{
+    give_up_oldest(logs, messages, logs.waiting.size(), why);
 }

@@ -2,26 +2,67 @@
 
 #include "sample.h"
 
+#include <cstddef>
+#include <deque>
+#include <string>
+#include <vector>
+
 struct ConsoleOut;
 
 // The three per-axis logs in the working directory, in the order X, Y, Z.
 inline constexpr const char* log_file_names[3] = {"data_x.txt", "data_y.txt", "data_z.txt"};
 
-// Which logs are failing now, so a lasting fault is reported once, when it
-// starts, and once more when writing works again.
+// A sample handed to the logs, and when.
+struct HandedSample {
+    SampleNumber number = 0;
+    Sample sample;
+    double handed_ms = 0;
+};
+
+// Samples held for the logs at most (64 MiB of them, minutes at the
+// sensor's full rate): past this, a slow disk holds back the taking of lines,
+// and a disk that cannot be written gives up the oldest.
+inline constexpr std::size_t max_waiting_samples = 64 * 1024 * 1024 / sizeof(HandedSample);
+
+// The logs as their writer keeps them: the samples waiting to go in, and
+// what each log holds.
 struct SampleLogs {
+    std::deque<HandedSample> waiting;   // not yet in all three logs, oldest first
+    SampleNumber written[3] = {0, 0, 0};  // the newest sample whose record is whole in each log
+    // A record goes into all three logs or into none: why the last pass did
+    // not go in whole (an errno), or 0.
+    int fault = 0;
+    // Which logs are failing now, so a lasting fault is reported once, when it
+    // starts, and once more when a whole pass went in again.
     bool failing[3] = {false, false, false};
     // Half a record was left that could not be cut back off: it is marked
     // and ended before the next record, and said once.
     bool half_record[3] = {false, false, false};
     bool said_half_record[3] = {false, false, false};
+    bool echo_lost = false;  // the console no longer carries every sample
+    std::size_t bound = max_waiting_samples;
+    // Made anew for every pass; kept to spare the allocations.
+    std::string batch[3];
+    std::vector<std::size_t> record_ends[3];
 };
 
 // Creates the three logs, or truncates them if they exist.
 void empty_logs(SampleLogs& logs, ConsoleOut& messages);
 
-// Appends "number<TAB>value\n" to each log, opening and closing each file,
-// so every record is in the file when this returns: another program reading
-// the logs sees it, and it outlives a crash of this program. It is not
-// synced, so a crash of the machine may still lose it.
-void record_sample(SampleLogs& logs, const Sample& sample, SampleNumber number, ConsoleOut& messages);
+// Writes the first `limit` samples waiting into the logs, with one open, append and close
+// per log, so another program reading the logs sees each record as soon as
+// its pass is done, a log removed meanwhile is created again with the
+// numbering carried on, and nothing waits in the program at the end. A
+// record goes into all three logs or into none: when one log cannot take the
+// pass (a full disk, a file size limit, a directory in its place), the
+// others are cut back to their last record that all three hold, and the
+// rest waits for the next pass. Faults are said once when they start, and
+// once more when a whole pass went in again.
+void write_pass(SampleLogs& logs, ConsoleOut& messages, std::size_t limit = max_waiting_samples);
+
+// While the logs cannot be written: past the bound, the oldest waiting
+// samples are given up, in all three logs alike, and said by their numbers.
+void give_up_past_bound(SampleLogs& logs, ConsoleOut& messages);
+
+// Gives up every waiting sample, saying which and why (a sentence).
+void give_up_waiting(SampleLogs& logs, ConsoleOut& messages, const std::string& why);

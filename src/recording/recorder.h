@@ -1,0 +1,62 @@
+#pragma once
+
+#include "recording/sample_logs.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <thread>
+
+struct ConsoleOut;
+
+// The logs' writer, a thread of its own: the event thread hands each sample
+// over and goes on, so a slow or stalled disk holds up only the logs, never
+// the port, the echo, the plots or a click. Only this part's functions touch
+// the lock, the queue and the thread.
+struct Recorder {
+    SampleLogs logs;  // the writer thread's alone once it has started
+    ConsoleOut* messages = nullptr;
+
+    std::mutex lock;
+    std::condition_variable wake;
+    std::vector<HandedSample> queue;  // handed over, not yet taken by the writer
+    std::size_t held = 0;             // samples the writer holds (waiting for the logs)
+    SampleNumber oldest_held = 0;     // the oldest of them, the newest, and when the
+    SampleNumber newest_held = 0;     // oldest was handed over
+    double oldest_held_ms = 0;
+    bool failing = false;             // the last pass did not go in whole
+    bool closing = false;
+    bool ended = false;               // the writer has written all it will
+    std::thread writer;
+
+    Recorder() = default;
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+    ~Recorder();
+};
+
+// Starts the writer; messages (faults, samples given up) go to `messages`.
+void start_recorder(Recorder& recorder, ConsoleOut& messages);
+
+// Whether another sample may be handed over now. False while the disk is
+// slow and the samples waiting reach the bound: lines then wait in the
+// link instead. While the logs cannot be written at all, always true: the
+// oldest waiting are given up instead.
+bool recorder_has_room(Recorder& recorder);
+
+// Hands a sample over to be written under its number; returns at once.
+void record_sample(Recorder& recorder, const Sample& sample, SampleNumber number, double now_ms);
+
+// The samples handed over and not yet in the logs.
+struct LogsLag {
+    std::size_t waiting = 0;
+    SampleNumber oldest = 0;   // the oldest of them, and the newest
+    SampleNumber newest = 0;
+    double oldest_ms = 0;      // when the oldest was handed over
+};
+LogsLag logs_lag(Recorder& recorder);
+
+// No more samples will come: the writer ends once everything is written (or,
+// while the logs cannot be written, given up and said). Waits at most
+// wait_ms; true when the writer has ended.
+bool finish_recording(Recorder& recorder, int wait_ms);

@@ -1,0 +1,218 @@
+// The logs on a share that stalls, against the real program in a real
+// window under Xvfb. The share is a pass-through file system in user space
+// (stall-fs, STALL_FS) whose every operation is held while a file outside it
+// exists: what an NFS or SMB server that hiccups does to its clients.
+#include "desktop_session.h"
+
+#include <QFile>
+#include <QTimer>
+#include <QtTest>
+
+#include <signal.h>
+#include <unistd.h>
+
+namespace {
+
+struct Share {
+    QTemporaryDir backing;
+    QTemporaryDir mount_point;
+    QTemporaryDir control;
+    QProcess fs;
+    QString hold;
+    bool mounted = false;
+};
+
+bool is_mounted(const QString& path)
+{
+    QFile mounts("/proc/self/mounts");
+    return mounts.open(QIODevice::ReadOnly) && mounts.readAll().contains(" " + path.toLocal8Bit() + " ");
+}
+
+// Mounts the share; a reason to skip if this machine cannot.
+QString mount_share(Share& share)
+{
+    const QString program = qEnvironmentVariable("STALL_FS");
+    if (program.isEmpty())
+        return "stall-fs was not built (libfuse3 is not installed)";
+    if (!QFileInfo::exists("/dev/fuse"))
+        return "this machine has no /dev/fuse";
+    share.hold = share.control.filePath("hold");
+    share.fs.start(program, {share.backing.path(), share.mount_point.path(), "--hold-while", share.hold});
+    if (!share.fs.waitForStarted(deadline_ms)
+        || !wait_until([&] { return is_mounted(share.mount_point.path()) || share.fs.state() != QProcess::Running; })
+        || !is_mounted(share.mount_point.path()))
+        return "stall-fs could not mount here: " + QString::fromLocal8Bit(share.fs.readAllStandardError()).trimmed();
+    share.mounted = true;
+    return {};
+}
+
+void unmount_share(Share& share)
+{
+    QFile::remove(share.hold);
+    if (share.mounted)
+        QProcess::execute("fusermount3", {"-u", share.mount_point.path()});
+    share.fs.waitForFinished(deadline_ms);
+}
+
+void stall(Share& share, bool on)
+{
+    if (on) {
+        QFile hold(share.hold);
+        hold.open(QIODevice::WriteOnly);
+    } else {
+        QFile::remove(share.hold);
+    }
+}
+
+// The device: numbered lines "k 0.5 -1", five every 10 ms (500 a second).
+struct Stream {
+    const PseudoTerminal& device;
+    int sent = 0;
+    QTimer timer;
+    explicit Stream(const PseudoTerminal& device_) : device(device_)
+    {
+        QObject::connect(&timer, &QTimer::timeout, [this] {
+            std::string lines;
+            for (int k = 0; k < 5; ++k)
+                lines += std::to_string(++sent) + " 0.5 -1\n";
+            write_bytes(device, lines);
+        });
+        timer.start(10);
+    }
+};
+
+}
+
+class TestSlowDisk : public QObject {
+    Q_OBJECT
+    Share share;
+    PseudoTerminal device;
+    Program* app = nullptr;
+    QDir logs;  // the share's files, read beside it, not through it
+
+    int logged() { return records(logs, "data_x.txt"); }
+    bool said(const QString& start)
+    {
+        for (const QString& line : messages(*app))
+            if (line.startsWith(start))
+                return true;
+        return false;
+    }
+
+private slots:
+    void init();
+    void cleanup();
+    void a_stall_during_a_stream_holds_up_only_the_logs();
+    void the_end_waits_for_the_share_data();
+    void the_end_waits_for_the_share();
+};
+
+void TestSlowDisk::init()
+{
+    const QString why_not = mount_share(share);
+    if (!why_not.isEmpty())
+        QSKIP(qPrintable(why_not));
+    logs = QDir(share.backing.path());
+    device = open_pseudo_terminal();
+    app = new Program;
+    start_program(*app, share.mount_point.path(), QByteArray::fromStdString(device.path) + "\n115200\n");
+    QVERIFY(wait_for_window(*app, &device));
+    QVERIFY(start_measuring(*app, device));
+}
+
+void TestSlowDisk::cleanup()
+{
+    stall(share, false);
+    if (app) {
+        if (app->process.state() == QProcess::Running) {
+            app->process.kill();
+            app->process.waitForFinished(deadline_ms);
+        }
+        delete app;
+        app = nullptr;
+    }
+    close_pseudo_terminal(device);
+    unmount_share(share);
+}
+
+// A share that held every operation for 3 s used to stop everything: no
+// sample taken, the plots frozen, the port not read, the device held back.
+void TestSlowDisk::a_stall_during_a_stream_holds_up_only_the_logs()
+{
+    Stream stream(device);
+    QVERIFY(wait_until([&] { return logged() >= 200; }));
+    stall(share, true);
+    QTest::qWait(50);  // a pass under way when the stall came may finish
+    const int logged_at_stall = logged();
+    const int echoed_at_stall = int(samples(*app).size());
+
+    // Echoed through the stall; the logs are said to fall behind.
+    QVERIFY(wait_until([&] { return samples(*app).size() >= echoed_at_stall + 500; }));
+    QVERIFY(wait_until([&] { return said("the logs fall behind: "); }));
+    // Stop is answered while the share still holds.
+    click_stop(*app);
+    QVERIFY(wait_for_quiet_echo(*app, 1000));
+    stream.timer.stop();
+    QCOMPARE(logged(), logged_at_stall);
+
+    stall(share, false);
+    const int echoed = int(samples(*app).size());
+    QVERIFY(wait_until([&] { return logged() == echoed; }));
+    QVERIFY(wait_until([&] { return said("the logs have caught up"); }));
+    QVERIFY(close_window(*app));
+    QCOMPARE(app->process.exitCode(), 0);
+    check_logs_match_echo(*app, logs.path());
+}
+
+void TestSlowDisk::the_end_waits_for_the_share_data()
+{
+    QTest::addColumn<bool>("second_signal");
+    QTest::newRow("SIGTERM: everything written once the share goes on") << false;
+    QTest::newRow("a second SIGTERM: ends at once, saying what is not written") << true;
+}
+
+void TestSlowDisk::the_end_waits_for_the_share()
+{
+    QFETCH(bool, second_signal);
+    Stream stream(device);
+    QVERIFY(wait_until([&] { return logged() >= 200; }));
+    stall(share, true);
+    const int echoed_at_stall = int(samples(*app).size());
+    QVERIFY(wait_until([&] { return samples(*app).size() >= echoed_at_stall + 200; }));
+    stream.timer.stop();
+    QVERIFY(wait_for_quiet_echo(*app, 300));
+    const int echoed = int(samples(*app).size());
+
+    ::kill(pid_t(app->process.processId()), SIGTERM);
+    QVERIFY(wait_until([&] { return said("writing "); }));
+    QVERIFY2(QRegularExpression("^writing [0-9]+ samples to the logs before ending$")
+                 .match(messages(*app).filter("writing ").first()).hasMatch(),
+             qPrintable(messages(*app).join('\n')));
+    QCOMPARE(app->process.state(), QProcess::Running);
+    if (second_signal) {
+        // Said at once; the process itself is gone once the share answers
+        // the operation its writer waits in (a close on a stalled share
+        // cannot be broken off, as on a hard NFS mount).
+        ::kill(pid_t(app->process.processId()), SIGTERM);
+        QVERIFY(wait_until([&] { return said("samples "); }));
+        stall(share, false);
+        QVERIFY(app->process.waitForFinished(deadline_ms));
+        QCOMPARE(app->process.exitCode(), 128 + SIGTERM);
+        const QStringList lost = messages(*app).filter(" not in the logs: ");
+        QCOMPARE(lost.size(), 1);
+        QVERIFY2(QRegularExpression(QString("^samples [0-9]+ to %1 are not in the logs: the program was ended before"
+                                            " they were written$").arg(echoed))
+                     .match(lost.first()).hasMatch(),
+                 qPrintable(lost.first()));
+        return;
+    }
+    stall(share, false);
+    QVERIFY(app->process.waitForFinished(deadline_ms));
+    QCOMPARE(app->process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app->process.exitCode(), 0);
+    QCOMPARE(logged(), echoed);
+    check_logs_match_echo(*app, logs.path());
+}
+
+QTEST_MAIN(TestSlowDisk)
+#include "tst_slow_disk.moc"

@@ -1,0 +1,290 @@
+// stall-fs: a pass-through file system in user space that stands in for a
+// network share (NFS, SMB, sshfs), a synced folder or a slow USB stick:
+// every file operation goes through this process, as through a server, and
+// all of them can be held for a while on request.
+//
+//   stall-fs BACKING MOUNTPOINT [--hold-while PATH] [--delay-us N] [-- FUSE options]
+//
+// Every operation waits while PATH exists (create it to stall the share,
+// remove it to let it go on), and each takes at least N microseconds. Runs
+// in the foreground until unmounted (fusermount3 -u MOUNTPOINT) or ended.
+#define FUSE_USE_VERSION 35
+
+#include <fuse3/fuse.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+namespace {
+
+std::string backing;
+std::string hold_path;
+long delay_us = 0;
+
+std::string real(const char* path)
+{
+    return backing + path;
+}
+
+// Every operation comes through here first.
+void pass()
+{
+    if (!hold_path.empty()) {
+        while (::access(hold_path.c_str(), F_OK) == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (delay_us > 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
+}
+
+int result(int r)
+{
+    return r < 0 ? -errno : r;
+}
+
+int fs_getattr(const char* path, struct stat* st, fuse_file_info* fi)
+{
+    pass();
+    return result(fi ? ::fstat(int(fi->fh), st) : ::lstat(real(path).c_str(), st));
+}
+
+int fs_access(const char* path, int mask)
+{
+    pass();
+    return result(::access(real(path).c_str(), mask));
+}
+
+int fs_readdir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info*, fuse_readdir_flags)
+{
+    pass();
+    DIR* dir = ::opendir(real(path).c_str());
+    if (!dir)
+        return -errno;
+    while (dirent* entry = ::readdir(dir)) {
+        struct stat st {};
+        st.st_ino = entry->d_ino;
+        st.st_mode = mode_t(entry->d_type) << 12;
+        if (fill(buffer, entry->d_name, &st, 0, fuse_fill_dir_flags(0)) != 0)
+            break;
+    }
+    ::closedir(dir);
+    return 0;
+}
+
+int fs_mknod(const char* path, mode_t mode, dev_t rdev)
+{
+    pass();
+    return result(S_ISFIFO(mode) ? ::mkfifo(real(path).c_str(), mode) : ::mknod(real(path).c_str(), mode, rdev));
+}
+
+int fs_mkdir(const char* path, mode_t mode)
+{
+    pass();
+    return result(::mkdir(real(path).c_str(), mode));
+}
+
+int fs_unlink(const char* path)
+{
+    pass();
+    return result(::unlink(real(path).c_str()));
+}
+
+int fs_rmdir(const char* path)
+{
+    pass();
+    return result(::rmdir(real(path).c_str()));
+}
+
+int fs_symlink(const char* target, const char* path)
+{
+    pass();
+    return result(::symlink(target, real(path).c_str()));
+}
+
+int fs_readlink(const char* path, char* buffer, size_t size)
+{
+    pass();
+    const ssize_t n = ::readlink(real(path).c_str(), buffer, size - 1);
+    if (n < 0)
+        return -errno;
+    buffer[n] = '\0';
+    return 0;
+}
+
+int fs_rename(const char* from, const char* to, unsigned int flags)
+{
+    pass();
+    if (flags != 0)
+        return -EINVAL;
+    return result(::rename(real(from).c_str(), real(to).c_str()));
+}
+
+int fs_chmod(const char* path, mode_t mode, fuse_file_info* fi)
+{
+    pass();
+    return result(fi ? ::fchmod(int(fi->fh), mode) : ::chmod(real(path).c_str(), mode));
+}
+
+int fs_chown(const char* path, uid_t uid, gid_t gid, fuse_file_info* fi)
+{
+    pass();
+    return result(fi ? ::fchown(int(fi->fh), uid, gid) : ::lchown(real(path).c_str(), uid, gid));
+}
+
+int fs_truncate(const char* path, off_t size, fuse_file_info* fi)
+{
+    pass();
+    return result(fi ? ::ftruncate(int(fi->fh), size) : ::truncate(real(path).c_str(), size));
+}
+
+int fs_utimens(const char* path, const timespec times[2], fuse_file_info* fi)
+{
+    pass();
+    return result(fi ? ::futimens(int(fi->fh), times) : ::utimensat(AT_FDCWD, real(path).c_str(), times, AT_SYMLINK_NOFOLLOW));
+}
+
+int fs_create(const char* path, mode_t mode, fuse_file_info* fi)
+{
+    pass();
+    const int fd = ::open(real(path).c_str(), fi->flags, mode);
+    if (fd < 0)
+        return -errno;
+    fi->fh = uint64_t(fd);
+    return 0;
+}
+
+int fs_open(const char* path, fuse_file_info* fi)
+{
+    pass();
+    const int fd = ::open(real(path).c_str(), fi->flags);
+    if (fd < 0)
+        return -errno;
+    fi->fh = uint64_t(fd);
+    return 0;
+}
+
+int fs_read(const char*, char* buffer, size_t size, off_t offset, fuse_file_info* fi)
+{
+    pass();
+    return result(int(::pread(int(fi->fh), buffer, size, offset)));
+}
+
+int fs_write(const char*, const char* buffer, size_t size, off_t offset, fuse_file_info* fi)
+{
+    pass();
+    // An appending writer's records go at the end of the file as the server
+    // sees it, whatever size the kernel had cached.
+    if (fi->flags & O_APPEND)
+        return result(int(::write(int(fi->fh), buffer, size)));
+    return result(int(::pwrite(int(fi->fh), buffer, size, offset)));
+}
+
+int fs_statfs(const char* path, struct statvfs* st)
+{
+    pass();
+    return result(::statvfs(real(path).c_str(), st));
+}
+
+int fs_flush(const char*, fuse_file_info*)
+{
+    pass();
+    return 0;
+}
+
+int fs_release(const char*, fuse_file_info* fi)
+{
+    pass();
+    ::close(int(fi->fh));
+    return 0;
+}
+
+int fs_fsync(const char*, int datasync, fuse_file_info* fi)
+{
+    pass();
+    return result(datasync ? ::fdatasync(int(fi->fh)) : ::fsync(int(fi->fh)));
+}
+
+void* fs_init(fuse_conn_info*, fuse_config* config)
+{
+    config->use_ino = 1;
+    return nullptr;
+}
+
+int usage(const char* why)
+{
+    std::fprintf(stderr, "stall-fs: %s\nusage: stall-fs BACKING MOUNTPOINT [--hold-while PATH] [--delay-us N]"
+                         " [-- FUSE options]\n", why);
+    return 2;
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> places;
+    std::vector<char*> fuse_arguments{argv[0], const_cast<char*>("-f")};
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--hold-while" && i + 1 < argc) {
+            hold_path = argv[++i];
+        } else if (argument == "--delay-us" && i + 1 < argc) {
+            char* end = nullptr;
+            delay_us = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || delay_us < 0 || delay_us > 10000000)
+                return usage("--delay-us takes a whole number of microseconds up to 10000000");
+        } else if (argument == "--") {
+            for (++i; i < argc; ++i)
+                fuse_arguments.push_back(argv[i]);
+        } else if (!argument.empty() && argument[0] == '-') {
+            return usage(("unknown option " + argument).c_str());
+        } else {
+            places.push_back(argument);
+        }
+    }
+    if (places.size() != 2)
+        return usage("give the backing folder and the mount point");
+    char* resolved = ::realpath(places[0].c_str(), nullptr);
+    if (!resolved)
+        return usage(("no such folder: " + places[0]).c_str());
+    backing = resolved;
+    std::free(resolved);
+    fuse_arguments.push_back(const_cast<char*>(places[1].c_str()));
+
+    fuse_operations operations {};
+    operations.getattr = fs_getattr;
+    operations.readlink = fs_readlink;
+    operations.mknod = fs_mknod;
+    operations.mkdir = fs_mkdir;
+    operations.unlink = fs_unlink;
+    operations.rmdir = fs_rmdir;
+    operations.symlink = fs_symlink;
+    operations.rename = fs_rename;
+    operations.chmod = fs_chmod;
+    operations.chown = fs_chown;
+    operations.truncate = fs_truncate;
+    operations.open = fs_open;
+    operations.read = fs_read;
+    operations.write = fs_write;
+    operations.statfs = fs_statfs;
+    operations.flush = fs_flush;
+    operations.release = fs_release;
+    operations.fsync = fs_fsync;
+    operations.readdir = fs_readdir;
+    operations.init = fs_init;
+    operations.access = fs_access;
+    operations.create = fs_create;
+    operations.utimens = fs_utimens;
+    return fuse_main(int(fuse_arguments.size()), fuse_arguments.data(), &operations, nullptr);
+}
