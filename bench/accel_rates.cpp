@@ -552,7 +552,11 @@ void stall_on_share(Share& share)
     }
     share.stall(false);
     const auto released = Clock::now();
-    run_events_until([&] { return logs_lag(bench.run.recorder).waiting == 0; }, 60000);
+    const SampleNumber taken_at_release = bench.run.windows.plotno;
+    run_events_until([&] {
+        const LogsLag lag = logs_lag(bench.run.recorder);
+        return lag.waiting == 0 || lag.oldest > taken_at_release;
+    }, 60000);
     const double catch_up = seconds_since(released);
     run_events_until([&] {
         report += sim.readAllStandardError();
@@ -560,7 +564,7 @@ void stall_on_share(Share& share)
     }, 60000);
     run_events_until([&] { return bench.run.windows.plotno >= count && logs_lag(bench.run.recorder).waiting == 0; },
                      60000);
-    row("the share stalled for 3 s: the logs caught up after it ended",
+    row("the share stalled for 3 s: every sample taken by its end was in the logs after",
         QString("%1 s; %2 sent, %3 recorded in each log (%4)")
             .arg(catch_up, 0, 'f', 2).arg(count).arg(lines_in("data_x.txt")).arg(check_every_line(count)));
     row("the share stalled for 3 s: the device's own report (1 line = 0.25 ms at 4000 lines/s)",

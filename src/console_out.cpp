@@ -3,8 +3,13 @@
 #include "console_out_native.h"
 
 #include <cerrno>
+#include <chrono>
 
 namespace {
+
+// Batches follow each other at most this often: a few hundred wake-ups a
+// second rather than one for every tick.
+constexpr auto batch_gap = std::chrono::milliseconds(5);
 
 // The writer thread: everything pending, one batch at a time, until closed
 // with nothing left or writing fails.
@@ -13,7 +18,9 @@ void write_on_thread(ConsoleOut& out)
     std::unique_lock<std::mutex> held(out.lock);
     std::string batch;
     for (;;) {
+        out.idle = true;
         out.wake.wait(held, [&] { return out.closing || !out.pending.empty(); });
+        out.idle = false;
         if (out.pending.empty())
             return;
         batch.swap(out.pending);
@@ -41,6 +48,7 @@ void write_on_thread(ConsoleOut& out)
             return;
         }
         out.wake.notify_all();
+        out.wake.wait_for(held, batch_gap, [&] { return out.closing; });
     }
 }
 
@@ -112,6 +120,7 @@ bool add_lines(ConsoleOut& out, std::string_view lines, long long count)
         out.dropped += count;
         return false;
     }
+    const bool was_empty = out.pending.empty();
     out.pending.append(lines);
     if (out.way == OutWay::stream) {
         // A stream takes everything at once: written here, in order.
@@ -120,7 +129,7 @@ bool add_lines(ConsoleOut& out, std::string_view lines, long long count)
         out.failure = out.stream->good() ? 0 : EPIPE;
         out.pending.clear();
     }
-    if (out.way == OutWay::writer_thread)
+    if (out.way == OutWay::writer_thread && was_empty && out.idle)
         out.wake.notify_all();
     return true;
 }
@@ -141,7 +150,6 @@ OutNews write_pending(ConsoleOut& out)
     case OutWay::stream:
         break;
     case OutWay::writer_thread:
-        out.wake.notify_all();
         break;
     default:
         write_without_waiting(out);

@@ -37,6 +37,7 @@ struct ConsoleOut {
     std::thread writer;
     std::condition_variable wake;
     std::size_t in_flight = 0;       // bytes taken from pending and being written
+    bool idle = false;               // waiting for lines: an added line wakes it
     bool closing = false;
 
     ConsoleOut() = default;
@@ -71,8 +72,8 @@ struct OutNews {
     long long caught_up = 0;  // it took everything again after this many lines were dropped
 };
 
-// Writes what the stream takes now and returns at once; with a writer
-// thread, wakes it. Each failure and each catching up is told once.
+// Writes what the stream takes now and returns at once (a writer thread
+// writes on its own). Each failure and each catching up is told once.
 OutNews write_pending(ConsoleOut& out);
 
 // The stream's last line is cut and its rest still waits: a line on another

@@ -10,7 +10,7 @@ namespace {
 // Passes come at most this often while samples stream in: another program
 // reading the logs still sees each record within milliseconds, and the
 // files are opened a few hundred times a second, not thousands.
-constexpr auto pass_gap = std::chrono::milliseconds(3);
+constexpr auto pass_gap = std::chrono::milliseconds(5);
 // A pass that failed (a full disk) is tried again this often, with a few
 // samples only, until one goes in.
 constexpr auto retry_gap = std::chrono::milliseconds(100);
@@ -37,10 +37,13 @@ void write_on_thread(Recorder& recorder)
     for (;;) {
         if (logs.fault != 0 && !recorder.closing)
             recorder.wake.wait_until(held, began + retry_gap, [&] { return recorder.closing; });
-        else
+        else {
+            recorder.idle = true;
             recorder.wake.wait(held, [&] {
                 return recorder.closing || !recorder.queue.empty() || !logs.waiting.empty();
             });
+            recorder.idle = false;
+        }
         if (recorder.queue.empty() && logs.waiting.empty() && recorder.closing)
             break;
         began = std::chrono::steady_clock::now();
@@ -94,7 +97,7 @@ void record_sample(Recorder& recorder, const Sample& sample, SampleNumber number
 {
     std::lock_guard<std::mutex> held(recorder.lock);
     recorder.queue.push_back({number, sample, now_ms});
-    if (recorder.queue.size() == 1)
+    if (recorder.idle)
         recorder.wake.notify_all();
 }
 

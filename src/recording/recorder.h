@@ -25,6 +25,7 @@ struct Recorder {
     SampleNumber newest_held = 0;     // oldest was handed over
     double oldest_held_ms = 0;
     bool failing = false;             // the last pass did not go in whole
+    bool idle = false;                // the writer waits for samples: a sample wakes it
     bool closing = false;
     bool ended = false;               // the writer has written all it will
     std::thread writer;
