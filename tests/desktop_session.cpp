@@ -107,13 +107,14 @@ QStringList samples(Program& program)
 {
     pump(program);
     QStringList lines = lines_of(program.out);
-    // Two dialogue lines, then the first sample follows the last prompt.
-    if (lines.size() < 3)
-        return {};
-    lines = lines.mid(2);
-    if (lines.first().startsWith("Baud Rate:"))
-        lines.first().remove(0, int(qstrlen("Baud Rate:")));
-    lines.removeAll(QString());
+    // The dialogue, if any, ends with the last "Baud Rate:" prompt, on a line
+    // of its own as the answers are piped in.
+    if (!lines.isEmpty() && lines.first().startsWith("Enter your COM port number")) {
+        const qsizetype last_prompt = lines.lastIndexOf("Baud Rate:");
+        if (last_prompt < 0)
+            return {};
+        lines = lines.mid(last_prompt + 1);
+    }
     return lines;
 }
 
@@ -121,7 +122,12 @@ QStringList messages(Program& program)
 {
     pump(program);
     QStringList lines = lines_of(program.err);
-    lines.removeIf([](const QString& line) { return line.startsWith("QStandardPaths"); });
+    // Qt's own note, and the note that a sample is off the plots' scale:
+    // numbered test lines carry their number in X, far off it (its own test
+    // reads the program's standard error as it is).
+    lines.removeIf([](const QString& line) {
+        return line.startsWith("QStandardPaths") || line.contains(" is off the plots' scale (");
+    });
     return lines;
 }
 

@@ -13,6 +13,7 @@
 #include <QtTest>
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 
 #include <sstream>
@@ -59,6 +60,19 @@ class TestAcquisition : public QObject {
         return window != nullptr;
     }
 
+    // What was said, less the note that a sample is off the plots' scale:
+    // numbered test lines carry their number in X, far off it.
+    std::string said_text() const
+    {
+        std::string text = messages.str();
+        const std::size_t at = text.find(" is off the plots' scale (");
+        if (at != std::string::npos) {
+            const std::size_t start = text.rfind('\n', at);
+            const std::size_t from = start == std::string::npos ? 0 : start + 1;
+            text.erase(from, text.find('\n', at) + 1 - from);
+        }
+        return text;
+    }
     // Waits until the logs' writer has written every sample taken.
     bool logs_written()
     {
@@ -123,6 +137,7 @@ private slots:
     void numbering_carries_across_stop_and_start();
     void silence_takes_nothing_and_a_split_line_is_one_sample();
     void a_line_over_4096_bytes_is_one_sample();
+    void a_sample_off_the_plots_scale_is_said_once();
     void no_line_sent_before_start_is_taken_data();
     void no_line_sent_before_start_is_taken();
     void start_drops_a_cut_line_data();
@@ -218,22 +233,24 @@ void TestAcquisition::each_tick_takes_every_whole_line_waiting()
     QVERIFY(logs_written());
     QCOMPARE(log_lines("data_y.txt"), QStringList({"1\t1.0", "2\t2.0", "3\t3.0"}));
 
-    // Thousands at once: taken over a few ticks, each within its budget, in order.
-    std::string many;
+    // Hundreds of thousands held at once (far more than any machine takes
+    // in one tick's budget): taken over many ticks, in order.
+    std::string many = " 4\n";
     QString expected = echoed(echo) + "4.0 4.0 4.0\n";
-    for (int k = 5; k <= 5000; ++k) {
+    const int last = 300000;
+    for (int k = 5; k <= last; ++k) {
         many += std::to_string(k) + " 0 0\n";
         expected += QString("%1.0 0.0 0.0\n").arg(k);
     }
-    QVERIFY(feed(" 4\n" + many));
-    QVERIFY(wait_received(qint64(3 + 3 + many.size())));
-    int ticks = 0;
-    while (run->windows.plotno < 5000 && ticks < 5000) {
+    QVERIFY(many.size() < room_left(run->link.received));
+    std::memcpy(reserve_bytes(run->link.received, many.size()), many.data(), many.size());
+    commit_bytes(run->link.received, many.size(), many.size());
+    one_tick();
+    QVERIFY2(run->windows.plotno < last, "one tick took every line: the budget was not kept");
+    QVERIFY(run->windows.plotno > 3);
+    for (int ticks = 0; run->windows.plotno < last && ticks < 100000; ++ticks)
         one_tick();
-        ++ticks;
-    }
-    QCOMPARE(run->windows.plotno, 5000L);
-    QVERIFY2(ticks > 1, "one tick took 4997 lines: the budget was not kept");
+    QCOMPARE(run->windows.plotno, SampleNumber(last));
     QCOMPARE(echoed(echo), expected);
 }
 
@@ -407,14 +424,14 @@ void TestAcquisition::lines_received_before_the_device_went_away_are_all_taken()
     // taken them all); the loss said with the last line, not before.
     for (int ticks = 0; ticks < 400 && (ticks == 0 || run->windows.plotno < 200); ++ticks) {
         one_tick();
-        QVERIFY2(run->windows.plotno == 200 || messages.str().empty(),
+        QVERIFY2(run->windows.plotno == 200 || said_text().empty(),
                  qPrintable(QString("said at line %1").arg(run->windows.plotno)));
     }
     QCOMPARE(run->windows.plotno, 200L);
     QVERIFY(!run->measuring.cond);
     QVERIFY(!run->link.port->isOpen());
-    QVERIFY(messages.str().rfind("lost serial port " + device.path + ": ", 0) == 0);
-    QCOMPARE(QString::fromStdString(messages.str()).count('\n'), 1);
+    QVERIFY(said_text().rfind("lost serial port " + device.path + ": ", 0) == 0);
+    QCOMPARE(QString::fromStdString(said_text()).count('\n'), 1);
     QCOMPARE(echoed(echo), expected);  // the cut line 201 is not a sample
     QVERIFY(logs_written());
     QCOMPARE(log_lines("data_z.txt").size(), 200);
@@ -465,8 +482,8 @@ void TestAcquisition::lost_device_stops_measuring_and_start_reopens_it()
     close_pseudo_terminal(device);
     QTRY_VERIFY_WITH_TIMEOUT(!run->link.port->isOpen(), 10000);
     QVERIFY(!run->measuring.cond);
-    QVERIFY(messages.str().rfind("lost serial port " + link.toStdString() + ": ", 0) == 0);
-    QCOMPARE(QString::fromStdString(messages.str()).count('\n'), 1);
+    QVERIFY(said_text().rfind("lost serial port " + link.toStdString() + ": ", 0) == 0);
+    QCOMPARE(QString::fromStdString(said_text()).count('\n'), 1);
 
     // Start while the device is still away: one line, still stopped.
     messages.str("");
@@ -689,9 +706,12 @@ void TestAcquisition::stopped_drops_what_arrives_and_says_a_lost_device_at_once(
     QCOMPARE(untaken_bytes(run->link), 0LL);
     QCOMPARE(run->windows.plotno, 0L);
 
-    // Unplugged while stopped: said now, not when Start is next pressed.
+    // Unplugged while stopped: said now, not when Start is next pressed (and
+    // not as measuring stopped, as it used to be).
     close_pseudo_terminal(device);
-    QTRY_VERIFY_WITH_TIMEOUT(messages.str().rfind("lost serial port " + device.path + ": ", 0) == 0, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(messages.str(), "lost serial port " + device.path
+                                                  + ": the device hung up or was unplugged (press Start to reopen it)\n",
+                              10000);
     QVERIFY(!run->link.port->isOpen());
     QCOMPARE(echoed(echo), "");
 }
@@ -761,6 +781,17 @@ void TestAcquisition::a_line_that_is_not_a_reading_is_said()
     QTRY_COMPARE_WITH_TIMEOUT(run->windows.plotno, 3L, 10000);
     QCOMPARE(echoed(this->echo), "1.0 1.0 1.0\n" + echo + "2.0 2.0 2.0\n");
     QCOMPARE(QString::fromStdString(messages.str()), said + "\n");
+}
+
+// A value past the plots' y range used to leave only a line running off the
+// panel's edge, with nothing said.
+void TestAcquisition::a_sample_off_the_plots_scale_is_said_once()
+{
+    QTest::mouseClick(run->start_button, Qt::LeftButton);
+    write_bytes(device, "0.5 0.5 0.5\n0.5 -1.5 10\n-3 0 0\n2 -2 0\n");
+    QTRY_COMPARE_WITH_TIMEOUT(run->windows.plotno, 4L, 10000);
+    QCOMPARE(QString::fromStdString(messages.str()),
+             "sample 2 is off the plots' scale (Z = 10.0 g); the logs hold the value\n");
 }
 
 QTEST_MAIN(TestAcquisition)

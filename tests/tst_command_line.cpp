@@ -43,6 +43,7 @@ class TestCommandLine : public QObject {
 private slots:
     void accel_plot_data();
     void accel_plot();
+    void accel_sim_version();
     void accel_sim_data();
     void accel_sim();
     void the_lock_on_the_folder_data();
@@ -58,6 +59,11 @@ void TestCommandLine::accel_plot_data()
 
     // Used to run the dialogue, and empty the logs, for --help.
     QTest::newRow("--help") << QStringList{"--help"} << 0 << "--port <PORT>" << "";
+    // Used to say "Usage: <executable_name> [options]".
+    QTest::newRow("--help names the program") << QStringList{"--help"} << 0 << "Usage: accel-plot [options]" << "";
+    // Used to be taken, then refused as a port with exit status 1 and a list of ports.
+    QTest::newRow("an empty --port") << QStringList{"--port", ""} << 2 << ""
+                                     << "accel-plot: --port: no port name was given (accel-plot --help lists the options)\n";
     QTest::newRow("--version") << QStringList{"--version"} << 0 << "accel-plot 0.1\n" << "";
     QTest::newRow("--list-ports") << QStringList{"--list-ports"} << 0 << "serial port" << "";
     QTest::newRow("an unknown option") << QStringList{"--fast"} << 2 << ""
@@ -97,6 +103,16 @@ void TestCommandLine::accel_plot()
     QVERIFY(log.open(QIODevice::ReadOnly));
     QCOMPARE(log.readAll(), QByteArray("1\t0.5\n"));
     QVERIFY(!QFileInfo::exists(dir.filePath("data_y.txt")));
+}
+
+// accel-sim --version used to be refused as an unknown option.
+void TestCommandLine::accel_sim_version()
+{
+    QTemporaryDir dir;
+    const Ran ran = run("ACCEL_SIM", {"--version"}, dir.path());
+    QCOMPARE(ran.status, 0);
+    QCOMPARE(ran.out, QString("accel-sim 0.1\n"));
+    QCOMPARE(ran.err, QString());
 }
 
 void TestCommandLine::accel_sim_data()

@@ -21,6 +21,8 @@ private slots:
     void baud_rate();
     void given_answers_skip_their_questions_data();
     void given_answers_skip_their_questions();
+    void piped_answers_end_each_prompt_line_data();
+    void piped_answers_end_each_prompt_line();
 };
 
 void TestDialogue::dialogue_data()
@@ -154,6 +156,31 @@ void TestDialogue::given_answers_skip_their_questions()
     QCOMPARE(settings->br, 115200);
     QCOMPARE(QString::fromStdString(out.str()), console);
     QCOMPARE(err.str(), std::string());
+}
+
+void TestDialogue::piped_answers_end_each_prompt_line_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("console");
+    QTest::newRow("both answered") << "/dev/ttyUSB0\n9600\n" << QString::fromStdString(ask_port + "\n" + ask_rate + "\n");
+    QTest::newRow("not a number, then a number")
+        << "/dev/ttyUSB0\nfast\n9600\n"
+        << QString::fromStdString(ask_port + "\n" + ask_rate + "\nThis is not a number.\n" + ask_rate + "\n");
+    QTest::newRow("end of input at the rate: one line end")
+        << "/dev/ttyUSB0\n" << QString::fromStdString(ask_port + "\n" + ask_rate + "\n");
+}
+
+// `printf 'PORT\n115200\n' | accel-plot > echo.txt` used to give
+// "Baud Rate:0.065000019424 0.012846 0.95965": the first sample glued to the prompt.
+void TestDialogue::piped_answers_end_each_prompt_line()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, console);
+    std::istringstream in(input.toStdString());
+    std::ostringstream out;
+    std::ostringstream err;
+    hold_dialogue(in, out, err, {}, true);
+    QCOMPARE(QString::fromStdString(out.str()), console);
 }
 
 QTEST_GUILESS_MAIN(TestDialogue)

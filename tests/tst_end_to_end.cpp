@@ -51,9 +51,13 @@ void TestEndToEnd::measures_echoes_records_and_stops()
     QCOMPARE(messages(app), QStringList());
 
     const QStringList console = lines_of(app.out);
+    // The answers come from a pipe: each prompt line is ended, so the first
+    // sample stands on a line of its own.
     QCOMPARE(console[0], "Enter your COM port number: (Example format: COM3)");
-    QCOMPARE(console[1], "COM port number: Enter your Baud Rate: (Example format: 9600)");
-    QVERIFY(console[2].startsWith("Baud Rate:"));
+    QCOMPARE(console[1], "COM port number: ");
+    QCOMPARE(console[2], "Enter your Baud Rate: (Example format: 9600)");
+    QCOMPARE(console[3], "Baud Rate:");
+    QVERIFY(QRegularExpression("^[0-9]+\\.0 0\\.5 -1\\.0$").match(console[4]).hasMatch());
 
     // Every line taken is one consecutive reading of the device, echoed and
     // recorded under consecutive numbers, none after Stop.
@@ -199,6 +203,10 @@ void TestEndToEnd::a_port_that_will_not_open_data()
     QTest::newRow("the Windows example") << QByteArray("COM3") << "COM3" << "No such file or directory";
     QTest::newRow("blanks typed around the name") << QByteArray(" /dev/ttyNOSUCH9 ") << " /dev/ttyNOSUCH9 " << "";
     QTest::newRow("an empty answer") << QByteArray("") << "" << "no port name was given";
+    // These used to say "Inappropriate ioctl for device".
+    QTest::newRow("the null device") << QByteArray("/dev/null") << "/dev/null" << "it is not a serial port";
+    QTest::newRow("a file") << QByteArray("/etc/passwd") << "/etc/passwd" << "it is not a serial port but a file";
+    QTest::newRow("a folder") << QByteArray("/") << "/" << "it is not a serial port but a folder";
 }
 
 // The quoted name and why, then the ports this machine has; status 1.

@@ -135,6 +135,7 @@ private slots:
     void a_console_that_takes_nothing();
     void log_replaced_by_a_directory_or_removed();
     void log_not_writable_for_the_user();
+    void the_working_folder_deleted_while_measuring();
     void port_held_by_another_program();
     void rate_no_port_takes_is_asked_again();
     void not_a_number_then_a_number();
@@ -543,6 +544,28 @@ void TestFaults::log_not_writable_for_the_user()
     QVERIFY(close_window(app));
 }
 
+// Used to say "cannot write data_x.txt: No such file or directory" three
+// times, as if making the folder again would help.
+void TestFaults::the_working_folder_deleted_while_measuring()
+{
+    Session session;
+    QVERIFY(measuring(session));
+    Program& app = session.app;
+    write_bytes(session.device, "1 1 1\n");
+    QVERIFY(wait_for_last_sample(app, "1.0 1.0 1.0"));
+    QVERIFY(QDir(session.dir.path()).removeRecursively());
+    for (int k = 2; k <= 4; ++k)
+        write_bytes(session.device, std::to_string(k) + " 2 3\n");
+    QVERIFY(wait_for_last_sample(app, "4.0 2.0 3.0"));
+    QVERIFY(wait_until([&] { return !other_messages(app).isEmpty(); }));
+    QVERIFY(close_window(app));
+    QStringList said = other_messages(app);
+    said.removeIf([](const QString& line) { return line.startsWith("the logs fall behind: "); });
+    said.removeIf([](const QString& line) { return line.contains(" not in the logs: "); });
+    QCOMPARE(said, QStringList{"cannot write the logs: their folder was deleted (one made again under its name is"
+                               " another folder: start the program again to record there)"});
+}
+
 void TestFaults::port_held_by_another_program()
 {
     QTemporaryDir dir;
@@ -575,7 +598,7 @@ void TestFaults::rate_no_port_takes_is_asked_again()
     QVERIFY(start_measuring(app, device));
     QVERIFY(close_window(app));
     const QByteArray range = "the baud rate must be a positive whole number up to 12000000\n";
-    QVERIFY(app.out.contains("Baud Rate:" + range + "Enter your Baud Rate: (Example format: 9600)\nBaud Rate:" + range));
+    QVERIFY(app.out.contains("Baud Rate:\n" + range + "Enter your Baud Rate: (Example format: 9600)\nBaud Rate:\n" + range));
     QCOMPARE(other_messages(app), QStringList());
     close_pseudo_terminal(device);
 }
@@ -588,7 +611,7 @@ void TestFaults::not_a_number_then_a_number()
     QVERIFY(bring_up(app, dir, QString::fromStdString(device.path) + "\nfast", device));
     QVERIFY(start_measuring(app, device));
     QVERIFY(close_window(app));
-    QVERIFY(app.out.contains("Baud Rate:This is not a number.\nEnter your Baud Rate: (Example format: 9600)\nBaud Rate:"));
+    QVERIFY(app.out.contains("Baud Rate:\nThis is not a number.\nEnter your Baud Rate: (Example format: 9600)\nBaud Rate:\n"));
     close_pseudo_terminal(device);
 }
 

@@ -50,8 +50,15 @@ void TestLineBuffer::lines_data()
         << QStringList{QString(4100, 'a'), "aa", "a\n1 2 3\n"} << QStringList{QString(4096, 'a'), "1 2 3\n"} << 0;
     QTest::newRow("a line feed at byte 4096 ends the line")
         << QStringList{QString(4095, 'a') + "\nb"} << QStringList{QString(4095, 'a') + "\n"} << 1;
-    QTest::newRow("a line feed at byte 4097 ends the cut line")
-        << QStringList{QString(4096, 'a') + "\n1 2 3\n"} << QStringList{QString(4096, 'a'), "1 2 3\n"} << 0;
+    // Used to be cut, and called "longer than 4096 bytes".
+    QTest::newRow("a line of exactly 4096 bytes is whole")
+        << QStringList{QString(4096, 'a') + "\n1 2 3\n"} << QStringList{QString(4096, 'a') + "\n", "1 2 3\n"} << 0;
+    QTest::newRow("a line of exactly 4096 bytes ended by CR LF is whole")
+        << QStringList{QString(4096, 'a') + "\r", "\n1 2 3\n"} << QStringList{QString(4096, 'a') + "\r", "1 2 3\n"}
+        << 0;
+    QTest::newRow("a line of 4097 bytes is cut")
+        << QStringList{QString(4097, 'a') + "\n1 2 3\n"} << QStringList{QString(4096, 'a'), "1 2 3\n"} << 0;
+    QTest::newRow("4096 bytes wait for what follows") << QStringList{QString(4096, 'a')} << QStringList{} << 4096;
     // Used to give a second, made-up sample "0.25 0.5 0.75".
     QTest::newRow("4094 blanks before a reading are one line")
         << QStringList{blanks + "10.25 0.5 0.75\n"} << QStringList{blanks + "10"} << 0;
@@ -85,7 +92,7 @@ void TestLineBuffer::lines()
         QCOMPARE(waiting, !now.isEmpty());
         QVERIFY(!has_whole_line(buffer));
         // Skipped bytes are not held.
-        QVERIFY(buffered_bytes(buffer) < max_line_length);
+        QVERIFY(buffered_bytes(buffer) <= max_line_length);
         taken += now;
     }
     QCOMPARE(taken, lines);

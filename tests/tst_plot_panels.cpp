@@ -81,6 +81,8 @@ private slots:
     void drawing_only_the_line_equals_a_full_redraw();
     void painted_at_most_once_a_frame_and_always_the_newest();
     void drawn_once_a_frame_equals_drawn_sample_by_sample();
+    void off_scale_values_are_marked_at_the_edge_they_passed();
+    void nothing_off_scale_looks_as_without_marks();
 };
 
 void TestPlotPanels::init()
@@ -118,8 +120,11 @@ void TestPlotPanels::built_where_and_as_they_should_be()
         QCOMPARE(plot->yAxis->range(), QCPRange(-2, 2));
         QVERIFY(!plot->xAxis->grid()->visible());
         QVERIFY(!plot->yAxis->grid()->visible());
-        QCOMPARE(plot->graphCount(), 1);
+        // The line, and the marks of values off the y range above and below it.
+        QCOMPARE(plot->graphCount(), 3);
         QCOMPARE(plot->graph(0)->dataCount(), 0);
+        QCOMPARE(plot->graph(1)->dataCount(), 0);
+        QCOMPARE(plot->graph(2)->dataCount(), 0);
         QCOMPARE(plot->graph(0)->scatterStyle().shape(), QCPScatterStyle::ssNone);
         QVERIFY(!plot->legend || !plot->legend->visible());
     }
@@ -303,6 +308,96 @@ void TestPlotPanels::drawn_once_a_frame_equals_drawn_sample_by_sample()
     for (int axis = 0; axis < 3; ++axis)
         QVERIFY2(panels.panel[axis]->grab().toImage() == each.panel[axis]->grab().toImage(),
                  qPrintable(QString("panel %1").arg(axis)));
+}
+
+namespace {
+
+// Pixels of the colour in a box of 9 x 9 around the point of the panel.
+int pixels_near(const QImage& image, QCustomPlot* plot, double key, double value, bool (*colour)(QRgb))
+{
+    const QPoint origin = plot->pos();
+    const int cx = origin.x() + int(plot->xAxis->coordToPixel(key));
+    const int cy = origin.y() + int(plot->yAxis->coordToPixel(value));
+    int hits = 0;
+    for (int dx = -4; dx <= 4; ++dx)
+        for (int dy = -4; dy <= 4; ++dy)
+            hits += colour(image.pixel(cx + dx, cy + dy));
+    return hits;
+}
+
+QList<double> keys_of(QCPGraph* graph)
+{
+    QList<double> keys;
+    for (int i = 0; i < graph->dataCount(); ++i)
+        keys << graph->data()->at(i)->key;
+    return keys;
+}
+
+}
+
+// Values past the fixed y range used to leave only lines running off the
+// panel's edge: a tap on the sensor passed unseen.
+void TestPlotPanels::off_scale_values_are_marked_at_the_edge_they_passed()
+{
+    for (int k = 1; k <= 60; ++k)
+        take(Sample{k == 30 ? 5.0 : k == 40 ? -7.5 : 0.5, 0.0, k == 50 ? 2.5 : -0.5});
+    frame_passes();
+    QCOMPARE(keys_of(panels.off_scale[0][0]), QList<double>{29});
+    QCOMPARE(keys_of(panels.off_scale[0][1]), QList<double>{39});
+    QCOMPARE(keys_of(panels.off_scale[1][0]), QList<double>{});
+    QCOMPARE(keys_of(panels.off_scale[1][1]), QList<double>{});
+    QCOMPARE(keys_of(panels.off_scale[2][0]), QList<double>{49});
+    QCOMPARE(keys_of(panels.off_scale[2][1]), QList<double>{});
+    for (int axis = 0; axis < 3; ++axis)
+        QCOMPARE(panels.panel[axis]->yAxis->range(), QCPRange(-2, 2));
+
+    // On screen: a mark in the line's colour just inside the edge passed,
+    // and none at a value in range.
+    const QImage image = window->grab().toImage();
+    QCustomPlot* x = panels.panel[0];
+    const double top = x->yAxis->pixelToCoord(x->yAxis->coordToPixel(2) + 5);
+    const double bottom = x->yAxis->pixelToCoord(x->yAxis->coordToPixel(-2) - 5);
+    QVERIFY(pixels_near(image, x, 29, top, is_red) >= 10);
+    QVERIFY(pixels_near(image, x, 39, bottom, is_red) >= 10);
+    QCOMPARE(pixels_near(image, x, 10, top, is_red), 0);
+    QCOMPARE(pixels_near(image, x, 10, bottom, is_red), 0);
+    QVERIFY(pixels_near(image, panels.panel[2], 49, top, is_green) >= 10);
+
+    // The marks move with the page, as the line does.
+    for (int k = 61; k <= 160; ++k)
+        take(Sample{0.5, k == 130 ? -2.01 : 0.0, -0.5});
+    frame_passes();
+    QCOMPARE(keys_of(panels.off_scale[0][0]), QList<double>{});
+    QCOMPARE(keys_of(panels.off_scale[0][1]), QList<double>{});
+    QCOMPARE(keys_of(panels.off_scale[1][1]), QList<double>{129});
+    QCOMPARE(panels.panel[1]->xAxis->range(), QCPRange(100, 200));
+}
+
+// With every value in range, the marks add not a pixel: the picture is the
+// one the panels drew before there were marks.
+void TestPlotPanels::nothing_off_scale_looks_as_without_marks()
+{
+    auto wave = [](int k) { return 1.99 * std::sin(k * 0.17); };
+    for (int k = 1; k <= 150; ++k)
+        take(Sample{wave(k), -wave(k + 3), 0.5 * wave(k + 6)});
+    frame_passes();
+    for (QCustomPlot* plot : panels.panel) {
+        const QImage with_marks = plot->grab().toImage();
+        plot->graph(1)->setVisible(false);
+        plot->graph(2)->setVisible(false);
+        plot->replot(QCustomPlot::rpImmediateRefresh);
+        QVERIFY(plot->grab().toImage() == with_marks);
+        plot->graph(1)->setVisible(true);
+        plot->graph(2)->setVisible(true);
+    }
+    // The comparison sees a mark when there is one.
+    take(Sample{3.0, 0, 0});
+    frame_passes();
+    QCustomPlot* x = panels.panel[0];
+    const QImage with_mark = x->grab().toImage();
+    x->graph(1)->setVisible(false);
+    x->replot(QCustomPlot::rpImmediateRefresh);
+    QVERIFY(x->grab().toImage() != with_mark);
 }
 
 QTEST_MAIN(TestPlotPanels)

@@ -99,6 +99,8 @@ private slots:
     void a_full_disk_keeps_line_k_one_reading();
     void past_the_bound_the_oldest_are_given_up_in_all_three();
     void half_record_that_cannot_be_cut_is_marked_not_glued();
+    void a_mark_cut_short_is_finished_at_the_end();
+    void a_fault_says_the_echo_carries_the_samples_only_when_it_does();
     void the_writer_writes_everything_handed_over();
     void a_stalled_log_fills_the_queue_and_holds_back_the_taking();
     void the_end_waits_for_a_stalled_log();
@@ -314,6 +316,43 @@ void TestSampleLogs::half_record_that_cannot_be_cut_is_marked_not_glued()
                         " (it is marked \"(cut off)\" and ended before the next record)\n"),
              1);
     QVERIFY(text.contains("cannot write data_x.txt: File too large"));
+}
+
+// The mark itself may not fit: what went of it is remembered, the rest
+// follows, and a run that ends first still leaves the record marked.
+void TestSampleLogs::a_mark_cut_short_is_finished_at_the_end()
+{
+    empty_logs(logs, messages);
+    hand(logs, Sample{0.25, 0.25, 0.25}, 1);  // 7 bytes
+    write_pass(logs, messages);
+    if (QProcess::execute("chattr", {"+a", "data_x.txt"}) != 0)
+        QSKIP("chattr +a does not work here (needs root and a file system that has it)");
+    hand(logs, Sample{0.5, 0.5, 0.5}, 2);
+    {
+        const FileSizeLimit limit(10);  // "2\t0" of "2\t0.5\n"
+        write_pass(logs, messages);
+    }
+    {
+        const FileSizeLimit limit(14);  // "\t(cu" of the mark
+        write_pass(logs, messages);
+    }
+    mark_half_records(logs);
+    QProcess::execute("chattr", {"-a", "data_x.txt"});
+    QCOMPARE(read_lines("data_x.txt"), QStringList({"1\t0.25", "2\t0\t(cut off)"}));
+    QVERIFY(!logs.half_record[0]);
+}
+
+// A log's fault used to say "samples are still echoed on the console" also
+// when the echo was lost or dropping lines.
+void TestSampleLogs::a_fault_says_the_echo_carries_the_samples_only_when_it_does()
+{
+    empty_logs(logs, messages);
+    logs.echo_whole = false;
+    QVERIFY(QFile::remove("data_x.txt"));
+    QVERIFY(QDir().mkdir("data_x.txt"));
+    hand(logs, Sample{1, 2, 3}, 1);
+    write_pass(logs, messages);
+    QCOMPARE(said_text(), "cannot write data_x.txt: Is a directory\n");
 }
 
 void TestSampleLogs::the_writer_writes_everything_handed_over()

@@ -23,8 +23,13 @@ void TestUnreadableLines::said_at_most_once_a_second_data()
     QTest::newRow("a text said again after another")
         << QStringList{"0|a b", "1500|c d", "3000|a b"} << QStringList{"1: a b", "2: c d", "3: a b"};
     QTest::newRow("an empty line") << QStringList{"0|"} << QStringList{"1: an empty line"};
-    QTest::newRow("readings between do not reset the repeat")
-        << QStringList{"0|x y", "100|1 2 3", "1500|x y"} << QStringList{"1: x y"};
+    // Used to be said once a run: a board's "sensor not found" that came back
+    // after hours of readings went unsaid.
+    QTest::newRow("a text back after readings is said again")
+        << QStringList{"0|x y", "100|1 2 3", "1500|x y", "1600|1 2 3", "2000|x y", "3000|x y", "4500|x y"}
+        << QStringList{"1: x y", "3: x y", "6: x y"};
+    QTest::newRow("a text back after readings, still once a second")
+        << QStringList{"0|x y", "100|1 2 3", "500|x y", "1200|x y"} << QStringList{"1: x y", "4: x y"};
 }
 
 void TestUnreadableLines::said_at_most_once_a_second()

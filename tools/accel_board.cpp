@@ -173,13 +173,6 @@ bool parse_options(int argc, char** argv, Options& options, bool& exit_now)
     return true;
 }
 
-double now_seconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
 // simavr's own messages: errors only, on stderr.
 void simavr_logger(avr_t*, const int level, const char* format, va_list ap)
 {
@@ -277,43 +270,12 @@ void on_chip_select(avr_irq_t*, std::uint32_t value, void* param)
     adxl357_model::spi_select(board.part, value == 0, board.avr->cycle);
 }
 
-enum class Sent { ok, reader_gone, stopped };
-
 // Hands the reader what the UART sent. With too much waiting, or with
 // `all`, the board waits for the reader (in simulated time nothing passes
-// meanwhile); a hang-up that lasts a second means the reader is gone.
+// meanwhile).
 Sent send_unsent(Board& board, int master, bool all = false)
 {
-    double hung_since = -1;
-    while (!board.unsent.empty()) {
-        if (stop_requested)
-            return Sent::stopped;
-        pollfd p{master, POLLOUT, 0};
-        const bool wait = all || board.unsent.size() > most_unsent;
-        poll(&p, 1, wait ? 100 : 0);
-        if (p.revents & POLLHUP) {
-            if (hung_since < 0)
-                hung_since = now_seconds();
-            else if (now_seconds() - hung_since > 1.0)
-                return Sent::reader_gone;
-            usleep(10000);
-            continue;
-        }
-        hung_since = -1;
-        if (!(p.revents & POLLOUT)) {
-            if (wait)
-                continue;
-            return Sent::ok;
-        }
-        const ssize_t n = write(master, board.unsent.data(), board.unsent.size());
-        if (n < 0) {
-            if (errno == EAGAIN || errno == EINTR)
-                continue;
-            return Sent::reader_gone;
-        }
-        board.unsent.erase(0, std::size_t(n));
-    }
-    return Sent::ok;
+    return send_to_reader(master, board.unsent, all ? 0 : most_unsent, stop_requested);
 }
 
 void write_reading(std::FILE* file, const adxl357_model::Reading& reading)

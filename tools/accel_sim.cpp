@@ -64,7 +64,8 @@ void usage(std::FILE* to)
                  "  --count N  stop after N lines (default: no limit)\n"
                  "  --file P   send the bytes of file P verbatim instead of readings\n"
                  "  --link P   also make P a symbolic link to the port\n"
-                 "  --help     print this and exit\n");
+                 "  --help     print this and exit\n"
+                 "  --version  print the version and exit\n");
 }
 
 // False with one line said when the options are not right; `exit_now` for --help.
@@ -74,7 +75,7 @@ bool parse_options(int argc, char** argv, Options& options, bool& exit_now)
         {"adxl357", no_argument, nullptr, 'a'}, {"rate", required_argument, nullptr, 'r'},
         {"count", required_argument, nullptr, 'c'}, {"delay", required_argument, nullptr, 'd'},
         {"file", required_argument, nullptr, 'f'}, {"link", required_argument, nullptr, 'l'},
-        {"help", no_argument, nullptr, 'h'}, {nullptr, 0, nullptr, 0},
+        {"help", no_argument, nullptr, 'h'}, {"version", no_argument, nullptr, 'v'}, {nullptr, 0, nullptr, 0},
     };
     opterr = 0;
     int c;
@@ -109,6 +110,10 @@ bool parse_options(int argc, char** argv, Options& options, bool& exit_now)
             usage(stdout);
             exit_now = true;
             return true;
+        case 'v':
+            std::printf("accel-sim %s\n", ACCEL_PLOT_VERSION);
+            exit_now = true;
+            return true;
         default:
             return refuse_option(tool, c, argv);
         }
@@ -120,13 +125,6 @@ bool parse_options(int argc, char** argv, Options& options, bool& exit_now)
     return true;
 }
 
-double now_seconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
 void sleep_until(double when)
 {
     double wait = when - now_seconds();
@@ -136,41 +134,6 @@ void sleep_until(double when)
     ts.tv_sec = static_cast<time_t>(wait);
     ts.tv_nsec = static_cast<long>((wait - static_cast<double>(ts.tv_sec)) * 1e9);
     nanosleep(&ts, nullptr);
-}
-
-enum class Sent { ok, reader_gone, stopped };
-
-// Writes all of data, waiting while the port's buffer is full. A hang-up
-// that lasts a second means the reader is gone.
-Sent write_all(int master, const char* data, std::size_t size)
-{
-    double hung_since = -1;
-    while (size > 0) {
-        if (stop_requested)
-            return Sent::stopped;
-        pollfd p{master, POLLOUT, 0};
-        poll(&p, 1, 100);
-        if (p.revents & POLLHUP) {
-            if (hung_since < 0)
-                hung_since = now_seconds();
-            else if (now_seconds() - hung_since > 1.0)
-                return Sent::reader_gone;
-            usleep(10000);
-            continue;
-        }
-        hung_since = -1;
-        if (!(p.revents & POLLOUT))
-            continue;
-        ssize_t n = write(master, data, size);
-        if (n < 0) {
-            if (errno == EAGAIN || errno == EINTR)
-                continue;
-            return Sent::reader_gone;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return Sent::ok;
 }
 
 // What the simulated part feels, in g.
@@ -270,7 +233,7 @@ int main(int argc, char** argv)
     long long final_lag = 0;
     Sent state = Sent::ok;
     if (options.file && !stop_requested) {
-        state = write_all(master, file_bytes.data(), file_bytes.size());
+        state = send_to_reader(master, file_bytes, 0, stop_requested);
     } else {
         std::mt19937 random(12345);
         const double start = now_seconds();
@@ -279,7 +242,7 @@ int main(int argc, char** argv)
                 sleep_until(start + static_cast<double>(sent) / options.rate);
             const double t = now_seconds() - start;
             std::string line = options.adxl357 ? firmware_reading(t, random) : reading(sent, t, random);
-            state = write_all(master, line.data(), line.size());
+            state = send_to_reader(master, line, 0, stop_requested);
             if (state != Sent::ok)
                 break;
             ++sent;

@@ -1,6 +1,8 @@
 #include "pseudo_terminal.h"
 
+#include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -79,4 +81,45 @@ bool wait_for_reader_to_leave(const PseudoTerminal& device, const volatile std::
         usleep(50000);
     }
     return false;
+}
+
+double now_seconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+Sent send_to_reader(int master, std::string& unsent, std::size_t keep_at_most, const volatile std::sig_atomic_t& stop)
+{
+    double hung_since = -1;
+    while (!unsent.empty()) {
+        if (stop)
+            return Sent::stopped;
+        pollfd p{master, POLLOUT, 0};
+        const bool wait = unsent.size() > keep_at_most;
+        poll(&p, 1, wait ? 100 : 0);
+        if (p.revents & POLLHUP) {
+            if (hung_since < 0)
+                hung_since = now_seconds();
+            else if (now_seconds() - hung_since > 1.0)
+                return Sent::reader_gone;
+            usleep(10000);
+            continue;
+        }
+        hung_since = -1;
+        if (!(p.revents & POLLOUT)) {
+            if (wait)
+                continue;
+            return Sent::ok;
+        }
+        const ssize_t n = write(master, unsent.data(), unsent.size());
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EINTR)
+                continue;
+            return Sent::reader_gone;
+        }
+        unsent.erase(0, std::size_t(n));
+    }
+    return Sent::ok;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <csignal>
+#include <cstddef>
 #include <string>
 
 // A simulated device on a pseudo-terminal: a reader opens `path` like any
@@ -26,3 +27,14 @@ bool reader_present(const PseudoTerminal& device);
 // Waits until the reader has been gone for a second, so what it had not taken
 // yet is not cut off by closing; true then, false if `stop` was set first.
 bool wait_for_reader_to_leave(const PseudoTerminal& device, const volatile std::sig_atomic_t& stop);
+
+// Seconds on the monotonic clock.
+double now_seconds();
+
+enum class Sent { ok, reader_gone, stopped };
+
+// Hands the reader what it takes of `unsent`, erasing what went: waits while
+// more than `keep_at_most` bytes are left (0: until all went), else returns
+// once the reader takes no more now. A hang-up that lasts a second means the
+// reader is gone.
+Sent send_to_reader(int master, std::string& unsent, std::size_t keep_at_most, const volatile std::sig_atomic_t& stop);

@@ -1,5 +1,6 @@
 #include "acquisition/line_buffer.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -16,11 +17,11 @@ const char* find_line_end(const char* first, std::size_t size)
 // How many bytes of the line end at `end` belong to it: CR LF is one line
 // end. A CR with nothing after it yet leaves the LF that may follow to
 // after_cr.
-std::size_t line_end_size(LineBuffer& buffer, const char* end, const char* last)
+std::size_t line_end_size(const char* end, const char* last, bool& after_cr)
 {
     if (*end == '\r') {
         if (end + 1 == last) {
-            buffer.after_cr = true;
+            after_cr = true;
             return 1;
         }
         if (end[1] == '\n')
@@ -34,29 +35,58 @@ const char* first_waiting(const LineBuffer& buffer)
     return buffer.bytes.data() + buffer.start;
 }
 
-// A LF right after a CR that ended the last line is part of that line end.
-void swallow_feed_after_cr(LineBuffer& buffer)
-{
-    if (!buffer.after_cr || buffered_bytes(buffer) == 0)
-        return;
-    if (*first_waiting(buffer) == '\n')
-        ++buffer.start;
-    buffer.after_cr = false;
-}
+// Where the next line lies among the waiting bytes, and what taking it
+// leaves; worked out without taking it, so whether a line waits and the
+// taking of it follow the same rules.
+struct NextLine {
+    bool found = false;
+    std::size_t skip = 0;   // bytes before it: the rest of a cut line, a LF after a CR
+    std::size_t size = 0;   // its bytes, its line end included
+    bool skipping = false;  // the buffer's flags once it is taken (or, with no line, skipped)
+    bool after_cr = false;
+};
 
-// Drops bytes up to and including the next line end; false if none has come yet.
-bool skip_rest_of_line(LineBuffer& buffer)
+NextLine next_line_in(const LineBuffer& buffer)
 {
     const char* first = first_waiting(buffer);
-    const char* last = first + buffered_bytes(buffer);
-    const char* end = find_line_end(first, buffered_bytes(buffer));
-    if (!end) {
-        buffer.start = buffer.bytes.size();
-        return false;
+    const std::size_t waiting = buffered_bytes(buffer);
+    NextLine next;
+    next.skipping = buffer.skipping;
+    next.after_cr = buffer.after_cr;
+    std::size_t& at = next.skip;
+    // A LF right after a CR that ended the last line is part of that line end.
+    auto swallow_feed_after_cr = [&] {
+        if (next.after_cr && at < waiting) {
+            if (first[at] == '\n')
+                ++at;
+            next.after_cr = false;
+        }
+    };
+    swallow_feed_after_cr();
+    if (next.skipping) {
+        const char* end = find_line_end(first + at, waiting - at);
+        if (!end) {
+            at = waiting;
+            return next;
+        }
+        at = std::size_t(end - first) + line_end_size(end, first + waiting, next.after_cr);
+        next.skipping = false;
+        swallow_feed_after_cr();
     }
-    buffer.start += static_cast<std::size_t>(end - first) + line_end_size(buffer, end, last);
-    buffer.skipping = false;
-    return true;
+    // A line of max_line_length bytes is whole when its line end follows.
+    const std::size_t rest = waiting - at;
+    const char* line = first + at;
+    const char* end = find_line_end(line, std::min(rest, max_line_length + 1));
+    if (end) {
+        next.size = std::size_t(end - line) + line_end_size(end, first + waiting, next.after_cr);
+    } else if (rest > max_line_length) {
+        next.size = max_line_length;
+        next.skipping = true;
+    } else {
+        return next;
+    }
+    next.found = true;
+    return next;
 }
 
 }
@@ -93,47 +123,20 @@ void commit_bytes(LineBuffer& buffer, std::size_t reserved, std::size_t written)
 
 bool take_line(LineBuffer& buffer, std::string_view& line)
 {
-    swallow_feed_after_cr(buffer);
-    if (buffer.skipping && !skip_rest_of_line(buffer))
+    const NextLine next = next_line_in(buffer);
+    buffer.start += next.skip;
+    buffer.skipping = next.skipping;
+    buffer.after_cr = next.after_cr;
+    if (!next.found)
         return false;
-    swallow_feed_after_cr(buffer);
-    const std::size_t waiting = buffered_bytes(buffer);
-    const std::size_t scan = waiting < max_line_length ? waiting : max_line_length;
-    const char* first = first_waiting(buffer);
-    const char* end = find_line_end(first, scan);
-    std::size_t size = 0;
-    if (end) {
-        size = static_cast<std::size_t>(end - first) + line_end_size(buffer, end, first + waiting);
-    } else if (waiting >= max_line_length) {
-        size = max_line_length;
-        buffer.skipping = true;
-    } else {
-        return false;
-    }
-    line = std::string_view(first, size);
-    buffer.start += size;
+    line = std::string_view(first_waiting(buffer), next.size);
+    buffer.start += next.size;
     return true;
 }
 
 bool has_whole_line(const LineBuffer& buffer)
 {
-    std::size_t waiting = buffered_bytes(buffer);
-    const char* first = first_waiting(buffer);
-    if (buffer.after_cr && waiting > 0 && *first == '\n') {
-        ++first;
-        --waiting;
-    }
-    if (buffer.skipping) {
-        const char* end = find_line_end(first, waiting);
-        if (!end)
-            return false;
-        std::size_t skipped = static_cast<std::size_t>(end - first) + 1;
-        if (*end == '\r' && skipped < waiting && end[1] == '\n')
-            ++skipped;
-        waiting -= skipped;
-        first += skipped;
-    }
-    return waiting >= max_line_length || find_line_end(first, waiting) != nullptr;
+    return next_line_in(buffer).found;
 }
 
 void discard_bytes(LineBuffer& buffer)

@@ -1,16 +1,11 @@
 #include "acquisition/parse_sample_line.h"
 
 #include "acquisition/line_buffer.h"
-#include "ascii_space.h"
+#include "ascii.h"
 
 #include <charconv>
 
 namespace {
-
-bool is_digit(char c)
-{
-    return c >= '0' && c <= '9';
-}
 
 // Decimal syntax only: sign, digits with an optional point, optional exponent.
 // from_chars alone would also take "inf", "nan" and a prefix of the token.
@@ -19,10 +14,10 @@ bool is_decimal(const char* p, const char* end)
     if (p != end && (*p == '+' || *p == '-'))
         ++p;
     int digits = 0;
-    while (p != end && is_digit(*p)) { ++p; ++digits; }
+    while (p != end && is_ascii_digit(*p)) { ++p; ++digits; }
     if (p != end && *p == '.') {
         ++p;
-        while (p != end && is_digit(*p)) { ++p; ++digits; }
+        while (p != end && is_ascii_digit(*p)) { ++p; ++digits; }
     }
     if (digits == 0)
         return false;
@@ -30,9 +25,9 @@ bool is_decimal(const char* p, const char* end)
         ++p;
         if (p != end && (*p == '+' || *p == '-'))
             ++p;
-        if (p == end || !is_digit(*p))
+        if (p == end || !is_ascii_digit(*p))
             return false;
-        while (p != end && is_digit(*p))
+        while (p != end && is_ascii_digit(*p))
             ++p;
     }
     return p == end;

@@ -68,7 +68,15 @@ std::vector<PortDescription> serial_ports()
 // holds is not a question of permissions, whatever Qt calls it.
 std::string open_failure_reason(const QSerialPort& port)
 {
+    const QFileInfo info(port.portName().startsWith('/') ? port.portName() : "/dev/" + port.portName());
+    if (info.exists() && info.isDir())
+        return "it is not a serial port but a folder";
+    if (info.exists() && info.isFile())
+        return "it is not a serial port but a file";
     const QString text = port.errorString();
+    // A device that is no terminal (/dev/null, say) refuses the port settings.
+    if (text.contains("Inappropriate ioctl", Qt::CaseInsensitive))
+        return "it is not a serial port";
     if (port.error() == QSerialPort::PermissionError
         && (text.contains("lock", Qt::CaseInsensitive) || text.contains("busy", Qt::CaseInsensitive)))
         return "it is in use by another program";

@@ -1,7 +1,7 @@
 #include "acquisition/unreadable_lines.h"
 
 #include "acquisition/line_buffer.h"
-#include "ascii_space.h"
+#include "ascii.h"
 
 std::string shown_text(std::string_view line)
 {
@@ -24,8 +24,12 @@ std::string shown_text(std::string_view line)
 std::optional<std::string> unreadable_line_message(UnreadableLines& said, const DeviceLine& parsed,
                                                    std::string_view line, SampleNumber number, double now_ms)
 {
-    if (parsed.kind == LineKind::reading)
+    // A reading between two texts makes the second one news: a board's
+    // "sensor not found" that comes back after hours of readings is said.
+    if (parsed.kind == LineKind::reading) {
+        said.last_text.clear();
         return std::nullopt;
+    }
     std::string text = parsed.kind == LineKind::cut
         ? "longer than " + std::to_string(max_line_length) + " bytes without a line end"
           " (does the device end its lines with LF, CR or CR LF?)"

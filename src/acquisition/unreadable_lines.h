@@ -24,6 +24,6 @@ std::string shown_text(std::string_view line);
 
 // What to say of device line `number` that was not a reading, or nothing if
 // it is not to be said now: at most one line a second, and not again while
-// the same text repeats.
+// the same text repeats with no reading between.
 std::optional<std::string> unreadable_line_message(UnreadableLines& said, const DeviceLine& parsed,
                                                    std::string_view line, SampleNumber number, double now_ms);

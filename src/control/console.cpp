@@ -70,6 +70,14 @@ void echo_sample(Console& console, const Sample& sample)
     add_lines(console.echo, console.line);
 }
 
+bool echo_whole(Console& console)
+{
+    if (console.echo_lost)
+        return false;
+    std::lock_guard<std::mutex> held(console.echo.lock);
+    return console.echo.dropped == 0;
+}
+
 void flush_console(Console& console)
 {
     if (!console.echo_lost && !(console.shared && line_cut(console.messages))) {

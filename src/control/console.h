@@ -46,6 +46,9 @@ void say_echo_lost(Console& console, int error);
 // echoed.
 void echo_sample(Console& console, const Sample& sample);
 
+// The echo carries every sample now: it has not failed, and drops nothing.
+bool echo_whole(Console& console);
+
 // Writes what the console takes now of the echo and the messages, and no
 // more; what is left waits for the next call. Says when the echo failed,
 // and how many lines were dropped once it has caught up.

@@ -11,4 +11,6 @@ struct Measuring {
     BacklogWatch backlog;   // whether the device outruns the taking
     UnreadableLines unreadable;  // device lines that were not readings, as said
     bool said_logs_behind = false;  // that the logs fall behind, until they catch up
+    bool said_off_scale = false;    // that a sample is off the plots' scale, once a run
+    bool told_echo_whole = true;    // what the logs' writer was last told of the echo
 };

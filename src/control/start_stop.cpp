@@ -40,7 +40,7 @@ void stop_for_lost_device(Measuring& measuring, SerialLink& link, Console& conso
     forget_lost_device(link);
     // Qt's error text carries whatever errno was left by then; the hang-up
     // is what is known.
-    say(console, "lost serial port " + link.settings.COMPORT_no
-                     + ": the device hung up or was unplugged (measuring stopped; press Start to reopen it)");
+    say(console, "lost serial port " + link.settings.COMPORT_no + ": the device hung up or was unplugged ("
+                     + (measuring.cond ? "measuring stopped; " : "") + "press Start to reopen it)");
     plot_stop(measuring);
 }

@@ -7,8 +7,11 @@
 #include "control/start_stop.h"
 #include "display/plot_panels.h"
 #include "display/sample_windows.h"
+#include "recording/format_value.h"
 #include "recording/recorder.h"
 #include "steady_ms.h"
+
+#include <cmath>
 
 namespace {
 
@@ -22,6 +25,22 @@ void warn_of_backlog(Measuring& measuring, const SerialLink& link, Console& cons
                          + std::to_string(untaken) + " bytes are waiting; the plots and logs fall behind the device");
 }
 
+// The first sample of the run that the plots cannot show, said once: its
+// marks show the rest.
+void warn_of_off_scale(Measuring& measuring, Console& console, SampleNumber number)
+{
+    const Sample& sample = measuring.convertedArray;
+    const double values[3] = {sample.x, sample.y, sample.z};
+    for (int axis = 0; axis < 3; ++axis) {
+        if (std::fabs(values[axis]) > plot_range_g) {
+            measuring.said_off_scale = true;
+            say(console, "sample " + std::to_string(number) + " is off the plots' scale (" + "XYZ"[axis] + " = "
+                             + format_value(values[axis]) + " g); the logs hold the value");
+            return;
+        }
+    }
+}
+
 void take_sample(Measuring& measuring, const SerialLink& link, Console& console, Recorder& recorder,
                  SampleWindows& windows, PlotPanels& panels, std::string_view line, double now)
 {
@@ -30,6 +49,8 @@ void take_sample(Measuring& measuring, const SerialLink& link, Console& console,
     const SampleNumber number = windows.plotno + 1;
     if (auto said = unreadable_line_message(measuring.unreadable, parsed, line, number, now))
         say(console, *said);
+    if (!measuring.said_off_scale)
+        warn_of_off_scale(measuring, console, number);
     warn_of_backlog(measuring, link, console, line.size(), now);
     echo_sample(console, measuring.convertedArray);
     record_sample(recorder, measuring.convertedArray, number, now);
@@ -75,6 +96,11 @@ bool plot_data(Measuring& measuring, SerialLink& link, Console& console, Recorde
     }
     watch_logs(measuring, recorder, console, steady_ms());
     flush_console(console);
+    const bool whole = echo_whole(console);
+    if (whole != measuring.told_echo_whole) {
+        measuring.told_echo_whole = whole;
+        note_echo(recorder, whole);
+    }
     // Said once the last line received before the loss has been taken.
     const DeviceLoss loss = device_loss(link);
     if (loss.lost && (!measuring.cond || !loss.lines_waiting))

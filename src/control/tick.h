@@ -19,6 +19,7 @@ inline constexpr double tick_budget_ms = 2.0;
 // fall behind the samples taken, and when they have caught up. Then writes what the console takes of
 // the echo and lets the window draw and paint the newest samples, at most
 // once per frame. A device that went away is said once the lines it sent
-// before are taken. True if it stopped on its budget with lines left.
+// before are taken. True if it stopped on its budget with bytes left (whole
+// lines, or the start of one).
 bool plot_data(Measuring& measuring, SerialLink& link, Console& console, Recorder& recorder,
                SampleWindows& windows, PlotPanels& panels);

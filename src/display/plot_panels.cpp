@@ -28,7 +28,18 @@ QFont unshaped(QFont font)
     return font;
 }
 
-QCustomPlot* build_panel(QWidget* window, const PanelLook& look, QCPLayer*& line_layer)
+// Marks in the line's colour, drawn with it, pointing out of the panel.
+QCPGraph* add_off_scale_marks(QCustomPlot* plot, const QPen& pen, QCPScatterStyle::ScatterShape shape,
+                              QCPLayer* layer)
+{
+    QCPGraph* marks = plot->addGraph();
+    marks->setLineStyle(QCPGraph::lsNone);
+    marks->setScatterStyle(QCPScatterStyle(shape, pen.color(), pen.color(), 7));
+    marks->setLayer(layer);
+    return marks;
+}
+
+QCustomPlot* build_panel(QWidget* window, const PanelLook& look, QCPLayer*& line_layer, QCPGraph* off_scale[2])
 {
     auto* plot = new QCustomPlot(window);
     plot->setGeometry(look.left, look.top, 400, 220);
@@ -52,7 +63,7 @@ QCustomPlot* build_panel(QWidget* window, const PanelLook& look, QCPLayer*& line
     }
     plot->xAxis->setLabel("Time");
     plot->yAxis->setLabel("Acceleration");
-    plot->yAxis->setRange(-2, 2);
+    plot->yAxis->setRange(-plot_range_g, plot_range_g);
     plot->xAxis->grid()->setVisible(false);
     plot->yAxis->grid()->setVisible(false);
     QPen pen = plot->addGraph()->pen();
@@ -66,10 +77,36 @@ QCustomPlot* build_panel(QWidget* window, const PanelLook& look, QCPLayer*& line
     line_layer = plot->layer("lines");
     line_layer->setMode(QCPLayer::lmBuffered);
     plot->graph(0)->setLayer(line_layer);
+    off_scale[0] = add_off_scale_marks(plot, pen, QCPScatterStyle::ssTriangle, line_layer);
+    off_scale[1] = add_off_scale_marks(plot, pen, QCPScatterStyle::ssTriangleInverted, line_layer);
     plot->layer("overlay")->setMode(QCPLayer::lmLogical);
     plot->show();
     plot->replot();
     return plot;
+}
+
+// A mark for each value past the y range, just inside the edge it passed,
+// so a glance tells that the line left the scale there.
+void show_off_scale(QCustomPlot* plot, QCPGraph* const marks[2], const QVector<double>& keys,
+                    const QVector<double>& values)
+{
+    constexpr double inset_px = 5;
+    const double top = plot->yAxis->pixelToCoord(plot->yAxis->coordToPixel(plot_range_g) + inset_px);
+    const double bottom = plot->yAxis->pixelToCoord(plot->yAxis->coordToPixel(-plot_range_g) - inset_px);
+    QVector<double> above_keys, above, below_keys, below;
+    for (int i = 0; i < values.size(); ++i) {
+        if (values[i] > plot_range_g) {
+            above_keys << keys[i];
+            above << top;
+        } else if (values[i] < -plot_range_g) {
+            below_keys << keys[i];
+            below << bottom;
+        }
+    }
+    if (!above.isEmpty() || marks[0]->dataCount() > 0)
+        marks[0]->setData(above_keys, above, true);
+    if (!below.isEmpty() || marks[1]->dataCount() > 0)
+        marks[1]->setData(below_keys, below, true);
 }
 
 }
@@ -78,7 +115,7 @@ PlotPanels build_plot_panels(QWidget* window)
 {
     PlotPanels panels;
     for (int axis = 0; axis < 3; ++axis)
-        panels.panel[axis] = build_panel(window, looks[axis], panels.line_layers[axis]);
+        panels.panel[axis] = build_panel(window, looks[axis], panels.line_layers[axis], panels.off_scale[axis]);
     const QScreen* screen = window->screen();
     if (screen && screen->refreshRate() > 0)
         panels.frame_ms = 1000.0 / screen->refreshRate();
@@ -105,6 +142,7 @@ void show_sample(PlotPanels& panels, const Drawing& drawing, const SampleWindows
     for (int axis = 0; axis < 3; ++axis) {
         QVector<double> y(values[axis]->begin(), values[axis]->end());
         panels.panel[axis]->graph(0)->setData(keys, y, true);
+        show_off_scale(panels.panel[axis], panels.off_scale[axis], keys, y);
         if (moved)
             panels.panel[axis]->replot(QCustomPlot::rpQueuedRefresh);
         else

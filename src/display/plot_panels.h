@@ -2,14 +2,21 @@
 
 #include "display/sample_windows.h"
 
+class QCPGraph;
 class QCustomPlot;
 class QCPLayer;
 class QWidget;
+
+// The panels' y range, fixed for the whole run: -2 g to 2 g.
+inline constexpr double plot_range_g = 2.0;
 
 // The X, Y and Z panels, in that order, and the pacing of their painting.
 struct PlotPanels {
     QCustomPlot* panel[3] = {nullptr, nullptr, nullptr};
     QCPLayer* line_layers[3] = {nullptr, nullptr, nullptr};  // each panel's line, in a buffer of its own
+    // Where a value leaves the y range, a mark at that edge, pointing out:
+    // [axis][0] above the range, [axis][1] below it.
+    QCPGraph* off_scale[3][2] = {{nullptr, nullptr}, {nullptr, nullptr}, {nullptr, nullptr}};
     double frame_ms = 1000.0 / 60;   // one refresh of the screen
     double last_frame_ms = -1e300;   // when painting was last let through
     Drawing latest;                  // the newest sample's drawing
@@ -24,7 +31,8 @@ struct PlotPanels {
 PlotPanels build_plot_panels(QWidget* window);
 
 // Shows this sample's drawing: the x range on all three panels, then each
-// line's data and a redraw of its panel. Titles, labels and axes only change
+// line's data, with a mark at the edge for each value off the y range, and
+// a redraw of its panel. Titles, labels and axes only change
 // with the x range, so they are drawn again only then; otherwise only the
 // line is. The window shows it at the next paint_when_due.
 void show_sample(PlotPanels& panels, const Drawing& drawing, const SampleWindows& windows);

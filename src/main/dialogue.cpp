@@ -1,6 +1,6 @@
 #include "main/dialogue.h"
 
-#include "ascii_space.h"
+#include "ascii.h"
 
 #include <string_view>
 
@@ -10,11 +10,6 @@ namespace {
 bool read_line(std::istream& in, std::string& line)
 {
     return static_cast<bool>(std::getline(in, line));
-}
-
-bool is_digit(char c)
-{
-    return c >= '0' && c <= '9';
 }
 
 }
@@ -37,7 +32,7 @@ ParsedBaud parse_baud_rate(const std::string& text)
     // longer matters.
     long long value = 0;
     for (char c : rest) {
-        if (!is_digit(c))
+        if (!is_ascii_digit(c))
             return {};
         if (value <= max_baud_rate)
             value = value * 10 + (c - '0');
@@ -53,8 +48,9 @@ std::string baud_rate_out_of_range_line()
 }
 
 std::optional<PortSettings> hold_dialogue(std::istream& in, std::ostream& out, std::ostream& messages,
-                                          const GivenSettings& given)
+                                          const GivenSettings& given, bool piped_answers)
 {
+    const char* answered = piped_answers ? "\n" : "";
     PortSettings settings;
     if (given.port) {
         settings.COMPORT_no = *given.port;
@@ -66,6 +62,7 @@ std::optional<PortSettings> hold_dialogue(std::istream& in, std::ostream& out, s
             messages << "end of input: no serial port given" << std::endl;
             return std::nullopt;
         }
+        out << answered;
     }
     if (given.rate) {
         settings.br = *given.rate;
@@ -80,6 +77,7 @@ std::optional<PortSettings> hold_dialogue(std::istream& in, std::ostream& out, s
             messages << "end of input: no baud rate given" << std::endl;
             return std::nullopt;
         }
+        out << answered << std::flush;
         const ParsedBaud parsed = parse_baud_rate(answer);
         if (parsed.answer == BaudAnswer::rate) {
             settings.br = parsed.rate;

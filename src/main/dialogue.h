@@ -37,6 +37,9 @@ struct GivenSettings {
 };
 
 // Asks for the port and the baud rate, asking again for the rate until it is
-// one. Nothing at end of input, after one line on messages saying so.
+// one. Nothing at end of input, after one line on messages saying so. With
+// answers that do not come from a terminal (piped in), a line end follows
+// each answered prompt, as the typed answer's would: what follows on the
+// console (the echo) starts on a line of its own.
 std::optional<PortSettings> hold_dialogue(std::istream& in, std::ostream& out, std::ostream& messages,
-                                          const GivenSettings& given = {});
+                                          const GivenSettings& given = {}, bool piped_answers = false);

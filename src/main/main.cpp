@@ -113,7 +113,7 @@ int main(int argc, char** argv)
         return finish(run, 1);
 
     std::ostringstream dialogue_messages;
-    auto settings = hold_dialogue(std::cin, std::cout, dialogue_messages, options.given);
+    auto settings = hold_dialogue(std::cin, std::cout, dialogue_messages, options.given, !input_is_terminal());
     say(run.console, dialogue_messages.str());
     flush_console(run.console);
     if (!settings)

@@ -22,7 +22,8 @@ Options read_options(const std::vector<std::string>& arguments)
     QStringList list_of;
     for (const std::string& argument : arguments)
         list_of << QString::fromLocal8Bit(argument.c_str());
-    options.help_text = parser.helpText().toStdString();
+    // Made before the application exists, the text has no name for the program.
+    options.help_text = parser.helpText().replace("<executable_name>", "accel-plot").toStdString();
     if (!parser.parse(list_of)) {
         options.error = parser.errorText().toStdString();
         return options;
@@ -35,8 +36,13 @@ Options read_options(const std::vector<std::string>& arguments)
     options.help = parser.isSet(help);
     options.version = parser.isSet(version);
     options.list_ports = parser.isSet(list);
-    if (parser.isSet(port))
+    if (parser.isSet(port)) {
         options.given.port = parser.value(port).toLocal8Bit().toStdString();
+        if (options.given.port->empty()) {
+            options.error = "--port: no port name was given";
+            return options;
+        }
+    }
     if (parser.isSet(baud)) {
         const ParsedBaud parsed = parse_baud_rate(parser.value(baud).toStdString());
         if (parsed.answer == BaudAnswer::rate)

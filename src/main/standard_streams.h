@@ -12,3 +12,6 @@ struct ClosedStreams {
 // connection, the port, a log) can take its number and be written to as the
 // echo or the messages.
 ClosedStreams claim_standard_streams();
+
+// Standard input is a terminal: answers are typed, and their line ends show.
+bool input_is_terminal();

@@ -31,3 +31,8 @@ ClosedStreams claim_standard_streams()
     closed.errors = claim(STDERR_FILENO, O_WRONLY);
     return closed;
 }
+
+bool input_is_terminal()
+{
+    return ::isatty(STDIN_FILENO) == 1;
+}

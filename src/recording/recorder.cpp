@@ -51,6 +51,7 @@ void write_on_thread(Recorder& recorder)
         logs.waiting.insert(logs.waiting.end(), taken.begin(), taken.end());
         taken.clear();
         note_held(recorder);
+        logs.echo_whole = recorder.echo_whole;
         const bool closing = recorder.closing;
         held.unlock();
 
@@ -67,6 +68,9 @@ void write_on_thread(Recorder& recorder)
         if (!recorder.closing && logs.fault == 0 && logs.waiting.empty())
             recorder.wake.wait_until(held, began + pass_gap, [&] { return recorder.closing; });
     }
+    held.unlock();
+    mark_half_records(logs);
+    held.lock();
     recorder.ended = true;
     recorder.wake.notify_all();
 }
@@ -99,6 +103,12 @@ void record_sample(Recorder& recorder, const Sample& sample, SampleNumber number
     recorder.queue.push_back({number, sample, now_ms});
     if (recorder.idle)
         recorder.wake.notify_all();
+}
+
+void note_echo(Recorder& recorder, bool whole)
+{
+    std::lock_guard<std::mutex> held(recorder.lock);
+    recorder.echo_whole = whole;
 }
 
 LogsLag logs_lag(Recorder& recorder)

@@ -26,6 +26,7 @@ struct Recorder {
     double oldest_held_ms = 0;
     bool failing = false;             // the last pass did not go in whole
     bool idle = false;                // the writer waits for samples: a sample wakes it
+    bool echo_whole = true;           // the console carries every sample, as a fault may say
     bool closing = false;
     bool ended = false;               // the writer has written all it will
     std::thread writer;
@@ -47,6 +48,9 @@ bool recorder_has_room(Recorder& recorder);
 
 // Hands a sample over to be written under its number; returns at once.
 void record_sample(Recorder& recorder, const Sample& sample, SampleNumber number, double now_ms);
+
+// Whether the console carries every sample now, which a log's fault says.
+void note_echo(Recorder& recorder, bool whole);
 
 // The samples handed over and not yet in the logs.
 struct LogsLag {

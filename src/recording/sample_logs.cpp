@@ -64,39 +64,50 @@ void make_batch(SampleLogs& logs, int axis, std::size_t first, std::size_t last)
     }
 }
 
-// Opens the log and writes its batch. A short write says nothing of why; the
-// rest, written again, either goes in (a write cut short by a signal) or
-// says why.
-void write_batch(LogPass& pass, const char* path, const std::string& batch, bool& half_record)
+// Writes all of size bytes; 0, or why not. A short write says nothing of
+// why; the rest, written again, either goes in (a write cut short by a
+// signal) or says why.
+int write_all(int fd, const char* data, std::size_t size, std::size_t& written)
 {
-    pass.fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    while (written < size) {
+        const ssize_t n = ::write(fd, data + written, size - written);
+        if (n > 0)
+            written += std::size_t(n);
+        else if (n < 0 && errno == EINTR)
+            continue;
+        else
+            return n < 0 ? errno : EIO;
+    }
+    return 0;
+}
+
+// Ends a half record with what is left of its mark; 0, or why not.
+int write_mark(int fd, SampleLogs& logs, int axis)
+{
+    const int error = write_all(fd, cut_off_mark, sizeof cut_off_mark - 1, logs.mark_written[axis]);
+    if (error == 0) {
+        logs.half_record[axis] = false;
+        logs.mark_written[axis] = 0;
+    }
+    return error;
+}
+
+// Opens the log and writes its batch, after the mark of a half record left
+// by an earlier pass.
+void write_batch(LogPass& pass, SampleLogs& logs, int axis)
+{
+    pass.fd = ::open(log_file_names[axis], O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
     if (pass.fd < 0) {
         pass.error = errno;
         return;
     }
-    if (half_record) {
-        const ssize_t mark = static_cast<ssize_t>(sizeof cut_off_mark - 1);
-        errno = 0;
-        if (::write(pass.fd, cut_off_mark, std::size_t(mark)) != mark) {
-            pass.error = errno != 0 ? errno : EIO;
-            return;
-        }
-        half_record = false;
-    }
+    if (logs.half_record[axis] && (pass.error = write_mark(pass.fd, logs, axis)) != 0)
+        return;
+    const std::string& batch = logs.batch[axis];
     struct stat before {};
     pass.sized = ::fstat(pass.fd, &before) == 0;
     pass.size_before = before.st_size;
-    while (pass.written < batch.size()) {
-        const ssize_t n = ::write(pass.fd, batch.data() + pass.written, batch.size() - pass.written);
-        if (n > 0) {
-            pass.written += std::size_t(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else {
-            pass.error = n < 0 ? errno : EIO;
-            break;
-        }
-    }
+    pass.error = write_all(pass.fd, batch.data(), batch.size(), pass.written);
 }
 
 // Cuts the log back to its first `keep` bytes of this pass. False, with the
@@ -118,13 +129,28 @@ void say(ConsoleOut& messages, const std::string& text)
     add_line(messages, text);
 }
 
+// The working folder was deleted while the program stood in it: a folder
+// made again under its name is another one, which the program never sees.
+bool folder_gone()
+{
+    struct stat here {};
+    return ::stat(".", &here) == 0 && here.st_nlink == 0;
+}
+
 void note_start_of_fault(SampleLogs& logs, int axis, int error, ConsoleOut& messages)
 {
     if (error == 0 || logs.failing[axis])
         return;
     logs.failing[axis] = true;
+    if (error == ENOENT && folder_gone()) {
+        if (!logs.said_folder_gone)
+            say(messages, "cannot write the logs: their folder was deleted (one made again under its name is"
+                          " another folder: start the program again to record there)");
+        logs.said_folder_gone = true;
+        return;
+    }
     say(messages, std::string("cannot write ") + log_file_names[axis] + ": " + std::strerror(error)
-                      + " (samples are still echoed on the console)");
+                      + (logs.echo_whole ? " (samples are still echoed on the console)" : ""));
 }
 
 std::string samples_between(SampleNumber first, SampleNumber last)
@@ -165,7 +191,7 @@ void write_pass(SampleLogs& logs, ConsoleOut& messages, std::size_t limit)
     for (int axis = 0; axis < 3; ++axis) {
         pass[axis].first = std::min(first_after(logs.waiting, logs.written[axis]), last);
         make_batch(logs, axis, pass[axis].first, last);
-        write_batch(pass[axis], log_file_names[axis], logs.batch[axis], logs.half_record[axis]);
+        write_batch(pass[axis], logs, axis);
         const std::vector<std::size_t>& ends = logs.record_ends[axis];
         const std::size_t records = std::size_t(std::upper_bound(ends.begin(), ends.end(), pass[axis].written)
                                                 - ends.begin());
@@ -213,6 +239,19 @@ void write_pass(SampleLogs& logs, ConsoleOut& messages, std::size_t limit)
     }
     const SampleNumber in_all = std::min({logs.written[0], logs.written[1], logs.written[2]});
     logs.waiting.erase(logs.waiting.begin(), logs.waiting.begin() + std::ptrdiff_t(first_after(logs.waiting, in_all)));
+}
+
+void mark_half_records(SampleLogs& logs)
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        if (!logs.half_record[axis])
+            continue;
+        const int fd = ::open(log_file_names[axis], O_WRONLY | O_APPEND | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        write_mark(fd, logs, axis);
+        ::close(fd);
+    }
 }
 
 void give_up_past_bound(SampleLogs& logs, ConsoleOut& messages)

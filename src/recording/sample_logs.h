@@ -38,8 +38,10 @@ struct SampleLogs {
     // Half a record was left that could not be cut back off: it is marked
     // and ended before the next record, and said once.
     bool half_record[3] = {false, false, false};
+    std::size_t mark_written[3] = {0, 0, 0};  // how much of its mark went in
     bool said_half_record[3] = {false, false, false};
-    bool echo_lost = false;  // the console no longer carries every sample
+    bool echo_whole = true;        // the console carries every sample: a fault can say so
+    bool said_folder_gone = false;
     std::size_t bound = max_waiting_samples;
     // Made anew for every pass; kept to spare the allocations.
     std::string batch[3];
@@ -59,6 +61,9 @@ void empty_logs(SampleLogs& logs, ConsoleOut& messages);
 // rest waits for the next pass. Faults are said once when they start, and
 // once more when a whole pass went in again.
 void write_pass(SampleLogs& logs, ConsoleOut& messages, std::size_t limit = max_waiting_samples);
+
+// At the end: a half record not yet marked is marked now, if it can be.
+void mark_half_records(SampleLogs& logs);
 
 // While the logs cannot be written: past the bound, the oldest waiting
 // samples are given up, in all three logs alike, and said by their numbers.
