@@ -416,14 +416,22 @@ void stream(int rate, int seconds, Share* share = nullptr)
     const auto start = Clock::now();
     QByteArray report;
     std::vector<double> rss_mb;
+    std::vector<double> cpu_percent;  // over each period between memory samples
     {
         LoopProbe probe;
         double next_rss = 0;
+        double cpu_mark = cpu_before;
+        const double period = seconds >= 300 ? 60 : 10;
         run_events_until([&] {
             report += sim.readAllStandardError();
             if (seconds_since(start) >= next_rss) {
                 rss_mb.push_back(memory_mb("VmRSS:"));
-                next_rss += seconds >= 300 ? 60 : 10;
+                if (next_rss > 0) {
+                    const double cpu = cpu_seconds();
+                    cpu_percent.push_back(100 * (cpu - cpu_mark) / period);
+                    cpu_mark = cpu;
+                }
+                next_rss += period;
             }
             return report.contains('\n');
         }, (seconds + 60) * 1000);
@@ -458,6 +466,18 @@ void stream(int rate, int seconds, Share* share = nullptr)
         memory << QString::number(mb, 'f', 1);
     row(qPrintable(QString("resident memory while measuring %1 lines/s, every %2 s (MB)").arg(rate).arg(seconds >= 300 ? 60 : 10)),
         memory.join(", "));
+    if (seconds >= 300) {
+        QStringList cpu;
+        for (double percent : cpu_percent)
+            cpu << QString::number(percent, 'f', 1);
+        std::vector<double> sorted = cpu_percent;
+        std::sort(sorted.begin(), sorted.end());
+        row(qPrintable(QString("CPU while measuring %1 lines/s, each minute (%% of one core)").arg(rate)),
+            cpu.join(", ")
+                + (sorted.empty() ? QString()
+                                  : QString(" (median %1, highest %2)").arg(sorted[sorted.size() / 2], 0, 'f', 1)
+                                        .arg(sorted.back(), 0, 'f', 1)));
+    }
     row("the device's own report", QString::fromLocal8Bit(report).trimmed());
     row(qPrintable(QString("CPU / window paints per second while measuring %1 lines/s").arg(rate)),
         QString("%1 % of one core / %2").arg(100 * cpu_share, 0, 'f', 1).arg(frames, 0, 'f', 1));
@@ -629,6 +649,11 @@ int main(int argc, char** argv)
     int qt_argc = 1;
     QApplication app(qt_argc, argv);
     const bool quick = argc > 1 && QByteArray(argv[1]) == "--quick";
+    if (argc > 1 && QByteArray(argv[1]) == "--hour") {
+        std::printf("Qt platform: %s\n\n| measure | figure |\n|---|---|\n", qPrintable(QGuiApplication::platformName()));
+        stream(4000, 3600);
+        return 0;
+    }
     std::printf("Qt platform: %s%s\n\n| measure | figure |\n|---|---|\n", qPrintable(QGuiApplication::platformName()),
                 quick ? " (quick run: shorter stream, fewer samples)" : "");
     const double empty_rate = empty_tick_rate();

@@ -151,7 +151,7 @@ private slots:
     void a_line_that_is_not_a_reading_is_said();
     void lines_received_before_the_device_went_away_are_all_taken();
     void start_pressed_during_a_stream_is_no_lost_device();
-    void lost_device_stops_measuring_and_start_reopens_it();
+    void a_lost_device_is_measured_again_once_it_is_back();
     void port_that_will_not_open_is_reported();
     void start_pressed_before_the_port_is_open();
 };
@@ -466,7 +466,9 @@ void TestAcquisition::start_pressed_during_a_stream_is_no_lost_device()
     QVERIFY(run->windows.plotno > before);
 }
 
-void TestAcquisition::lost_device_stops_measuring_and_start_reopens_it()
+// A device that hung up and came back (an adapter reset, a loose cable)
+// used to end the recording until someone pressed Start.
+void TestAcquisition::a_lost_device_is_measured_again_once_it_is_back()
 {
     // The program is pointed at a stable link, as at a udev device name.
     const QString link = dir->filePath("accel");
@@ -482,27 +484,51 @@ void TestAcquisition::lost_device_stops_measuring_and_start_reopens_it()
     close_pseudo_terminal(device);
     QTRY_VERIFY_WITH_TIMEOUT(!run->link.port->isOpen(), 10000);
     QVERIFY(!run->measuring.cond);
-    QVERIFY(said_text().rfind("lost serial port " + link.toStdString() + ": ", 0) == 0);
-    QCOMPARE(QString::fromStdString(said_text()).count('\n'), 1);
+    QCOMPARE(said_text(), "lost serial port " + link.toStdString()
+                              + ": the device hung up or was unplugged (measuring goes on once it is back;"
+                                " Stop ends the wait)\n");
 
-    // Start while the device is still away: one line, still stopped.
+    // Start while the device is still away: one line, still waiting for it.
     messages.str("");
     QTest::mouseClick(run->start_button, Qt::LeftButton);
     QVERIFY(!run->measuring.cond);
     QVERIFY(messages.str().rfind("cannot open serial port \"" + link.toStdString() + "\": ", 0) == 0);
+    QVERIFY(run->measuring.awaiting_device);
 
-    // The device comes back under the same name.
+    // The device comes back under the same name: measuring goes on unasked,
+    // its first line whole.
+    messages.str("");
     device = open_pseudo_terminal();
     QVERIFY(QFile::remove(link));
     QVERIFY(QFile::link(QString::fromStdString(device.path), link));
-    QTest::mouseClick(run->start_button, Qt::LeftButton);
-    QVERIFY(run->measuring.cond);
+    QTRY_VERIFY_WITH_TIMEOUT(run->measuring.cond, 10000);
+    QVERIFY(QRegularExpression(QString("^serial port %1 is back after [0-9]+\\.[0-9] s: measuring again from sample 2\n$")
+                                   .arg(QRegularExpression::escape(link)))
+                .match(QString::fromStdString(messages.str())).hasMatch());
     QVERIFY(wait_out_quiet_gap());
     write_bytes(device, "4 5 6\n");
     QTRY_COMPARE_WITH_TIMEOUT(run->windows.plotno, 2L, 10000);
     QCOMPARE(echoed(echo), "1.0 2.0 3.0\n4.0 5.0 6.0\n");
     QVERIFY(logs_written());
     QCOMPARE(log_lines("data_x.txt"), QStringList({"1\t1.0", "2\t4.0"}));
+
+    // Lost again, and Stop pressed while it is away: no more waiting.
+    close_pseudo_terminal(device);
+    QTRY_VERIFY_WITH_TIMEOUT(run->measuring.awaiting_device, 10000);
+    QTest::mouseClick(run->stop_button, Qt::LeftButton);
+    QVERIFY(!run->measuring.awaiting_device);
+    device = open_pseudo_terminal();
+    QVERIFY(QFile::remove(link));
+    QVERIFY(QFile::link(QString::fromStdString(device.path), link));
+    QTest::qWait(1500);
+    QVERIFY(!run->link.port->isOpen());
+    QVERIFY(!run->measuring.cond);
+    // Start opens it, as ever.
+    QTest::mouseClick(run->start_button, Qt::LeftButton);
+    QVERIFY(run->measuring.cond);
+    QVERIFY(wait_out_quiet_gap());
+    write_bytes(device, "7 8 9\n");
+    QTRY_COMPARE_WITH_TIMEOUT(run->windows.plotno, 3L, 10000);
 }
 
 void TestAcquisition::port_that_will_not_open_is_reported()

@@ -180,21 +180,33 @@ void TestFaults::device_lost_and_back()
         QCOMPARE(echoed[before + k - 1], QString("%1.0 0.0 0.0").arg(k));
     QCOMPARE(log_lines(QDir(dir.path()), "data_x.txt").last(), QString("%1\t%2.0").arg(logged).arg(taken));
 
-    // Start while the device is away: the window answers, one line, still stopped.
+    // Start while the device is away: the window answers, one line, still waiting.
     click_start(app);
     QVERIFY(wait_for_messages(app, 2));
     QVERIFY2(other_messages(app)[1].startsWith("cannot open serial port \"" + link + "\": "), qPrintable(other_messages(app)[1]));
 
-    // The device comes back under the same name; Start carries on.
+    // The device comes back under the same name: measuring goes on without a
+    // click, numbered on, its first line whole.
     device = open_pseudo_terminal();
     QVERIFY(QFile::remove(link));
     QVERIFY(QFile::link(QString::fromStdString(device.path), link));
-    QVERIFY(start_measuring(app, device));
-    write_bytes(device, "2001 0 0\n");
-    QVERIFY(wait_for_last_sample(app, "2001.0 0.0 0.0"));
+    QVERIFY(wait_for_messages(app, 3));
+    QVERIFY2(QRegularExpression(QString("^serial port %1 is back after [0-9.]+ s: measuring again from sample %2$")
+                                    .arg(QRegularExpression::escape(link)).arg(logged + 1))
+                 .match(other_messages(app)[2]).hasMatch(),
+             qPrintable(other_messages(app)[2]));
+    QVERIFY(reader_present(device));
+    QVERIFY(wait_until([&] {
+        write_bytes(device, "2001 0 0\n");
+        return !samples(app).isEmpty() && samples(app).last() == "2001.0 0.0 0.0";
+    }));
     QVERIFY(close_window(app));
     QCOMPARE(app.process.exitCode(), 0);
-    QCOMPARE(other_messages(app).size(), 2);
+    QCOMPARE(other_messages(app).size(), 3);
+    const QStringList after = samples(app).mid(logged);
+    QVERIFY(!after.isEmpty());
+    for (const QString& sample : after)
+        QCOMPARE(sample, QString("2001.0 0.0 0.0"));
     check_logs_match_echo(app, dir.path());
     close_pseudo_terminal(device);
 }

@@ -172,15 +172,14 @@ bool port_open(const SerialLink& link)
     return link.port && link.port->isOpen();
 }
 
-std::optional<std::string> open_serial_link(SerialLink& link)
+namespace {
+
+// Opens the port and drops what is pending on it; false, with Qt's error
+// standing, if it will not open.
+bool open_port(SerialLink& link)
 {
-    if (link.settings.COMPORT_no.empty() || !link.port->open(QIODevice::ReadOnly)) {
-        std::string failure = cannot_open_line(link.settings.COMPORT_no, open_failure_reason(*link.port));
-        failure += '\n';
-        failure += serial_port_listing();
-        link.port->clearError();
-        return failure;
-    }
+    if (link.settings.COMPORT_no.empty() || !link.port->open(QIODevice::ReadOnly))
+        return false;
     // Qt does not flush on open. What the device sent before is dropped like
     // any backlog, which tells where its line stands; if nothing was
     // pending, the first bytes to come tell it.
@@ -191,7 +190,28 @@ std::optional<std::string> open_serial_link(SerialLink& link)
         link.opened_ms = steady_ms();
         link.seen_quiet_ms = link.opened_ms;
     }
-    return std::nullopt;
+    return true;
+}
+
+}
+
+std::optional<std::string> open_serial_link(SerialLink& link)
+{
+    if (open_port(link))
+        return std::nullopt;
+    std::string failure = cannot_open_line(link.settings.COMPORT_no, open_failure_reason(*link.port));
+    failure += '\n';
+    failure += serial_port_listing();
+    link.port->clearError();
+    return failure;
+}
+
+bool reopen_serial_link(SerialLink& link)
+{
+    if (open_port(link))
+        return true;
+    link.port->clearError();
+    return false;
 }
 
 std::size_t drop_pending_input(SerialLink& link)

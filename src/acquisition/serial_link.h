@@ -48,6 +48,10 @@ bool port_open(const SerialLink& link);
 // ended by a line feed.
 std::optional<std::string> open_serial_link(SerialLink& link);
 
+// Opens the port as open_serial_link does, saying nothing: whether it opened.
+// For a device that may be back.
+bool reopen_serial_link(SerialLink& link);
+
 // Drops every byte received and not yet taken: ours, Qt's and the device
 // queue's. The bytes are read rather than flushed unseen, so the rest of a
 // line the drop cut in two is skipped too and the next line is taken whole.

@@ -13,4 +13,9 @@ struct Measuring {
     bool said_logs_behind = false;  // that the logs fall behind, until they catch up
     bool said_off_scale = false;    // that a sample is off the plots' scale, once a run
     bool told_echo_whole = true;    // what the logs' writer was last told of the echo
+    // The device went away while measuring: its port is tried again now and
+    // then, and measuring goes on once it opens; Stop ends the waiting.
+    bool awaiting_device = false;
+    double lost_ms = 0;       // when it went away
+    double next_try_ms = 0;   // when its port is tried next
 };

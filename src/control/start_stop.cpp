@@ -3,6 +3,17 @@
 #include "acquisition/serial_link.h"
 #include "control/console.h"
 #include "control/measuring.h"
+#include "steady_ms.h"
+
+#include <cstdio>
+
+namespace {
+
+// A device that went away is looked for this often: an open that fails
+// costs next to nothing.
+constexpr double reopen_every_ms = 500;
+
+}
 
 void plot_start(Measuring& measuring, SerialLink& link, Console& console)
 {
@@ -13,7 +24,7 @@ void plot_start(Measuring& measuring, SerialLink& link, Console& console)
         return;
     }
     if (device_loss(link).lost)
-        stop_for_lost_device(measuring, link, console);
+        stop_for_lost_device(measuring, link, console, steady_ms());
     // Pressed again while measuring (a double click): every line waiting is
     // still to be taken, and the line in flight too.
     if (measuring.cond && port_open(link))
@@ -24,6 +35,7 @@ void plot_start(Measuring& measuring, SerialLink& link, Console& console)
             return;
         }
     }
+    measuring.awaiting_device = false;
     measuring.cond = true;
     drop_pending_input(link);
     forget_backlog(measuring.backlog);
@@ -32,15 +44,39 @@ void plot_start(Measuring& measuring, SerialLink& link, Console& console)
 void plot_stop(Measuring& measuring)
 {
     measuring.cond = false;
+    measuring.awaiting_device = false;
     pause_backlog_watch(measuring.backlog);
 }
 
-void stop_for_lost_device(Measuring& measuring, SerialLink& link, Console& console)
+void stop_for_lost_device(Measuring& measuring, SerialLink& link, Console& console, double now_ms)
 {
     forget_lost_device(link);
+    const bool was_measuring = measuring.cond;
     // Qt's error text carries whatever errno was left by then; the hang-up
     // is what is known.
     say(console, "lost serial port " + link.settings.COMPORT_no + ": the device hung up or was unplugged ("
-                     + (measuring.cond ? "measuring stopped; " : "") + "press Start to reopen it)");
+                     + (was_measuring ? "measuring goes on once it is back; Stop ends the wait" : "press Start to reopen it")
+                     + ")");
     plot_stop(measuring);
+    if (was_measuring) {
+        measuring.awaiting_device = true;
+        measuring.lost_ms = now_ms;
+        measuring.next_try_ms = now_ms + reopen_every_ms;
+    }
+}
+
+void reopen_when_back(Measuring& measuring, SerialLink& link, Console& console, SampleNumber next, double now_ms)
+{
+    if (!measuring.awaiting_device || measuring.cond || now_ms < measuring.next_try_ms)
+        return;
+    measuring.next_try_ms = now_ms + reopen_every_ms;
+    if (!reopen_serial_link(link))
+        return;
+    measuring.awaiting_device = false;
+    measuring.cond = true;
+    forget_backlog(measuring.backlog);
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%.1f", (now_ms - measuring.lost_ms) / 1000.0);
+    say(console, "serial port " + link.settings.COMPORT_no + " is back after " + seconds
+                     + " s: measuring again from sample " + std::to_string(next));
 }

@@ -104,7 +104,8 @@ bool plot_data(Measuring& measuring, SerialLink& link, Console& console, Recorde
     // Said once the last line received before the loss has been taken.
     const DeviceLoss loss = device_loss(link);
     if (loss.lost && (!measuring.cond || !loss.lines_waiting))
-        stop_for_lost_device(measuring, link, console);
+        stop_for_lost_device(measuring, link, console, steady_ms());
+    reopen_when_back(measuring, link, console, windows.plotno + 1, steady_ms());
     paint_when_due(panels, windows, steady_ms());
     return over_budget;
 }

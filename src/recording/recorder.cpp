@@ -1,7 +1,10 @@
 #include "recording/recorder.h"
 
 #include "console_out.h"
+#include "recording/log_file.h"
+#include "steady_ms.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 
@@ -28,6 +31,36 @@ void note_held(Recorder& recorder)
     recorder.oldest_held_ms = waiting.empty() ? 0 : waiting.front().handed_ms;
 }
 
+// After a pass: what went in is made durable when a sync is due, and the
+// free space is looked at when a check is due. Never on the event thread.
+void upkeep(Recorder& recorder, long long written_before)
+{
+    SampleLogs& logs = recorder.logs;
+    const double now = steady_ms();
+    if (logs.bytes_written > written_before)
+        note_written(recorder.sync, now);
+    if (sync_due(recorder.sync, now)) {
+        make_durable(logs, *recorder.messages);
+        note_synced(recorder.sync, now);
+    }
+    long long free_bytes = 0;
+    if (logs.bytes_written > written_before && room_check_due(recorder.room, now, recorder.room_check_every_ms)
+        && free_bytes_here(free_bytes)) {
+        if (auto said = note_room(recorder.room, now, free_bytes, logs.bytes_written))
+            add_line(*recorder.messages, *said);
+    }
+}
+
+// How long the writer may sleep with nothing handed over: until a sync is due.
+std::chrono::steady_clock::time_point sleep_until(const Recorder& recorder)
+{
+    const double due = next_sync_ms(recorder.sync);
+    if (due < 0)
+        return std::chrono::steady_clock::now() + std::chrono::hours(24);
+    return std::chrono::steady_clock::now()
+        + std::chrono::microseconds((long long)(std::max(0.0, due - steady_ms()) * 1000));
+}
+
 void write_on_thread(Recorder& recorder)
 {
     SampleLogs& logs = recorder.logs;
@@ -39,13 +72,19 @@ void write_on_thread(Recorder& recorder)
             recorder.wake.wait_until(held, began + retry_gap, [&] { return recorder.closing; });
         else {
             recorder.idle = true;
-            recorder.wake.wait(held, [&] {
+            recorder.wake.wait_until(held, sleep_until(recorder), [&] {
                 return recorder.closing || !recorder.queue.empty() || !logs.waiting.empty();
             });
             recorder.idle = false;
         }
-        if (recorder.queue.empty() && logs.waiting.empty() && recorder.closing)
-            break;
+        if (recorder.queue.empty() && logs.waiting.empty()) {
+            held.unlock();
+            upkeep(recorder, logs.bytes_written);
+            held.lock();
+            if (recorder.closing)
+                break;
+            continue;
+        }
         began = std::chrono::steady_clock::now();
         taken.swap(recorder.queue);
         logs.waiting.insert(logs.waiting.end(), taken.begin(), taken.end());
@@ -55,11 +94,13 @@ void write_on_thread(Recorder& recorder)
         const bool closing = recorder.closing;
         held.unlock();
 
+        const long long written_before = logs.bytes_written;
         write_pass(logs, *recorder.messages, logs.fault != 0 ? retry_samples : pass_samples);
         give_up_past_bound(logs, *recorder.messages);
         // At the end, a disk that cannot be written is not waited for.
         if (closing && logs.fault != 0)
             give_up_waiting(logs, *recorder.messages, std::string(std::strerror(logs.fault)) + " (at the end)");
+        upkeep(recorder, written_before);
 
         held.lock();
         note_held(recorder);
@@ -70,6 +111,8 @@ void write_on_thread(Recorder& recorder)
     }
     held.unlock();
     mark_half_records(logs);
+    if (next_sync_ms(recorder.sync) >= 0)
+        make_durable(logs, *recorder.messages);
     held.lock();
     recorder.ended = true;
     recorder.wake.notify_all();

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "recording/room_watch.h"
 #include "recording/sample_logs.h"
+#include "recording/sync_schedule.h"
 
 #include <condition_variable>
 #include <cstddef>
@@ -14,7 +16,10 @@ struct ConsoleOut;
 // the port, the echo, the plots or a click. Only this part's functions touch
 // the lock, the queue and the thread.
 struct Recorder {
-    SampleLogs logs;  // the writer thread's alone once it has started
+    SampleLogs logs;  // the writer thread's alone once it has started, as are:
+    SyncSchedule sync;
+    RoomWatch room;
+    double room_check_every_ms = room_check_every_ms;
     ConsoleOut* messages = nullptr;
 
     std::mutex lock;

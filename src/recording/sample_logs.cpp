@@ -2,6 +2,7 @@
 
 #include "console_out.h"
 #include "recording/format_value.h"
+#include "recording/log_file.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,21 +10,20 @@
 #include <cstring>
 #include <string>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace {
 
 // Ends a half record that could not be cut back off. Its bytes may well read
 // as a record (sample 2 = 0 for what was "2<TAB>0.5"), so it is marked as a
-// third field before its line feed: no reader takes it for a value.
-constexpr char cut_off_mark[] = "\t(cut off)\n";
+// third field before its line end: no reader takes it for a value.
+std::string cut_off_mark()
+{
+    return std::string("\t(cut off)") + log_line_end;
+}
 
 // One log's part of a pass.
 struct LogPass {
     int fd = -1;
-    off_t size_before = 0;
+    long long size_before = 0;
     bool sized = false;
     std::size_t first = 0;    // where its records start in the waiting samples
     std::size_t written = 0;  // bytes of its batch that went in
@@ -59,32 +59,19 @@ void make_batch(SampleLogs& logs, int axis, std::size_t first, std::size_t last)
         batch.append(digits, std::size_t(end - digits));
         batch += '\t';
         append_value(batch, axis_value(handed.sample, axis));
-        batch += '\n';
+        batch += log_line_end;
         ends.push_back(batch.size());
     }
-}
-
-// Writes all of size bytes; 0, or why not. A short write says nothing of
-// why; the rest, written again, either goes in (a write cut short by a
-// signal) or says why.
-int write_all(int fd, const char* data, std::size_t size, std::size_t& written)
-{
-    while (written < size) {
-        const ssize_t n = ::write(fd, data + written, size - written);
-        if (n > 0)
-            written += std::size_t(n);
-        else if (n < 0 && errno == EINTR)
-            continue;
-        else
-            return n < 0 ? errno : EIO;
-    }
-    return 0;
 }
 
 // Ends a half record with what is left of its mark; 0, or why not.
 int write_mark(int fd, SampleLogs& logs, int axis)
 {
-    const int error = write_all(fd, cut_off_mark, sizeof cut_off_mark - 1, logs.mark_written[axis]);
+    // A log made anew (the old one removed) holds no half record.
+    long long size = 0;
+    const std::string mark = cut_off_mark();
+    const int error = log_size(fd, size) == 0 && size == 0
+        ? 0 : write_log(fd, mark.data(), mark.size(), logs.mark_written[axis]);
     if (error == 0) {
         logs.half_record[axis] = false;
         logs.mark_written[axis] = 0;
@@ -96,18 +83,13 @@ int write_mark(int fd, SampleLogs& logs, int axis)
 // by an earlier pass.
 void write_batch(LogPass& pass, SampleLogs& logs, int axis)
 {
-    pass.fd = ::open(log_file_names[axis], O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (pass.fd < 0) {
-        pass.error = errno;
+    if ((pass.error = open_log_for_append(log_file_names[axis], pass.fd)) != 0)
         return;
-    }
     if (logs.half_record[axis] && (pass.error = write_mark(pass.fd, logs, axis)) != 0)
         return;
     const std::string& batch = logs.batch[axis];
-    struct stat before {};
-    pass.sized = ::fstat(pass.fd, &before) == 0;
-    pass.size_before = before.st_size;
-    pass.error = write_all(pass.fd, batch.data(), batch.size(), pass.written);
+    pass.sized = log_size(pass.fd, pass.size_before) == 0;
+    pass.error = write_log(pass.fd, batch.data(), batch.size(), pass.written);
 }
 
 // Cuts the log back to its first `keep` bytes of this pass. False, with the
@@ -116,11 +98,12 @@ bool cut_back(LogPass& pass, std::size_t keep)
 {
     if (pass.written <= keep)
         return true;
-    if (pass.sized && ::ftruncate(pass.fd, pass.size_before + off_t(keep)) == 0) {
+    const int error = pass.sized ? cut_log(pass.fd, pass.size_before + (long long)keep) : EIO;
+    if (error == 0) {
         pass.written = keep;
         return true;
     }
-    pass.cut_error = pass.sized ? errno : EIO;
+    pass.cut_error = error;
     return false;
 }
 
@@ -129,20 +112,14 @@ void say(ConsoleOut& messages, const std::string& text)
     add_line(messages, text);
 }
 
-// The working folder was deleted while the program stood in it: a folder
-// made again under its name is another one, which the program never sees.
-bool folder_gone()
-{
-    struct stat here {};
-    return ::stat(".", &here) == 0 && here.st_nlink == 0;
-}
-
 void note_start_of_fault(SampleLogs& logs, int axis, int error, ConsoleOut& messages)
 {
     if (error == 0 || logs.failing[axis])
         return;
     logs.failing[axis] = true;
-    if (error == ENOENT && folder_gone()) {
+    // A folder made again under the deleted one's name is another one, which
+    // the program, standing in the deleted one, never sees.
+    if (error == ENOENT && working_folder_gone()) {
         if (!logs.said_folder_gone)
             say(messages, "cannot write the logs: their folder was deleted (one made again under its name is"
                           " another folder: start the program again to record there)");
@@ -172,13 +149,8 @@ void give_up_oldest(SampleLogs& logs, ConsoleOut& messages, std::size_t count, c
 
 void empty_logs(SampleLogs& logs, ConsoleOut& messages)
 {
-    for (int axis = 0; axis < 3; ++axis) {
-        int fd = ::open(log_file_names[axis], O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        const int error = fd < 0 ? errno : 0;
-        if (fd >= 0)
-            ::close(fd);
-        note_start_of_fault(logs, axis, error, messages);
-    }
+    for (int axis = 0; axis < 3; ++axis)
+        note_start_of_fault(logs, axis, empty_log(log_file_names[axis]), messages);
 }
 
 void write_pass(SampleLogs& logs, ConsoleOut& messages, std::size_t limit)
@@ -214,8 +186,12 @@ void write_pass(SampleLogs& logs, ConsoleOut& messages, std::size_t limit)
             if (log.written > 0 && !std::binary_search(ends.begin(), ends.end(), log.written))
                 logs.half_record[axis] = true;
         }
-        if (log.fd >= 0 && ::close(log.fd) != 0 && log.error == 0)
-            log.error = errno;
+        logs.bytes_written += (long long)log.written;
+        if (log.fd >= 0) {
+            const int closed = close_log(log.fd);
+            if (log.error == 0)
+                log.error = closed;
+        }
     }
 
     const SampleNumber newest = logs.waiting[last - 1].number;
@@ -241,16 +217,29 @@ void write_pass(SampleLogs& logs, ConsoleOut& messages, std::size_t limit)
     logs.waiting.erase(logs.waiting.begin(), logs.waiting.begin() + std::ptrdiff_t(first_after(logs.waiting, in_all)));
 }
 
+void make_durable(SampleLogs& logs, ConsoleOut& messages)
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        int fd = -1;
+        int error = open_log_for_append(log_file_names[axis], fd);
+        if (error == 0) {
+            error = sync_log(fd);
+            close_log(fd);
+        }
+        // A file that cannot be synced at all (a FIFO, say) has no fault.
+        if (error != EINVAL)
+            note_start_of_fault(logs, axis, error, messages);
+    }
+}
+
 void mark_half_records(SampleLogs& logs)
 {
     for (int axis = 0; axis < 3; ++axis) {
-        if (!logs.half_record[axis])
-            continue;
-        const int fd = ::open(log_file_names[axis], O_WRONLY | O_APPEND | O_CLOEXEC);
-        if (fd < 0)
+        int fd = -1;
+        if (!logs.half_record[axis] || open_log_for_append(log_file_names[axis], fd) != 0)
             continue;
         write_mark(fd, logs, axis);
-        ::close(fd);
+        close_log(fd);
     }
 }
 

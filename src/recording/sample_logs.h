@@ -41,6 +41,7 @@ struct SampleLogs {
     std::size_t mark_written[3] = {0, 0, 0};  // how much of its mark went in
     bool said_half_record[3] = {false, false, false};
     bool echo_whole = true;        // the console carries every sample: a fault can say so
+    long long bytes_written = 0;   // kept in the logs this run, the three together
     bool said_folder_gone = false;
     std::size_t bound = max_waiting_samples;
     // Made anew for every pass; kept to spare the allocations.
@@ -61,6 +62,10 @@ void empty_logs(SampleLogs& logs, ConsoleOut& messages);
 // rest waits for the next pass. Faults are said once when they start, and
 // once more when a whole pass went in again.
 void write_pass(SampleLogs& logs, ConsoleOut& messages, std::size_t limit = max_waiting_samples);
+
+// Forces what the logs hold to the disk (fdatasync), so a crash of the
+// machine cannot take it; a log that fails to is said as a fault.
+void make_durable(SampleLogs& logs, ConsoleOut& messages);
 
 // At the end: a half record not yet marked is marked now, if it can be.
 void mark_half_records(SampleLogs& logs);

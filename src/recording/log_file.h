@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+
+// The calls the logs are written through, as this system has them: one file
+// per system. Files are plain descriptors, opened in binary and not handed
+// to programs started from here; each call gives 0, or why not (an errno).
+
+// The line end of a text file here: LF, or CR LF where text files use it.
+extern const char* const log_line_end;
+
+// Opens `name` for appending, creating it if need be.
+int open_log_for_append(const char* name, int& fd);
+
+// Creates `name`, or empties it if it exists.
+int empty_log(const char* name);
+
+// Writes all of size bytes, counting what went in `written` (also when a
+// call fails part way).
+int write_log(int fd, const char* data, std::size_t size, std::size_t& written);
+
+// The file's size now.
+int log_size(int fd, long long& size);
+
+// Cuts the file back to `size` bytes.
+int cut_log(int fd, long long size);
+
+// Makes what was written durable: on the disk, not only in the system's cache.
+int sync_log(int fd);
+
+int close_log(int fd);
+
+// The working folder was deleted while the program stood in it.
+bool working_folder_gone();
+
+// Bytes free for the user in the file system holding the working folder;
+// false if that cannot be told.
+bool free_bytes_here(long long& bytes);
