@@ -61,27 +61,33 @@ void echo_a_sample(benchmark::State& state)
 }
 BENCHMARK(echo_a_sample);
 
+// Logs in a folder of their own, and their messages, for one benchmark.
+struct LogsFolder {
+    QString home = QDir::currentPath();
+    QTemporaryDir dir;
+    std::ostringstream said;
+    ConsoleOut messages;
+    LogsFolder()
+    {
+        QDir::setCurrent(dir.path());
+        open_console_out(messages, said, 1 << 20);
+    }
+    ~LogsFolder() { QDir::setCurrent(home); }
+};
+
 // The event thread's share of recording: a sample handed to the logs' writer.
 void hand_a_sample_to_the_logs(benchmark::State& state)
 {
-    const QString home = QDir::currentPath();
-    QTemporaryDir dir;
-    QDir::setCurrent(dir.path());
-    std::ostringstream said;
-    ConsoleOut messages;
-    open_console_out(messages, said, 1 << 20);
-    {
-        Recorder recorder;
-        empty_logs(recorder.logs, messages);
-        start_recorder(recorder, messages);
-        SampleNumber number = 0;
-        for (auto _ : state) {
-            ++number;
-            record_sample(recorder, wobble(number), number, 0);
-        }
-        finish_recording(recorder, -1);
+    LogsFolder folder;
+    Recorder recorder;
+    empty_logs(recorder.logs, folder.messages);
+    start_recorder(recorder, folder.messages);
+    SampleNumber number = 0;
+    for (auto _ : state) {
+        ++number;
+        record_sample(recorder, wobble(number), number, 0);
     }
-    QDir::setCurrent(home);
+    finish_recording(recorder, -1);
 }
 BENCHMARK(hand_a_sample_to_the_logs);
 
@@ -89,23 +95,17 @@ BENCHMARK(hand_a_sample_to_the_logs);
 // pass every millisecond at 4000 lines/s.
 void write_a_sample_in_passes(benchmark::State& state)
 {
-    const QString home = QDir::currentPath();
-    QTemporaryDir dir;
-    QDir::setCurrent(dir.path());
-    std::ostringstream said;
-    ConsoleOut messages;
-    open_console_out(messages, said, 1 << 20);
+    LogsFolder folder;
     SampleLogs logs;
-    empty_logs(logs, messages);
+    empty_logs(logs, folder.messages);
     const SampleNumber per_pass = state.range(0);
     SampleNumber number = 0;
     for (auto _ : state) {
         ++number;
         logs.waiting.push_back({number, wobble(number), 0});
         if (number % per_pass == 0)
-            write_pass(logs, messages);
+            write_pass(logs, folder.messages);
     }
-    QDir::setCurrent(home);
 }
 BENCHMARK(write_a_sample_in_passes)->Arg(1)->Arg(4)->Arg(16);
 
