@@ -212,6 +212,10 @@ void TestAdxl357Model::a_part_gone_answers_nothing_and_comes_back_in_standby()
     QVERIFY(!i2c_start(part, address, address << 1, hz / 50));
     Master spi{part, Bus::spi};
     QCOMPARE(spi.read(0x00, 3, hz / 50), (std::vector<std::uint8_t>{0, 0, 0}));
+    // With MISO pulled high (a pull-up, a level shifter) a missing part reads
+    // as 0xFF: STATUS then has every bit set, DATA_RDY among them.
+    part.idle_miso = 0xFF;
+    QCOMPARE(spi.read(0x04, 2, hz / 50), (std::vector<std::uint8_t>{0xFF, 0xFF}));
     advance(part, hz);
     QCOMPARE(part.counters.made, made);
     set_present(part, true, hz);

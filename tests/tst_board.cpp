@@ -129,7 +129,7 @@ int made_between(const std::vector<Reading>& readings, double from, double to)
     return count;
 }
 
-enum class Expect { every_reading, not_found, lost_and_back };
+enum class Expect { every_reading, not_found, lost_and_back, bus_held };
 
 }
 
@@ -160,6 +160,15 @@ void TestBoard::runs_data()
     QTest::newRow("SPI, part lost after 1 s, back after 2 s")
         << "spi_4000" << QStringList{"--spi", "--part-gone", "1", "--part-back", "2"} << 4.5 << 4000
         << Expect::lost_and_back;
+    // Used to send 4,868 lines of "-0.000020 -0.000020 -0.000020" a run: a
+    // STATUS of 0xFF has DATA_RDY set.
+    QTest::newRow("SPI, part lost after 1 s with MISO pulled high, back after 2 s")
+        << "spi_4000" << QStringList{"--spi", "--part-gone", "1", "--part-back", "2", "--miso", "high"} << 4.5 << 4000
+        << Expect::lost_and_back;
+    // Used to hang the board for good inside the core's I2C driver: not a
+    // line after the first second.
+    QTest::newRow("I2C, the bus held from 1 s to 2 s")
+        << "i2c_125" << QStringList{"--bus-stuck", "1", "--bus-free", "2"} << 4.0 << 125 << Expect::bus_held;
 }
 
 void TestBoard::runs()
@@ -196,10 +205,16 @@ void TestBoard::runs()
         const long long between = run.readings[k].cycle - run.readings[k - 1].cycle;
         if (between != period) {
             ++gaps;
-            QVERIFY2(between >= static_cast<long long>(board_hz), qPrintable(QString::number(between)));
+            QVERIFY2(expect == Expect::bus_held || between >= static_cast<long long>(board_hz),
+                     qPrintable(QString::number(between)));
         }
     }
-    QCOMPARE(gaps, expect == Expect::lost_and_back ? 1 : 0);
+    // A held bus leaves the part measuring; started again once the bus is
+    // free, it makes its next reading at a time of its own: one odd gap.
+    if (expect == Expect::bus_held)
+        QVERIFY(gaps <= 1);
+    else
+        QCOMPARE(gaps, expect == Expect::lost_and_back ? 1 : 0);
     if (expect == Expect::every_reading) {
         QCOMPARE(report.missed, 0LL);
         QVERIFY2(report.read_whole >= report.made - 1, qPrintable(report.text));
@@ -217,10 +232,12 @@ void TestBoard::runs()
         return;
     }
 
-    // Lost and back: the readings stop and start again, and nothing but
-    // readings comes in between. Every line is a reading, in order; only the
-    // reading in hand when the wire came loose may be missing.
-    QVERIFY2(report.missed <= 1, qPrintable(report.text));
+    // Lost and back, or the bus held: the readings stop and start again, and
+    // nothing but readings comes in between. Every line is a reading, in
+    // order; only the reading in hand when the wire came loose may be
+    // missing, or those made while the bus was held.
+    if (expect == Expect::lost_and_back)
+        QVERIFY2(report.missed <= 1, qPrintable(report.text));
     std::size_t next = 0;
     int skipped = 0;
     for (const QString& line : run.lines) {
@@ -231,6 +248,14 @@ void TestBoard::runs()
         if (next == run.readings.size())
             QFAIL(qPrintable(QString("\"%1\" is not one of the part's readings, in order").arg(line)));
         ++next;
+    }
+    if (expect == Expect::bus_held) {
+        // What the part made while the bus was held was never read; after,
+        // the board reads again: lines of readings made past 2.5 s.
+        QVERIFY2(skipped <= rate + 10, qPrintable(QString::number(skipped)));
+        const std::size_t after = std::size_t(made_between(run.readings, 0, 2.5));
+        QVERIFY2(next > after + std::size_t(rate), qPrintable(QString("%1 lines").arg(run.lines.size())));
+        return;
     }
     QVERIFY2(skipped <= 1, qPrintable(QString::number(skipped)));
     QCOMPARE(made_between(run.readings, 1.0, 2.0), 0);

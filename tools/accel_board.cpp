@@ -69,6 +69,9 @@ struct Options {
     bool part = true;
     double gone_at = -1;          // the part's wire comes loose here...
     double back_at = -1;          // ...and back here, in simulated seconds
+    std::uint8_t idle_miso = 0x00;  // MISO with no part driving it
+    double stuck_at = -1;         // the I2C bus is held from here...
+    double free_at = -1;          // ...to here, in simulated seconds
     const char* readings = nullptr;
     const char* link = nullptr;
 };
@@ -80,6 +83,8 @@ struct Board {
     Options options;
     std::uint8_t twi_address_byte = 0;
     avr_irq_t* twi_input = nullptr;
+    avr_twi_t* twi = nullptr;
+    bool bus_held = false;
     avr_spi_t* spi = nullptr;
     std::uint8_t spi_sent = 0;
     bool spi_mode_right = true;
@@ -92,7 +97,8 @@ void usage(std::FILE* to)
 {
     std::fprintf(to,
                  "usage: accel-board --firmware ELF [--spi | --i2c-address 0x1D|0x53] [--seconds S] [--fast]\n"
-                 "                   [--no-part | --part-gone S --part-back S] [--readings FILE] [--link PATH]\n"
+                 "                   [--no-part | --part-gone S --part-back S] [--miso low|high]\n"
+                 "                   [--bus-stuck S --bus-free S] [--readings FILE] [--link PATH]\n"
                  "  --firmware ELF   the device firmware built for an Arduino Uno (scripts/firmware)\n"
                  "  --spi            the part on SPI, chip select on pin 10 (default: I2C)\n"
                  "  --i2c-address A  the part's I2C address: 0x1D (ASEL low, the default) or 0x53\n"
@@ -102,6 +108,11 @@ void usage(std::FILE* to)
                  "  --part-gone S    the part's wire comes loose at simulated second S (between\n"
                  "                   transfers)...\n"
                  "  --part-back S    ...and is back at second S, the part starting from power-on\n"
+                 "  --miso low|high  what SPI's MISO reads while no part drives it: low (default), or\n"
+                 "                   high through a pull-up or a level shifter\n"
+                 "  --bus-stuck S    the I2C bus is held from simulated second S (SDA held low by a\n"
+                 "                   part after a loose contact: no transfer ends)...\n"
+                 "  --bus-free S     ...to second S\n"
                  "  --readings FILE  write every reading the part makes: number, cycle, X Y Z counts\n"
                  "  --link PATH      also make PATH a symbolic link to the port\n"
                  "  --help           print this and exit\n");
@@ -120,6 +131,8 @@ bool parse_options(int argc, char** argv, Options& options, bool& exit_now)
         {"fast", no_argument, nullptr, 'F'}, {"no-part", no_argument, nullptr, 'n'},
         {"part-gone", required_argument, nullptr, 'g'}, {"part-back", required_argument, nullptr, 'b'},
         {"readings", required_argument, nullptr, 'r'}, {"link", required_argument, nullptr, 'l'},
+        {"miso", required_argument, nullptr, 'm'}, {"bus-stuck", required_argument, nullptr, 'S'},
+        {"bus-free", required_argument, nullptr, 'B'},
         {"help", no_argument, nullptr, 'h'}, {nullptr, 0, nullptr, 0},
     };
     opterr = 0;
@@ -150,6 +163,22 @@ bool parse_options(int argc, char** argv, Options& options, bool& exit_now)
             if (!seconds_in(optarg, options.back_at))
                 return bad_value(tool, "part-back", optarg, "a number of seconds from 0 to 1000000");
             break;
+        case 'm':
+            if (std::strcmp(optarg, "low") == 0)
+                options.idle_miso = 0x00;
+            else if (std::strcmp(optarg, "high") == 0)
+                options.idle_miso = 0xFF;
+            else
+                return bad_value(tool, "miso", optarg, "MISO floats low or high");
+            break;
+        case 'S':
+            if (!seconds_in(optarg, options.stuck_at))
+                return bad_value(tool, "bus-stuck", optarg, "a number of seconds from 0 to 1000000");
+            break;
+        case 'B':
+            if (!seconds_in(optarg, options.free_at))
+                return bad_value(tool, "bus-free", optarg, "a number of seconds from 0 to 1000000");
+            break;
         case 'r': options.readings = optarg; break;
         case 'l': options.link = optarg; break;
         case 'h':
@@ -168,6 +197,10 @@ bool parse_options(int argc, char** argv, Options& options, bool& exit_now)
     }
     if ((options.gone_at >= 0) != (options.back_at >= 0) || (options.gone_at >= 0 && options.back_at <= options.gone_at)) {
         std::fprintf(stderr, "accel-board: --part-gone and --part-back go together, back after gone\n");
+        return false;
+    }
+    if ((options.stuck_at >= 0) != (options.free_at >= 0) || (options.stuck_at >= 0 && options.free_at <= options.stuck_at)) {
+        std::fprintf(stderr, "accel-board: --bus-stuck and --bus-free go together, free after stuck\n");
         return false;
     }
     return true;
@@ -195,6 +228,9 @@ void on_uart_byte(avr_irq_t*, std::uint32_t value, void* param)
 void on_twi(avr_irq_t*, std::uint32_t value, void* param)
 {
     Board& board = *static_cast<Board*>(param);
+    // A held bus carries nothing to the part.
+    if (board.bus_held)
+        return;
     avr_twi_msg_irq_t message;
     message.u.v = value;
     const std::uint64_t cycle = board.avr->cycle;
@@ -255,13 +291,21 @@ void on_spi_data_write(avr_t* avr, avr_io_addr_t address, std::uint8_t value, vo
     avr_cycle_timer_register(avr, 8 * divider, on_spi_byte_done, &board);
 }
 
-avr_spi_t* find_spi(avr_t* avr)
+avr_io_t* find_io(avr_t* avr, const char* kind)
 {
     for (avr_io_t* io = avr->io_port; io; io = io->next) {
-        if (io->kind && std::strcmp(io->kind, "spi") == 0)
-            return reinterpret_cast<avr_spi_t*>(io);
+        if (io->kind && std::strcmp(io->kind, kind) == 0)
+            return io;
     }
     return nullptr;
+}
+
+// A bus held by a part (SDA low): the TWI never finishes what it began, so
+// the flag that says it did is taken back as soon as it is raised.
+void hold_bus(Board& board)
+{
+    if (board.twi && avr_regbit_get(board.avr, board.twi->twi.raised))
+        avr_clear_interrupt(board.avr, &board.twi->twi);
 }
 
 void on_chip_select(avr_irq_t*, std::uint32_t value, void* param)
@@ -299,9 +343,10 @@ bool wire_up(Board& board)
     avr_irq_register_notify(avr_io_getirq(avr, AVR_IOCTL_UART_GETIRQ('0'), UART_IRQ_OUTPUT), on_uart_byte, &board);
     if (board.options.wiring == Wiring::i2c) {
         board.twi_input = avr_io_getirq(avr, AVR_IOCTL_TWI_GETIRQ(0), TWI_IRQ_INPUT);
+        board.twi = reinterpret_cast<avr_twi_t*>(find_io(avr, "twi"));
         avr_irq_register_notify(avr_io_getirq(avr, AVR_IOCTL_TWI_GETIRQ(0), TWI_IRQ_OUTPUT), on_twi, &board);
     } else {
-        board.spi = find_spi(avr);
+        board.spi = reinterpret_cast<avr_spi_t*>(find_io(avr, "spi"));
         if (!board.spi)
             return false;
         auto& data_register = avr->io[AVR_DATA_TO_IO(board.spi->r_spdr)].w;
@@ -345,6 +390,7 @@ int main(int argc, char** argv)
     board.part.cycles_per_second = board_hz;
     adxl357_model::power_on(board.part);
     board.part.present = options.part;
+    board.part.idle_miso = options.idle_miso;
     if (options.readings) {
         board.readings = std::fopen(options.readings, "w");
         if (!board.readings) {
@@ -392,6 +438,9 @@ int main(int argc, char** argv)
     const bool loose_wire = options.gone_at >= 0;
     const std::uint64_t gone_cycle = loose_wire ? std::uint64_t(options.gone_at * board_hz) : 0;
     const std::uint64_t back_cycle = loose_wire ? std::uint64_t(options.back_at * board_hz) : 0;
+    const bool held_bus = options.stuck_at >= 0;
+    const std::uint64_t stuck_cycle = held_bus ? std::uint64_t(options.stuck_at * board_hz) : 0;
+    const std::uint64_t free_cycle = held_bus ? std::uint64_t(options.free_at * board_hz) : 0;
     const double started = now_seconds();
     double worst_lag = 0;
     Sent sent = Sent::ok;
@@ -412,6 +461,9 @@ int main(int argc, char** argv)
             adxl357_model::set_present(board.part, false, cycle);
         if (loose_wire && cycle >= back_cycle && !board.part.present)
             adxl357_model::set_present(board.part, true, cycle);
+        board.bus_held = held_bus && cycle >= stuck_cycle && cycle < free_cycle;
+        if (board.bus_held)
+            hold_bus(board);
         if (cycle < next_look)
             continue;
         next_look = cycle + step;

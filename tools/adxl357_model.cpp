@@ -270,9 +270,10 @@ void spi_select(Part& part, bool selected, std::uint64_t cycle)
 std::uint8_t spi_transfer(Part& part, std::uint8_t mosi, std::uint64_t cycle)
 {
     advance(part, cycle);
-    // No part, or not selected: nothing drives MISO and it reads low.
+    // No part, or not selected: nothing drives MISO, and it reads what it
+    // floats to.
     if (!part.selected)
-        return 0x00;
+        return part.idle_miso;
     if (part.spi_bytes++ == 0) {
         part.pointer = std::uint8_t(mosi >> 1);
         part.reading = mosi & 1;

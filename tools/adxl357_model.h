@@ -49,6 +49,9 @@ struct Counters {
 struct Part {
     std::uint64_t cycles_per_second = 16000000;
     bool present = true;           // answers on its bus
+    // What MISO reads while no part drives it: low when nothing pulls it, or
+    // 0xFF through a pull-up or a level shifter.
+    std::uint8_t idle_miso = 0x00;
     std::uint8_t registers[register_count] = {};
     Reading current;               // what the data registers hold
     bool current_read_whole = false;

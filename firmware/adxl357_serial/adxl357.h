@@ -18,6 +18,12 @@ const uint8_t RESET = 0x2F;
 
 const uint8_t RESET_CODE = 0x52;
 const uint8_t DATA_RDY = 0x01;
+// STATUS bits 7:5 are reserved: the part keeps them clear, so a STATUS with
+// any of them set did not come from a part (an open MISO pulled high reads
+// 0xFF).
+const uint8_t STATUS_RESERVED = 0xE0;
+// From power-on or a reset to the part answering: the data sheet's turn-on time.
+const uint8_t TURN_ON_MS = 10;
 const uint8_t ID_BYTES = 3;
 const uint8_t DATA_BYTES = 9;
 
@@ -103,7 +109,8 @@ inline char next_digit(uint16_t& value, uint16_t power)
 // and the rest its last four digits, all in 16 bits, no division. An AVR
 // takes some 600 cycles for a 32-bit division and a line would need thirty;
 // this way a value costs it a few hundred cycles. The digits of every count
-// are known on the host.
+// are known on the host. No carry reaches the hundredths: rest is at most
+// 625 * 15 + 625 * 31 / 32 + 1 = 9981.
 inline uint8_t format_g(int32_t raw, Range range, char* out)
 {
     const uint8_t shift = range == range_40g ? 2 : range == range_20g ? 1 : 0;
@@ -116,10 +123,6 @@ inline uint8_t format_g(int32_t raw, Range range, char* out)
     const uint8_t beyond = uint8_t(t & 0x1F);
     if (beyond > 16 || (beyond == 16 && (rest & 1)))
         ++rest;
-    if (rest == 10000) {
-        rest = 0;
-        ++hundredths;
-    }
     // At most 40.960000 g: two digits before the point.
     uint8_t length = 0;
     if (negative && (hundredths | rest) != 0)

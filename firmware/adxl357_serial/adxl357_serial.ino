@@ -194,8 +194,9 @@ void select_part(bool selected)
 
 // The first byte is the register address shifted left by one, bit 0 set to
 // read; the part goes on to the next register for each further byte. Nothing
-// on the bus says whether a part answered: a missing part reads as zeros,
-// which the ID check turns away.
+// on the bus says whether a part answered: a missing part reads as whatever
+// MISO floats to (zeros, or 0xFF through a pull-up or a level shifter), which
+// the ID check and the STATUS check turn away.
 bool read_registers(uint8_t first, uint8_t* bytes, uint8_t count)
 {
     SPI.beginTransaction(SPI_SETTINGS);
@@ -257,12 +258,20 @@ bool write_register(uint8_t reg, uint8_t value)
     return Wire.endTransmission() == 0;
 }
 
+// A transfer takes the bus some 0.3 ms at most: one that has not ended in
+// this long never will (a part holding SDA low after a loose contact).
+const uint32_t I2C_TIMEOUT_US = 5000;
+
 void start_bus()
 {
     Wire.begin();
     // Fast mode: a reading's status and nine bytes take the bus about
     // 0.36 ms, so 2000 readings a second just fit; SPI takes the part's 4000.
     Wire.setClock(400000);
+    // Without a time limit a stuck bus holds the board inside the core's I2C
+    // driver for good. With it, the transfer fails, the driver is started
+    // again, and the part is looked for as after any loss.
+    Wire.setWireTimeout(I2C_TIMEOUT_US, true);
 }
 
 void say_not_found()
@@ -285,7 +294,7 @@ bool start_part()
         return false;
     if (!write_register(adxl357::RESET, adxl357::RESET_CODE))
         return false;
-    delay(10);
+    delay(adxl357::TURN_ON_MS);
     uint8_t range = 0;
     uint8_t filter = 0;
     return read_registers(adxl357::RANGE, &range, 1)
@@ -311,22 +320,41 @@ void find_part()
     }
 }
 
+// Longer than three periods of the slowest rate.
+const unsigned long PART_SILENT_MS = 1000;
+unsigned long last_reading_ms = 0;
+
 void setup()
 {
     start_serial();
     start_bus();
+    // The part powers up with the board: it answers after its turn-on time.
+    delay(adxl357::TURN_ON_MS);
     find_part();
+    // A first find that took a while is no silence of the part's.
+    last_reading_ms = millis();
 }
 
-// Longer than three periods of the slowest rate.
-const unsigned long PART_SILENT_MS = 1000;
-unsigned long last_reading_ms = 0;
+// Bytes no reading of a part has: all set (a MISO pulled high) or all clear
+// (a MISO pulled low) on all three axes. A true reading of exactly 0 g on
+// every axis passes the ID check that follows.
+bool looks_impossible(const uint8_t* data)
+{
+    uint8_t all_set = 0xFF;
+    uint8_t any_set = 0;
+    for (uint8_t i = 0; i < adxl357::DATA_BYTES; ++i) {
+        all_set &= data[i];
+        any_set |= data[i];
+    }
+    return all_set == 0xFF || any_set == 0;
+}
 
 void loop()
 {
     uint8_t status = 0;
     uint8_t data[adxl357::DATA_BYTES];
-    if (!read_registers(adxl357::STATUS, &status, 1)) {
+    // A STATUS no part would give: the part is not there (its MISO floats).
+    if (!read_registers(adxl357::STATUS, &status, 1) || (status & adxl357::STATUS_RESERVED)) {
         find_part();
         last_reading_ms = millis();
         return;
@@ -343,7 +371,8 @@ void loop()
         return;
     }
     // The three axes in one burst, so all are of one instant.
-    if (!read_registers(adxl357::XDATA3, data, adxl357::DATA_BYTES)) {
+    if (!read_registers(adxl357::XDATA3, data, adxl357::DATA_BYTES)
+        || (looks_impossible(data) && !part_answers())) {
         find_part();
         last_reading_ms = millis();
         return;
