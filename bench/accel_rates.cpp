@@ -472,7 +472,7 @@ void stream(int rate, int seconds, Share* share = nullptr)
             cpu << QString::number(percent, 'f', 1);
         std::vector<double> sorted = cpu_percent;
         std::sort(sorted.begin(), sorted.end());
-        row(qPrintable(QString("CPU while measuring %1 lines/s, each minute (%% of one core)").arg(rate)),
+        row(qPrintable(QString("CPU while measuring %1 lines/s, each minute (% of one core)").arg(rate)),
             cpu.join(", ")
                 + (sorted.empty() ? QString()
                                   : QString(" (median %1, highest %2)").arg(sorted[sorted.size() / 2], 0, 'f', 1)

@@ -17,8 +17,11 @@ namespace {
 
 void close_range_of(unsigned first, unsigned last)
 {
+    // Linux closes a range in one call; elsewhere, one at a time.
+#ifdef SYS_close_range
     if (::syscall(SYS_close_range, first, last, 0) == 0)
         return;
+#endif
     const long open_max = ::sysconf(_SC_OPEN_MAX);
     const unsigned limit = open_max > 0 ? unsigned(open_max) : 1024;
     for (unsigned other = first; other <= last && other < limit; ++other)
@@ -57,8 +60,8 @@ OutWay best_way(int fd, int& own_fd)
 
 long write_some(int fd, OutWay way, const char* data, std::size_t size)
 {
-    const ssize_t n = way == OutWay::socket ? ::send(fd, data, size, MSG_DONTWAIT | MSG_NOSIGNAL)
-                                            : ::write(fd, data, size);
+    // SIGPIPE is ignored by the program: a closed socket says EPIPE.
+    const ssize_t n = way == OutWay::socket ? ::send(fd, data, size, MSG_DONTWAIT) : ::write(fd, data, size);
     if (n >= 0)
         return long(n);
     if (errno == EAGAIN || errno == EWOULDBLOCK)

@@ -1,6 +1,7 @@
 #include "acquisition/serial_link.h"
 
 #include "acquisition/port_listing.h"
+#include "acquisition/serial_native.h"
 #include "steady_ms.h"
 
 #include <QDir>
@@ -10,8 +11,6 @@
 
 #include <algorithm>
 
-#include <poll.h>
-#include <sys/ioctl.h>
 
 namespace {
 
@@ -24,8 +23,7 @@ constexpr qint64 read_buffer_size = 64 * 1024;
 // is only gone when its line is hung up.
 bool hung_up(const QSerialPort& port)
 {
-    pollfd p{port.handle(), POLLIN, 0};
-    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL));
+    return port_hung_up(std::intptr_t(port.handle()));
 }
 
 void on_port_error(SerialLink& link, QSerialPort::SerialPortError error)
@@ -55,7 +53,9 @@ std::vector<PortDescription> serial_ports()
         stable_names.insert(link.canonicalFilePath(), link.absoluteFilePath());
     std::vector<PortDescription> ports;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-        const QString location = info.systemLocation();
+        // What to answer: the device path where there is one (/dev/ttyUSB0),
+        // the port's name where its path is the system's own (\\.\COM3 is COM3).
+        const QString location = info.systemLocation().startsWith("\\\\.\\") ? info.portName() : info.systemLocation();
         ports.push_back({location.toStdString(), info.description().toStdString(),
                          info.manufacturer().toStdString(), stable_names.value(location).toStdString()});
     }
@@ -77,8 +77,11 @@ std::string open_failure_reason(const QSerialPort& port)
     // A device that is no terminal (/dev/null, say) refuses the port settings.
     if (text.contains("Inappropriate ioctl", Qt::CaseInsensitive))
         return "it is not a serial port";
+    // Linux says a lock or busy; Windows says access is denied, which its
+    // serial ports say only when another program has them open.
     if (port.error() == QSerialPort::PermissionError
-        && (text.contains("lock", Qt::CaseInsensitive) || text.contains("busy", Qt::CaseInsensitive)))
+        && (text.contains("lock", Qt::CaseInsensitive) || text.contains("busy", Qt::CaseInsensitive)
+            || text.contains("Access is denied", Qt::CaseInsensitive)))
         return "it is in use by another program";
     return text.toStdString();
 }
@@ -127,10 +130,7 @@ std::size_t drop_from_port(SerialLink& link)
 
 int queued_by_device(const QSerialPort& port)
 {
-    int queued = 0;
-    if (::ioctl(port.handle(), FIONREAD, &queued) != 0)
-        return 0;
-    return queued;
+    return bytes_queued(std::intptr_t(port.handle()));
 }
 
 // Called on every tick until the first bytes come: the device is still quiet.

@@ -7,6 +7,7 @@
 #include "main/quit_on_signal.h"
 #include "main/run.h"
 #include "main/standard_streams.h"
+#include "main/stop_signals.h"
 #include "main/start_up.h"
 #include "recording/log_lock.h"
 #include "recording/recorder.h"
@@ -16,7 +17,6 @@
 #include <QWidget>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -87,12 +87,7 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    // A console that goes away (the echo piped into `head`) is told by the
-    // echo and measuring goes on; the signal would end the program unheard.
-    std::signal(SIGPIPE, SIG_IGN);
-    // A log past the file size limit is a log that cannot be written, said
-    // once, not the end of the program.
-    std::signal(SIGXFSZ, SIG_IGN);
+    keep_going_when_writes_fail();
     int qt_argc = 1;
     QApplication app(qt_argc, argv);
     // Declared before the window: the window's children call back into the

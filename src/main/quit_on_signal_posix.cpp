@@ -1,88 +1,18 @@
 #include "main/quit_on_signal.h"
 
+#include "main/stop_signals.h"
+
 #include <QApplication>
 #include <QSocketNotifier>
 
-#include <cerrno>
-#include <csignal>
-#include <cstring>
-
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-namespace {
-
-enum : int { running, quitting, ending };
-
-int signal_pipe[2] = {-1, -1};
-volatile std::sig_atomic_t phase = running;
-
-void on_signal(int number)
-{
-    // Only async-signal-safe work here; the event loop, or the end, does the rest.
-    if (phase == quitting)
-        ::_exit(128 + number);
-    if (phase == running)
-        phase = quitting;
-    const int saved = errno;
-    const char byte = char(number);
-    [[maybe_unused]] ssize_t n = ::write(signal_pipe[1], &byte, 1);
-    errno = saved;
-}
-
-// Reads what the signals wrote: the number of the last, or 0.
-int drain_signals()
-{
-    char bytes[16];
-    int last = 0;
-    pollfd p{signal_pipe[0], POLLIN, 0};
-    while (signal_pipe[0] >= 0 && ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN)) {
-        const ssize_t n = ::read(signal_pipe[0], bytes, sizeof bytes);
-        if (n <= 0)
-            break;
-        last = bytes[n - 1];
-    }
-    return last;
-}
-
-}
-
 std::optional<std::string> quit_on_signal()
 {
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signal_pipe) != 0)
-        return std::string("cannot set up the handling of Ctrl+C: ") + std::strerror(errno)
-            + " (Ctrl+C and SIGTERM end the program at once, maybe between a sample's three records)";
-    auto* notifier = new QSocketNotifier(signal_pipe[0], QSocketNotifier::Read, qApp);
+    if (auto failure = catch_stop_requests())
+        return failure;
+    auto* notifier = new QSocketNotifier(int(stop_request_handle()), QSocketNotifier::Read, qApp);
     QObject::connect(notifier, &QSocketNotifier::activated, qApp, [] {
-        drain_signals();
+        take_stop_requests();
         QApplication::quit();
     });
-    struct sigaction action {};
-    action.sa_handler = on_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (int number : {SIGINT, SIGTERM, SIGHUP}) {
-        if (sigaction(number, &action, nullptr) != 0)
-            return std::string("cannot set up the handling of ") + strsignal(number) + ": " + std::strerror(errno);
-    }
     return std::nullopt;
-}
-
-void note_signals_while_ending()
-{
-    if (signal_pipe[0] < 0)
-        return;
-    drain_signals();
-    phase = ending;
-}
-
-int signal_came(int wait_ms)
-{
-    if (signal_pipe[0] < 0)
-        return 0;
-    pollfd p{signal_pipe[0], POLLIN, 0};
-    if (::poll(&p, 1, wait_ms) != 1)
-        return 0;
-    return drain_signals();
 }

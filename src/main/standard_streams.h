@@ -15,3 +15,8 @@ ClosedStreams claim_standard_streams();
 
 // Standard input is a terminal: answers are typed, and their line ends show.
 bool input_is_terminal();
+
+// A write that fails is said by the part that made it, never the end of the
+// program: a console that goes away (the echo piped into `head`), a log past
+// the file size limit.
+void keep_going_when_writes_fail();

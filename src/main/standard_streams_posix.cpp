@@ -1,6 +1,7 @@
 #include "main/standard_streams.h"
 
 #include <cerrno>
+#include <csignal>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -35,4 +36,10 @@ ClosedStreams claim_standard_streams()
 bool input_is_terminal()
 {
     return ::isatty(STDIN_FILENO) == 1;
+}
+
+void keep_going_when_writes_fail()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 }

@@ -1,0 +1,20 @@
+#include "main/quit_on_signal.h"
+
+#include "main/stop_signals.h"
+
+#include <QApplication>
+#include <QWinEventNotifier>
+
+#include <windows.h>
+
+std::optional<std::string> quit_on_signal()
+{
+    if (auto failure = catch_stop_requests())
+        return failure;
+    auto* notifier = new QWinEventNotifier(reinterpret_cast<HANDLE>(stop_request_handle()), qApp);
+    QObject::connect(notifier, &QWinEventNotifier::activated, qApp, [] {
+        take_stop_requests();
+        QApplication::quit();
+    });
+    return std::nullopt;
+}

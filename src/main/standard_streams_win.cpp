@@ -1,0 +1,41 @@
+#include "main/standard_streams.h"
+
+#include <fcntl.h>
+#include <io.h>
+
+namespace {
+
+// A stream the program was started without has no handle behind it; the
+// null device takes its number.
+bool claim(int fd, int mode)
+{
+    if (_get_osfhandle(fd) != -1)
+        return false;
+    const int opened = _open("NUL", mode | _O_BINARY | _O_NOINHERIT);
+    if (opened >= 0 && opened != fd) {
+        _dup2(opened, fd);
+        _close(opened);
+    }
+    return true;
+}
+
+}
+
+ClosedStreams claim_standard_streams()
+{
+    ClosedStreams closed;
+    closed.input = claim(0, _O_RDONLY);
+    closed.output = claim(1, _O_WRONLY);
+    closed.errors = claim(2, _O_WRONLY);
+    return closed;
+}
+
+bool input_is_terminal()
+{
+    return _isatty(0) != 0;
+}
+
+// Windows has no signal for a write that fails: the write says so itself.
+void keep_going_when_writes_fail()
+{
+}
