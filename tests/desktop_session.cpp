@@ -173,6 +173,17 @@ bool start_measuring(Program& program, const PseudoTerminal& device)
     });
 }
 
+bool start_until_recorded(Program& program, const QDir& dir, int at_least, const std::function<void()>& send)
+{
+    for (int round = 0; round < 100 && records(dir, "data_x.txt") < at_least; ++round) {
+        click_start(program);
+        if (send)
+            send();
+        wait_until([&] { return records(dir, "data_x.txt") >= at_least; }, 300);
+    }
+    return records(dir, "data_x.txt") >= at_least;
+}
+
 bool wait_for_quiet_echo(Program& program, int quiet_ms)
 {
     QElapsedTimer clock;

@@ -54,6 +54,12 @@ void click_stop(const Program& program);
 // dropped by Start or echoed. Returns false if it never happened.
 bool start_measuring(Program& program, const PseudoTerminal& device);
 
+// Clicks Start until the logs in `dir` hold at least `at_least` records,
+// calling `send` after each click to feed the device: for a program whose
+// echo cannot be read, the logs tell that Start took effect. False if they
+// never do.
+bool start_until_recorded(Program& program, const QDir& dir, int at_least, const std::function<void()>& send = {});
+
 // Waits until the echo has not grown for quiet_ms.
 bool wait_for_quiet_echo(Program& program, int quiet_ms);
 

@@ -253,11 +253,7 @@ void TestFaults::stop_takes_effect_during_a_flood()
     start_program(app, dir.path(), port.toLocal8Bit() + "\n115200\n");
     QVERIFY(wait_for_window(app));
     const QDir logs(dir.path());
-    for (int round = 0; round < 100 && records(logs, "data_x.txt") < 20; ++round) {
-        click_start(app);
-        wait_until([&] { return records(logs, "data_x.txt") >= 20; }, 300);
-    }
-    QVERIFY(records(logs, "data_x.txt") >= 20);
+    QVERIFY(start_until_recorded(app, logs, 20));
     click_stop(app);
     // The logs stand still for a second and a half while the flood goes on:
     // Stop took effect.
@@ -294,17 +290,13 @@ void TestFaults::echo_into_a_closed_console()
                   {"-c", "set -o pipefail; \"$ACCEL_PLOT\" | head -n 5"});
     QVERIFY(wait_for_window(app, &device));
     const QDir logs(dir.path());
-    auto recorded = [&] { return records(logs, "data_x.txt"); };
 
     // Two dialogue lines, then three samples fill what head takes.
     int sent = 0;
-    for (int round = 0; round < 100 && recorded() < 20; ++round) {
-        click_start(app);
+    QVERIFY(start_until_recorded(app, logs, 20, [&] {
         for (int i = 0; i < 5; ++i)
             write_bytes(device, std::to_string(++sent) + " 0 0\n");
-        wait_until([&] { return recorded() >= 20; }, 200);
-    }
-    QVERIFY(recorded() >= 20);
+    }));
     QVERIFY(wait_for_messages(app, 1));
     QCOMPARE(messages(app), QStringList{"standard output is closed: samples are no longer echoed"
                                         " (measuring, the logs and the plots go on)"});
@@ -416,12 +408,7 @@ void TestFaults::options_skip_the_dialogue()
                   {"-c", QString("exec \"$ACCEL_PLOT\" --port %1 --baud 115200").arg(QString::fromStdString(device.path))});
     QVERIFY(wait_for_window(app, &device));
     const QDir logs(dir.path());
-    for (int round = 0; round < 100 && records(logs, "data_x.txt") == 0; ++round) {
-        click_start(app);
-        write_bytes(device, "1 2 3\n");
-        wait_until([&] { return records(logs, "data_x.txt") > 0; }, 300);
-    }
-    QVERIFY(records(logs, "data_x.txt") > 0);
+    QVERIFY(start_until_recorded(app, logs, 1, [&] { write_bytes(device, "1 2 3\n"); }));
     QVERIFY(close_window(app));
     QCOMPARE(app.process.exitCode(), 0);
     QVERIFY(!app.out.contains("Enter your"));
@@ -454,10 +441,7 @@ void TestFaults::a_console_that_takes_nothing()
     QVERIFY(wait_for_window(app));
     const QDir logs(dir.path());
     auto recorded = [&] { return records(logs, "data_x.txt"); };
-    for (int round = 0; round < 100 && recorded() == 0; ++round) {
-        click_start(app);
-        wait_until([&] { return recorded() > 0; }, 300);
-    }
+    QVERIFY(start_until_recorded(app, logs, 1));
     // Far more lines than the pipe holds: measuring goes on.
     QVERIFY(wait_until([&] { return recorded() >= 3000; }));
 
@@ -656,12 +640,7 @@ void TestFaults::closed_standard_streams()
     QVERIFY(wait_for_window(app, &device));
     const QDir logs(dir.path());
     int sent = 0;
-    for (int round = 0; round < 100 && records(logs, "data_x.txt") == 0; ++round) {
-        click_start(app);
-        write_bytes(device, std::to_string(++sent) + " 0 0\n");
-        wait_until([&] { return records(logs, "data_x.txt") > 0; }, 300);
-    }
-    QVERIFY(records(logs, "data_x.txt") > 0);
+    QVERIFY(start_until_recorded(app, logs, 1, [&] { write_bytes(device, std::to_string(++sent) + " 0 0\n"); }));
     // A message on the way, and the logs grow.
     write_bytes(device, "sensor not found\n");
     for (int k = 0; k < 200; ++k)
@@ -701,11 +680,7 @@ void TestFaults::a_paused_terminal_holds_nothing_up()
             bytes += std::to_string(++sent) + " 0.5 -0.25\n";
         write_bytes(device, bytes);
     };
-    for (int round = 0; round < 100 && records(logs, "data_x.txt") == 0; ++round) {
-        click_start(app);
-        send(1);
-        wait_until([&] { return records(logs, "data_x.txt") > 0; }, 300);
-    }
+    QVERIFY(start_until_recorded(app, logs, 1, [&] { send(1); }));
     // Far more echo than the terminal holds (its buffer is some 64 KiB).
     for (int burst = 0; burst < 20; ++burst) {
         send(500);
