@@ -64,9 +64,15 @@ long write_some(int fd, OutWay way, const char* data, std::size_t size)
     const ssize_t n = way == OutWay::socket ? ::send(fd, data, size, MSG_DONTWAIT) : ::write(fd, data, size);
     if (n >= 0)
         return long(n);
-    if (errno == EAGAIN || errno == EWOULDBLOCK)
-        return 0;
-    return -long(errno);
+    if (errno != EAGAIN && errno != EWOULDBLOCK)
+        return -long(errno);
+    // The writer thread may wait, but a standard output inherited with
+    // O_NONBLOCK says EAGAIN at once: waiting here keeps it from spinning.
+    if (way == OutWay::writer_thread) {
+        struct pollfd writable {fd, POLLOUT, 0};
+        ::poll(&writable, 1, 100);
+    }
+    return 0;
 }
 
 void close_descriptor(int fd)

@@ -173,13 +173,18 @@ void TestConsole::a_stalled_console_loses_echo_lines_only_and_is_told_data()
     QTest::newRow("socket") << "socket" << int(OutWay::socket);
     // Another user's terminal, or no /proc: a thread writes, blocking.
     QTest::newRow("blocking pipe, writer thread") << "pipe" << int(OutWay::writer_thread);
+    // Standard output inherited with O_NONBLOCK set by another program: the
+    // thread's writes say EAGAIN, which is waiting, not a failure.
+    QTest::newRow("non-blocking pipe, writer thread") << "pipe, O_NONBLOCK" << int(OutWay::writer_thread);
 }
 
 void TestConsole::a_stalled_console_loses_echo_lines_only_and_is_told()
 {
     QFETCH(QString, kind);
     QFETCH(int, way);
-    Channel channel = make_channel(kind);
+    Channel channel = make_channel(kind == "pipe, O_NONBLOCK" ? "pipe" : kind);
+    if (kind == "pipe, O_NONBLOCK")
+        ::fcntl(channel.write_end, F_SETFL, ::fcntl(channel.write_end, F_GETFL) | O_NONBLOCK);
     Console console;
     int own_fd = -1;
     if (OutWay(way) != OutWay::writer_thread) {
