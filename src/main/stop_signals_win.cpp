@@ -75,5 +75,5 @@ int signal_came(int wait_ms)
 {
     if (!stop_event || WaitForSingleObject(stop_event, DWORD(wait_ms)) != WAIT_OBJECT_0)
         return 0;
-    return int(InterlockedExchange(&last_number, 0));
+    return take_stop_requests();
 }
