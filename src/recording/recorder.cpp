@@ -81,7 +81,9 @@ void write_on_thread(Recorder& recorder)
             held.unlock();
             upkeep(recorder, logs.bytes_written);
             held.lock();
-            if (recorder.closing)
+            // A sync can take seconds: samples handed over meanwhile, just
+            // before the end was asked for, are still to be written.
+            if (recorder.closing && recorder.queue.empty())
                 break;
             continue;
         }
