@@ -229,7 +229,10 @@ void check_logs_match_echo(Program& program, const QString& directory)
     const char* names[3] = {"data_x.txt", "data_y.txt", "data_z.txt"};
     for (int axis = 0; axis < 3; ++axis) {
         const QStringList log = log_lines(QDir(directory), names[axis]);
-        QCOMPARE(log.size(), echo.size());
+        QVERIFY2(log.size() == echo.size(),
+                 qPrintable(QString("%1 holds %2 records, the echo %3 samples; last record %4, last sample %5")
+                                .arg(names[axis]).arg(log.size()).arg(echo.size())
+                                .arg(log.isEmpty() ? QString() : log.last(), echo.isEmpty() ? QString() : echo.last())));
         for (int i = 0; i < log.size(); ++i)
             QCOMPARE(log[i], QString("%1\t%2").arg(i + 1).arg(echo[i].section(' ', axis, axis)));
     }

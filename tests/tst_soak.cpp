@@ -66,7 +66,16 @@ void TestSoak::nothing_lost_across_stop_and_start()
     }
     QVERIFY(close_window(app));
     QCOMPARE(app.process.exitCode(), 0);
-    QCOMPARE(messages(app), QStringList());
+    // A disk slowed by the rest of the machine (a sync that takes over a
+    // second) is said as the logs falling behind, then catching up, and the
+    // end waits for them: true reports of the disk, not a loss, which the
+    // check of the logs below would show. Anything else is a fault.
+    QStringList said = messages(app);
+    said.removeIf([](const QString& line) {
+        return line.startsWith("the logs fall behind: ") || line == "the logs have caught up"
+            || (line.startsWith("writing ") && line.endsWith(" samples to the logs before ending"));
+    });
+    QVERIFY2(said.isEmpty(), qPrintable(said.join(" | ")));
     sim.terminate();
     sim.waitForFinished(deadline_ms);
 
