@@ -4,6 +4,7 @@
 #include "acquisition/serial_link.h"
 #include "control/tick.h"
 #include "main/run.h"
+#include "main/start_up.h"
 #include "recording/recorder.h"
 #include "pseudo_terminal.h"
 #include "run_on_port.h"
@@ -224,35 +225,28 @@ struct Durations {
     }
 };
 
-// Ticks as the program runs them (one that stops on its budget is followed
-// at once), each one timed.
+// Ticks as the program runs and arms them, each one timed.
 struct TimedTicks {
     Run& run;
     Durations work_ms;
     Durations between_ms;
     Clock::time_point last_end{};
-    bool follows = false;
 
     explicit TimedTicks(Run& r) : run(r)
     {
-        QObject::disconnect(run.tick, &QTimer::timeout, nullptr, nullptr);
-        QObject::connect(run.tick, &QTimer::timeout, [this] { tick(); });
+        for (QTimer* timer : {run.tick, run.poll, run.frame}) {
+            QObject::disconnect(timer, &QTimer::timeout, nullptr, nullptr);
+            QObject::connect(timer, &QTimer::timeout, [this] { tick(); });
+        }
     }
     void tick()
     {
         const auto begin = Clock::now();
         if (last_end != Clock::time_point{})
             between_ms.add(std::chrono::duration<double, std::milli>(begin - last_end).count());
-        const bool lines_left = plot_data(run.measuring, run.link, run.console, run.recorder, run.windows, run.panels);
+        run_tick(run);
         last_end = Clock::now();
         work_ms.add(std::chrono::duration<double, std::milli>(last_end - begin).count());
-        if (lines_left && !follows) {
-            follows = true;
-            QTimer::singleShot(0, run.window, [this] {
-                follows = false;
-                tick();
-            });
-        }
     }
     void clear()
     {
@@ -315,7 +309,7 @@ void row(const char* what, const QString& figure)
     std::fflush(stdout);
 }
 
-double empty_tick_rate()
+void while_stopped()
 {
     Bench bench;
     PseudoTerminal device = open_pseudo_terminal();
@@ -327,15 +321,13 @@ double empty_tick_rate()
     const auto start = Clock::now();
     run_events_for(5000);
     const double elapsed = seconds_since(start);
-    const double rate = double(ticks) / elapsed;
-    row("empty-tick rate (stopped, 5 s)", QString("%1 ticks/s").arg(rate, 0, 'f', 0));
+    row("ticks while stopped, the device quiet (5 s)", QString("%1 ticks/s").arg(double(ticks) / elapsed, 0, 'f', 0));
     row("CPU while stopped", QString("%1 % of one core").arg(100 * (cpu_seconds() - cpu_before) / elapsed, 0, 'f', 1));
     row("resident memory while stopped", QString("%1 MB").arg(memory_mb("VmRSS:"), 0, 'f', 1));
     close_pseudo_terminal(device);
-    return rate;
 }
 
-void closed_loop(double empty_rate, long memory_samples)
+void closed_loop(long memory_samples)
 {
     Bench bench;
     QProcess sim;
@@ -358,7 +350,7 @@ void closed_loop(double empty_rate, long memory_samples)
     const double elapsed = seconds_since(start);
     const double rate = double(bench.run.windows.plotno - before) / elapsed;
     row("closed-loop rate (device as fast as the port takes it, 10 s)",
-        QString("%1 samples/s = %2 x the empty-tick rate").arg(rate, 0, 'f', 0).arg(rate / empty_rate, 0, 'f', 2));
+        QString("%1 samples/s = %2 x one sample a millisecond").arg(rate, 0, 'f', 0).arg(rate / 1000, 0, 'f', 2));
     row("closed loop: window paints / full redraws of the panels per second",
         QString("%1 / %2 (screen refresh %3 Hz)")
             .arg(double(bench.run.panels.frames - frames_before) / elapsed, 0, 'f', 1)
@@ -656,8 +648,8 @@ int main(int argc, char** argv)
     }
     std::printf("Qt platform: %s%s\n\n| measure | figure |\n|---|---|\n", qPrintable(QGuiApplication::platformName()),
                 quick ? " (quick run: shorter stream, fewer samples)" : "");
-    const double empty_rate = empty_tick_rate();
-    closed_loop(empty_rate, quick ? 10000 : 100000);
+    while_stopped();
+    closed_loop(quick ? 10000 : 100000);
     stream(443, quick ? 10 : 60);
     stream(4000, quick ? 10 : 60);
     latency_at_50(10);

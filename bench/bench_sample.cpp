@@ -206,7 +206,7 @@ void whole_tick(benchmark::State& state)
     }
     settle_events(200);
     press_start(run);
-    run.tick->stop();
+    hold_ticks(run);
 
     // One line waiting per tick, as a device slower than the ticks sends them.
     for (auto _ : state) {
@@ -216,7 +216,7 @@ void whole_tick(benchmark::State& state)
             QApplication::processEvents(QEventLoop::AllEvents, 5);
         state.ResumeTiming();
         tick_once(run);
-        run.tick->stop();
+        set_port_wakes(run.link, true);
         QApplication::processEvents();
     }
     state.counters["samples"] = double(run.windows.plotno);

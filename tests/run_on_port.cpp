@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QTimer>
 #include <QWidget>
 
 std::unique_ptr<QWidget> run_on_port(Run& run, const std::string& port, std::ostream& echo, std::ostream& messages)
@@ -29,6 +30,21 @@ void settle_events(int milliseconds)
 void tick_once(Run& run)
 {
     plot_data(run.measuring, run.link, run.console, run.recorder, run.windows, run.panels);
+}
+
+void hold_ticks(Run& run)
+{
+    // The port's wake goes with the poll's timer, its context.
+    delete run.tick;
+    delete run.poll;
+    delete run.frame;
+    run.tick = run.poll = run.frame = nullptr;
+    set_port_wakes(run.link, true);
+}
+
+void resume_ticks(Run& run)
+{
+    start_ticking(run);
 }
 
 void press_start(Run& run)

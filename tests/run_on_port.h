@@ -14,6 +14,11 @@ std::unique_ptr<QWidget> run_on_port(Run& run, const std::string& port, std::ost
 
 // One tick, and a press of Start, as the timer and the button run them.
 void tick_once(Run& run);
+
+// Stops every tick the program arms, so only tick_once ticks; the port's
+// bytes are still read by Qt as they come. resume_ticks lets them come again.
+void hold_ticks(Run& run);
+void resume_ticks(Run& run);
 void press_start(Run& run);
 
 // Lets the event loop run for a while, so the window is shown and painted.

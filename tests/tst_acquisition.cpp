@@ -79,12 +79,8 @@ class TestAcquisition : public QObject {
         return QTest::qWaitFor([&] { return logs_lag(run->recorder).waiting == 0; }, 10000);
     }
     // Holds the tick so a test can run it by hand, one tick at a time.
-    void hold_ticks() { run->tick->stop(); }
-    void one_tick()
-    {
-        tick_once(*run);
-        run->tick->stop();
-    }
+    void hold_ticks() { ::hold_ticks(*run); }
+    void one_tick() { tick_once(*run); }
     // Waits until the program has read `bytes` from the port since it opened,
     // taken or dropped.
     bool wait_read(long long bytes)
@@ -144,6 +140,7 @@ private slots:
     void start_drops_a_cut_line();
     void start_drops_what_qt_and_the_device_queue_hold();
     void start_pressed_while_measuring_skips_no_line();
+    void a_streaming_device_is_polled_and_a_quiet_one_heard();
     void stopped_drops_what_arrives_and_says_a_lost_device_at_once();
     void lines_ended_by_cr_lf_or_cr_lf_split_across_reads_data();
     void lines_ended_by_cr_lf_or_cr_lf_split_across_reads();
@@ -617,6 +614,26 @@ QList<long> numbers_of(const QString& echo)
     return numbers;
 }
 
+// While a device streams, the port is polled with its wakes off, so a fast
+// device does not wake the program for every few bytes; once a poll finds
+// nothing, the port wakes it again, so a lone line is heard at once rather
+// than at the next quiet tick. Every line is taken either way.
+void TestAcquisition::a_streaming_device_is_polled_and_a_quiet_one_heard()
+{
+    QTest::mouseClick(run->start_button, Qt::LeftButton);
+    QVERIFY(port_wakes(run->link));
+    NumberedStream stream(device, 1000);
+    QTRY_VERIFY_WITH_TIMEOUT(!port_wakes(run->link) && run->poll->isActive(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(stream.written >= 200, 10000);
+    stream.stop();
+    QTRY_COMPARE_WITH_TIMEOUT(numbers_of(echoed(echo)).size(), stream.written.load(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(port_wakes(run->link) && !run->poll->isActive(), 10000);
+    QCOMPARE(numbers_of(echoed(echo)).last(), stream.written.load());
+    const SampleNumber before = run->windows.plotno;
+    write_bytes(device, "1 0 1\n");
+    QTRY_COMPARE_WITH_TIMEOUT(run->windows.plotno, before + 1, 10000);
+}
+
 enum class StartCase { long_stop, flood, full_buffer, reopen_mid_line };
 Q_DECLARE_METATYPE(StartCase)
 
@@ -674,7 +691,7 @@ void TestAcquisition::no_line_sent_before_start_is_taken()
         QTest::qWait(20);
     QVERIFY(stream.written > 100);
     if (scenario == StartCase::full_buffer)
-        run->tick->start();
+        resume_ticks(*run);
     const int before_echoed = int(numbers_of(echoed(echo)).size());
     const long sent_before_start = stream.written;
     const double start_ms = steady_ms();

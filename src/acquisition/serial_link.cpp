@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSerialPort>
 #include <QSerialPortInfo>
+#include <QSocketNotifier>
 
 #include <algorithm>
 
@@ -245,6 +246,49 @@ bool next_line(SerialLink& link, std::string_view& line)
     if (port_open(link))
         move_from_port(link, room_left(link.received));
     return take_line(link.received, line);
+}
+
+void pull_arrived(SerialLink& link)
+{
+    if (!port_open(link) || link.lost)
+        return;
+    // Qt reads a bounded chunk at a time and stops at its buffer's bound.
+    for (int round = 0; round < 8; ++round) {
+        if (link.port->bytesAvailable() >= read_buffer_size || queued_by_device(*link.port) == 0
+            || !link.port->waitForReadyRead(0))
+            break;
+    }
+}
+
+namespace {
+
+// Qt's own read notification, made when the port opened. Where Qt reads
+// otherwise (Windows) there is none, and the port wakes the loop as it
+// always did.
+QSocketNotifier* read_notifier(const SerialLink& link)
+{
+    if (!port_open(link))
+        return nullptr;
+    for (QSocketNotifier* notifier : link.port->findChildren<QSocketNotifier*>()) {
+        if (notifier->type() == QSocketNotifier::Read)
+            return notifier;
+    }
+    return nullptr;
+}
+
+}
+
+void set_port_wakes(SerialLink& link, bool on)
+{
+    QSocketNotifier* notifier = read_notifier(link);
+    if (notifier && notifier->isEnabled() != on)
+        notifier->setEnabled(on);
+}
+
+bool port_wakes(const SerialLink& link)
+{
+    const QSocketNotifier* notifier = read_notifier(link);
+    return !notifier || notifier->isEnabled();
 }
 
 long long untaken_bytes(const SerialLink& link)

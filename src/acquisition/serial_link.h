@@ -67,6 +67,16 @@ void drop_arrived_input(SerialLink& link);
 // room, then takes the next line from it if there is one.
 bool next_line(SerialLink& link, std::string_view& line);
 
+// Reads what the system holds for the port into Qt's buffer, where next_line
+// and drop_arrived_input find it: needed while the port's wakes are off.
+void pull_arrived(SerialLink& link);
+
+// Whether bytes coming to the port wake the event loop. Off while a device
+// streams and the tick polls it, so a busy line wakes the program once per
+// poll rather than once for every few bytes the system hands over.
+void set_port_wakes(SerialLink& link, bool on);
+bool port_wakes(const SerialLink& link);
+
 // Bytes received and not yet taken as samples: ours and Qt's.
 long long untaken_bytes(const SerialLink& link);
 

@@ -77,6 +77,7 @@ bool plot_data(Measuring& measuring, SerialLink& link, Console& console, Recorde
                SampleWindows& windows, PlotPanels& panels)
 {
     device_loss(link);
+    pull_arrived(link);
     bool over_budget = false;
     const double began = steady_ms();
     if (measuring.cond) {

@@ -4,6 +4,8 @@
 
 #include <QScreen>
 
+#include <algorithm>
+
 namespace {
 
 struct PanelLook {
@@ -118,7 +120,7 @@ PlotPanels build_plot_panels(QWidget* window)
         panels.panel[axis] = build_panel(window, looks[axis], panels.line_layers[axis], panels.off_scale[axis]);
     const QScreen* screen = window->screen();
     if (screen && screen->refreshRate() > 0)
-        panels.frame_ms = 1000.0 / screen->refreshRate();
+        panels.frame_ms = std::max(shortest_frame_ms, 1000.0 / screen->refreshRate());
     return panels;
 }
 

@@ -10,6 +10,11 @@ class QWidget;
 // The panels' y range, fixed for the whole run: -2 g to 2 g.
 inline constexpr double plot_range_g = 2.0;
 
+// Frames come at most 30 times a second, fewer if the screen refreshes less
+// often: a trace is followed no better at 60, and at a fast device's rate
+// nearly every frame redraws whole panels, for the page has moved on.
+inline constexpr double shortest_frame_ms = 1000.0 / 30;
+
 // The X, Y and Z panels, in that order, and the pacing of their painting.
 struct PlotPanels {
     QCustomPlot* panel[3] = {nullptr, nullptr, nullptr};
@@ -17,7 +22,7 @@ struct PlotPanels {
     // Where a value leaves the y range, a mark at that edge, pointing out:
     // [axis][0] above the range, [axis][1] below it.
     QCPGraph* off_scale[3][2] = {{nullptr, nullptr}, {nullptr, nullptr}, {nullptr, nullptr}};
-    double frame_ms = 1000.0 / 60;   // one refresh of the screen
+    double frame_ms = shortest_frame_ms;
     double last_frame_ms = -1e300;   // when painting was last let through
     Drawing latest;                  // the newest sample's drawing
     bool undrawn = false;            // samples taken since the lines were last drawn
@@ -43,6 +48,7 @@ void show_sample(PlotPanels& panels, const Drawing& drawing, const SampleWindows
 void note_drawing(PlotPanels& panels, const Drawing& drawing);
 
 // Draws the newest noted drawing and lets the window paint it, at most once
-// per screen refresh: called on every tick, so the newest sample is on
-// screen within one frame, also after the last sample of a burst.
+// a frame: called on every tick, and a tick comes when the next frame is due
+// with samples unshown, so the newest sample is on screen within one frame,
+// also after the last sample of a burst.
 void paint_when_due(PlotPanels& panels, const SampleWindows& windows, double now_ms);

@@ -25,8 +25,11 @@ struct Run {
     // Owned by the window, as are the port and the panels' plots; the
     // console's streams are not.
     QWidget* window = nullptr;
-    QTimer* tick = nullptr;
+    QTimer* tick = nullptr;   // the tick that comes however quiet the device is
+    QTimer* poll = nullptr;   // the next tick for the port: bytes came, or a device streams
+    QTimer* frame = nullptr;  // the next tick for the screen: a frame is due
     QPushButton* start_button = nullptr;
     QPushButton* stop_button = nullptr;
-    bool tick_follows = false;  // a tick that stopped on its budget has one queued behind it
+    bool ticking = false;       // a tick is running: bytes it reads wake nothing
+    double last_tick_ms = -1e300;
 };

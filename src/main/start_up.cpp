@@ -6,45 +6,82 @@
 #include "control/tick.h"
 #include "main/run.h"
 #include "recording/recorder.h"
+#include "steady_ms.h"
+
+#include <algorithm>
+#include <cmath>
 
 #include <QApplication>
 #include <QPushButton>
+#include <QSerialPort>
 #include <QTimer>
 #include <QWidget>
 
 namespace {
 
-void tick(Run& run)
+// Starts `timer` to fire in `delay_ms`, unless it already fires sooner.
+void arm(QTimer* timer, double delay_ms)
 {
+    const int ms = std::max(0, static_cast<int>(std::ceil(delay_ms)));
+    if (!timer->isActive() || timer->remainingTime() > ms)
+        timer->start(ms);
+}
+
+}
+
+void run_tick(Run& run)
+{
+    const long long read_before = run.link.bytes_read;
+    run.ticking = true;
     const bool lines_left = plot_data(run.measuring, run.link, run.console, run.recorder, run.windows, run.panels);
-    // A late repeating timer waits a whole interval again; lines that are
-    // left are taken at once instead, after the events that came meanwhile
-    // (a click) are handled.
-    if (lines_left && !run.tick_follows) {
-        run.tick_follows = true;
-        QTimer::singleShot(0, run.window, [&run] {
-            run.tick_follows = false;
-            tick(run);
-        });
-    }
+    run.ticking = false;
+    run.last_tick_ms = steady_ms();
+    // A device that just sent will send again: it is polled, not heard, until
+    // a poll finds nothing, so a fast device costs one wake per poll. Lines
+    // left by a tick that used its budget are taken at once, after the
+    // events that came meanwhile (a click) are handled.
+    const bool streaming = lines_left || run.link.bytes_read != read_before || has_whole_line(run.link.received);
+    set_port_wakes(run.link, !streaming);
+    if (streaming)
+        arm(run.poll, lines_left ? 0 : poll_interval_ms);
+    else
+        run.poll->stop();
+    if (run.panels.unpainted)
+        arm(run.frame, run.panels.last_frame_ms + run.panels.frame_ms - run.last_tick_ms);
+}
+
+namespace {
+
+// Bytes came while the port's wakes were on: the device is heard at once,
+// but never ticked for more often than it is polled.
+void port_woke(Run& run)
+{
+    if (run.ticking)
+        return;
+    set_port_wakes(run.link, false);
+    arm(run.poll, run.last_tick_ms + poll_interval_ms - steady_ms());
+}
+
+QTimer* tick_timer(Run& run, bool single_shot, int interval_ms)
+{
+    auto* timer = new QTimer(run.window);
+    timer->setSingleShot(single_shot);
+    timer->setTimerType(Qt::PreciseTimer);
+    timer->setInterval(interval_ms);
+    QObject::connect(timer, &QTimer::timeout, run.window, [&run] { run_tick(run); });
+    return timer;
+}
+
+
 }
 
 void start_ticking(Run& run)
 {
-    // A timer that repeats every millisecond, not one re-armed at the end
-    // of each tick: Qt rounds what is left of a wait up to a whole
-    // millisecond whenever something else wakes the loop, so a re-armed
-    // tick slips by up to a millisecond for every line the device sends.
-    // Qt never queues a second tick behind a late one, so one tick is
-    // still pending or running at any time.
-    run.tick = new QTimer(run.window);
-    run.tick->setSingleShot(false);
-    run.tick->setTimerType(Qt::PreciseTimer);
-    run.tick->setInterval(1);
-    QObject::connect(run.tick, &QTimer::timeout, run.window, [&run] { tick(run); });
+    run.tick = tick_timer(run, false, quiet_tick_ms);
+    run.poll = tick_timer(run, true, 0);
+    run.frame = tick_timer(run, true, 0);
+    QObject::connect(run.link.port, &QSerialPort::readyRead, run.poll, [&run] { port_woke(run); });
     run.tick->start();
-}
-
 }
 
 void add_start_button(Run& run)

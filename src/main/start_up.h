@@ -10,6 +10,16 @@ struct Run;
 // are then as they were.
 bool bring_up(Run& run, const PortSettings& settings);
 
+// One tick, then the next one armed: at once for lines a tick left on its
+// budget, after poll_interval_ms while the device streams, when the next
+// frame is due if the window has samples to show. A quiet device wakes the
+// loop when it sends; quiet_tick_ms ticks come whatever happens.
+void run_tick(Run& run);
+
+// Makes the tick's timers, as children of the window, and starts the quiet
+// tick; the port must exist.
+void start_ticking(Run& run);
+
 // The Start and Stop buttons placed and wired to plot_start and plot_stop.
 // Stop is placed from Start's settled size: process events in between.
 void add_start_button(Run& run);
