@@ -352,7 +352,7 @@ void closed_loop(long memory_samples)
     row("closed-loop rate (device as fast as the port takes it, 10 s)",
         QString("%1 samples/s = %2 x one sample a millisecond").arg(rate, 0, 'f', 0).arg(rate / 1000, 0, 'f', 2));
     row("closed loop: window paints / full redraws of the panels per second",
-        QString("%1 / %2 (screen refresh %3 Hz)")
+        QString("%1 / %2 (at most %3 frames a second)")
             .arg(double(bench.run.panels.frames - frames_before) / elapsed, 0, 'f', 1)
             .arg(double(bench.run.panels.full_replots - full_before) / elapsed, 0, 'f', 1)
             .arg(1000.0 / bench.run.panels.frame_ms, 0, 'f', 0));
@@ -598,7 +598,7 @@ void latency_at_50(int seconds)
     std::vector<Clock::time_point> sent(std::size_t(lines), Clock::time_point{});
     std::thread writer([&] {
         // A device's clock is not the computer's: its lines come at every
-        // phase of the 1 ms tick, not at one phase for the whole run.
+        // phase of the program's ticks, not at one phase for the whole run.
         std::mt19937 random(50);
         std::uniform_int_distribution<int> phase_us(0, 999);
         const auto start = Clock::now();
