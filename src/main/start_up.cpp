@@ -52,14 +52,14 @@ void run_tick(Run& run)
 
 namespace {
 
-// Bytes came while the port's wakes were on: the device is heard at once,
-// but never ticked for more often than it is polled.
+// Bytes came while the port's wakes were on, that is after a tick found the
+// device quiet: it is heard at once, and polled from then on while it sends.
 void port_woke(Run& run)
 {
     if (run.ticking)
         return;
     set_port_wakes(run.link, false);
-    arm(run.poll, run.last_tick_ms + poll_interval_ms - steady_ms());
+    arm(run.poll, 0);
 }
 
 QTimer* tick_timer(Run& run, bool single_shot, int interval_ms)
