@@ -383,8 +383,9 @@ void TestFaults::file_size_limit()
         write_bytes(device, std::to_string(k) + " 0.5 -0.5\n");
     QVERIFY(wait_for_last_sample(app, "400.0 0.5 -0.5"));
     QCOMPARE(app.process.state(), QProcess::Running);
+    // Said by the logs' writer as it fails, which may come after the echo.
+    QVERIFY(wait_for_messages(app, 3));
     const QStringList said = other_messages(app);
-    QCOMPARE(said.size(), 3);
     for (const char* name : {"data_x.txt", "data_y.txt", "data_z.txt"})
         QVERIFY2(said.contains(QString("cannot write %1: File too large (samples are still echoed on the console)").arg(name)),
                  qPrintable(said.join('\n')));
@@ -531,11 +532,14 @@ void TestFaults::log_not_writable_for_the_user()
     QVERIFY(QFile::setPermissions(logs.filePath("data_x.txt"), QFile::ReadOwner));
     write_bytes(device, "1 2 3\n");
     QVERIFY(wait_for_last_sample(app, "1.0 2.0 3.0"));
+    // Said by the logs' writer as it fails, which may come after the echo.
+    QVERIFY(wait_until([&] { return !messages(app).isEmpty(); }));
     QCOMPARE(messages(app),
              QStringList{"cannot write data_x.txt: Permission denied (samples are still echoed on the console)"});
     QVERIFY(QFile::setPermissions(logs.filePath("data_x.txt"), QFile::ReadOwner | QFile::WriteOwner));
     write_bytes(device, "4 5 6\n");
     QVERIFY(wait_for_last_sample(app, "4.0 5.0 6.0"));
+    QVERIFY(wait_until([&] { return messages(app).size() >= 2; }));
     QCOMPARE(messages(app).size(), 2);
     QVERIFY(close_window(app));
 }

@@ -30,6 +30,5 @@ struct Run {
     QTimer* frame = nullptr;  // the next tick for the screen: a frame is due
     QPushButton* start_button = nullptr;
     QPushButton* stop_button = nullptr;
-    bool ticking = false;       // a tick is running: bytes it reads wake nothing
-    double last_tick_ms = -1e300;
+    bool ticking = false;  // a tick is running: bytes it reads wake nothing
 };

@@ -35,7 +35,7 @@ void run_tick(Run& run)
     run.ticking = true;
     const bool lines_left = plot_data(run.measuring, run.link, run.console, run.recorder, run.windows, run.panels);
     run.ticking = false;
-    run.last_tick_ms = steady_ms();
+    const double now = steady_ms();
     // A device that just sent will send again: it is polled, not heard, until
     // a poll finds nothing, so a fast device costs one wake per poll. Lines
     // left by a tick that used its budget are taken at once, after the
@@ -47,7 +47,7 @@ void run_tick(Run& run)
     else
         run.poll->stop();
     if (run.panels.unpainted)
-        arm(run.frame, run.panels.last_frame_ms + run.panels.frame_ms - run.last_tick_ms);
+        arm(run.frame, run.panels.last_frame_ms + run.panels.frame_ms - now);
 }
 
 namespace {
