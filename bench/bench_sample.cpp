@@ -216,7 +216,6 @@ void whole_tick(benchmark::State& state)
             QApplication::processEvents(QEventLoop::AllEvents, 5);
         state.ResumeTiming();
         tick_once(run);
-        set_port_wakes(run.link, true);
         QApplication::processEvents();
     }
     state.counters["samples"] = double(run.windows.plotno);

@@ -42,11 +42,6 @@ void hold_ticks(Run& run)
     set_port_wakes(run.link, true);
 }
 
-void resume_ticks(Run& run)
-{
-    start_ticking(run);
-}
-
 void press_start(Run& run)
 {
     plot_start(run.measuring, run.link, run.console);

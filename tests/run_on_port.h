@@ -16,9 +16,8 @@ std::unique_ptr<QWidget> run_on_port(Run& run, const std::string& port, std::ost
 void tick_once(Run& run);
 
 // Stops every tick the program arms, so only tick_once ticks; the port's
-// bytes are still read by Qt as they come. resume_ticks lets them come again.
+// bytes are still read by Qt as they come. start_ticking lets them come again.
 void hold_ticks(Run& run);
-void resume_ticks(Run& run);
 void press_start(Run& run);
 
 // Lets the event loop run for a while, so the window is shown and painted.

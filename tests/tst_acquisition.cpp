@@ -691,7 +691,7 @@ void TestAcquisition::no_line_sent_before_start_is_taken()
         QTest::qWait(20);
     QVERIFY(stream.written > 100);
     if (scenario == StartCase::full_buffer)
-        resume_ticks(*run);
+        start_ticking(*run);
     const int before_echoed = int(numbers_of(echoed(echo)).size());
     const long sent_before_start = stream.written;
     const double start_ms = steady_ms();

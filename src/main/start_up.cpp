@@ -8,14 +8,14 @@
 #include "recording/recorder.h"
 #include "steady_ms.h"
 
-#include <algorithm>
-#include <cmath>
-
 #include <QApplication>
 #include <QPushButton>
 #include <QSerialPort>
 #include <QTimer>
 #include <QWidget>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -25,6 +25,26 @@ void arm(QTimer* timer, double delay_ms)
     const int ms = std::max(0, static_cast<int>(std::ceil(delay_ms)));
     if (!timer->isActive() || timer->remainingTime() > ms)
         timer->start(ms);
+}
+
+// Bytes came while the port's wakes were on, that is after a tick found the
+// device quiet: it is heard at once, and polled from then on while it sends.
+void port_woke(Run& run)
+{
+    if (run.ticking)
+        return;
+    set_port_wakes(run.link, false);
+    arm(run.poll, 0);
+}
+
+QTimer* tick_timer(Run& run, bool single_shot, int interval_ms)
+{
+    auto* timer = new QTimer(run.window);
+    timer->setSingleShot(single_shot);
+    timer->setTimerType(Qt::PreciseTimer);
+    timer->setInterval(interval_ms);
+    QObject::connect(timer, &QTimer::timeout, run.window, [&run] { run_tick(run); });
+    return timer;
 }
 
 }
@@ -48,31 +68,6 @@ void run_tick(Run& run)
         run.poll->stop();
     if (run.panels.unpainted)
         arm(run.frame, run.panels.last_frame_ms + run.panels.frame_ms - now);
-}
-
-namespace {
-
-// Bytes came while the port's wakes were on, that is after a tick found the
-// device quiet: it is heard at once, and polled from then on while it sends.
-void port_woke(Run& run)
-{
-    if (run.ticking)
-        return;
-    set_port_wakes(run.link, false);
-    arm(run.poll, 0);
-}
-
-QTimer* tick_timer(Run& run, bool single_shot, int interval_ms)
-{
-    auto* timer = new QTimer(run.window);
-    timer->setSingleShot(single_shot);
-    timer->setTimerType(Qt::PreciseTimer);
-    timer->setInterval(interval_ms);
-    QObject::connect(timer, &QTimer::timeout, run.window, [&run] { run_tick(run); });
-    return timer;
-}
-
-
 }
 
 void start_ticking(Run& run)
