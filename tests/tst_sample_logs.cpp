@@ -1,9 +1,12 @@
 // The logs and their writer in process: passes written by hand, one at a
-// time, and the writer thread against a log that stalls (a FIFO nobody reads
-// yet) or cannot be written (a directory in its place).
+// time, and the writer thread against a log that stalls or fails at its
+// close (a share that holds or fails on request), that is not a file (a
+// FIFO) or cannot be written (a directory in its place).
 #include "console_out.h"
 #include "recording/recorder.h"
 #include "recording/sample_logs.h"
+#include "recording/log_file.h"
+#include "stall_share.h"
 
 #include <QtTest>
 
@@ -29,6 +32,22 @@ QStringList read_lines(const char* name)
         lines.removeLast();
     return lines;
 }
+
+// A share's file, read beside the share, not through it.
+QStringList read_lines(const char* name, const StallShare& share)
+{
+    return read_lines(qPrintable(QDir(share.backing.path()).filePath(name)));
+}
+
+// Lets a share go on before the writer is ended, whatever a test left.
+struct ShareGoesOn {
+    StallShare& share;
+    ~ShareGoesOn()
+    {
+        stall(share, false);
+        fail_closes(share, false);
+    }
+};
 
 // A file size limit past which writes fall short (SIGXFSZ ignored, as the
 // program does), lifted again by the destructor.
@@ -83,8 +102,19 @@ class TestSampleLogs : public QObject {
     std::ostringstream said;
     ConsoleOut messages;
     SampleLogs logs;
+    StallShare* share = nullptr;  // the working directory, when a test is on one
 
     QString said_text() const { return QString::fromStdString(said.str()); }
+
+    // Makes a share the working directory; why not, if it cannot be had.
+    QString enter_share(const QString& hold_only = {})
+    {
+        share = new StallShare;
+        const QString why_not = mount_share(*share, hold_only);
+        if (why_not.isEmpty() && !QDir::setCurrent(share->mount_point.path()))
+            return "cannot enter the share";
+        return why_not;
+    }
 
 private slots:
     void initTestCase();
@@ -103,6 +133,10 @@ private slots:
     void a_fault_says_the_echo_carries_the_samples_only_when_it_does();
     void the_writer_writes_everything_handed_over();
     void a_stalled_log_fills_the_queue_and_holds_back_the_taking();
+    void a_log_that_is_not_a_file_is_refused_at_once_data();
+    void a_log_that_is_not_a_file_is_refused_at_once();
+    void the_end_keeps_a_record_in_all_three_or_none_data();
+    void the_end_keeps_a_record_in_all_three_or_none();
     void the_end_waits_for_a_stalled_log();
     void the_end_gives_up_on_a_log_that_cannot_be_written();
 };
@@ -126,6 +160,11 @@ void TestSampleLogs::cleanup()
 {
     QDir::setCurrent(home);
     delete dir;
+    if (share) {
+        unmount_share(*share);
+        delete share;
+        share = nullptr;
+    }
 }
 
 void TestSampleLogs::emptying_creates_and_truncates()
@@ -280,7 +319,7 @@ void TestSampleLogs::past_the_bound_the_oldest_are_given_up_in_all_three()
     for (SampleNumber n = 1; n <= 8; ++n)
         hand(logs, Sample{1, 2, 3}, n);
     write_pass(logs, messages);
-    give_up_past_bound(logs, messages);
+    give_up_past_bound(logs, messages, logs.bound);
     QCOMPARE(logs.waiting.size(), std::size_t(5));
     QVERIFY2(said_text().endsWith("samples 1 to 3 are not in the logs: Is a directory\n"), qPrintable(said_text()));
     QVERIFY(QDir().rmdir("data_y.txt"));
@@ -374,15 +413,18 @@ void TestSampleLogs::the_writer_writes_everything_handed_over()
     QCOMPARE(said_text(), "");
 }
 
-// A log whose file system holds every operation (a FIFO with no reader
-// stands in): the samples wait, up to the bound, and then the taking waits.
+// A log whose file system holds every operation: the samples wait, up to
+// the bound, and then the taking waits.
 void TestSampleLogs::a_stalled_log_fills_the_queue_and_holds_back_the_taking()
 {
+    const QString why_not = enter_share();
+    if (!why_not.isEmpty())
+        QSKIP(qPrintable(why_not));
     Recorder recorder;
+    const ShareGoesOn goes_on{*share};
     empty_logs(recorder.logs, messages);
     recorder.logs.bound = 10;
-    QVERIFY(QFile::remove("data_x.txt"));
-    QCOMPARE(::mkfifo("data_x.txt", 0644), 0);
+    stall(*share, true);
     start_recorder(recorder, messages);
     SampleNumber n = 0;
     while (recorder_has_room(recorder) && n < 100) {
@@ -396,39 +438,148 @@ void TestSampleLogs::a_stalled_log_fills_the_queue_and_holds_back_the_taking()
     QCOMPARE(lag.newest, SampleNumber(10));
     QCOMPARE(lag.oldest_ms, 1001.0);
 
-    // The file system goes on: the FIFO is read and goes away.
-    const int reader = ::open("data_x.txt", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    QVERIFY(reader >= 0);
-    QByteArray got;
-    QVERIFY(QTest::qWaitFor([&] { got += drain(reader); return got.count('\n') >= 1; }, 20000));
-    QVERIFY(QFile::remove("data_x.txt"));
-    QVERIFY(QTest::qWaitFor([&] { got += drain(reader); return logs_lag(recorder).waiting == 0; }, 20000));
-    got += drain(reader);
-    ::close(reader);
+    stall(*share, false);
+    QVERIFY(QTest::qWaitFor([&] { return logs_lag(recorder).waiting == 0; }, 20000));
     QVERIFY(recorder_has_room(recorder));
     record_sample(recorder, Sample{1, 2, 3}, 11, 0);
     QVERIFY(finish_recording(recorder, 20000));
-    const QStringList x = QString::fromLatin1(got).split('\n', Qt::SkipEmptyParts) + read_lines("data_x.txt");
-    QCOMPARE(x, numbered(1, 11, "1.0"));
-    QCOMPARE(read_lines("data_y.txt"), numbered(1, 11, "2.0"));
+    QCOMPARE(read_lines("data_x.txt", *share), numbered(1, 11, "1.0"));
+    QCOMPARE(read_lines("data_y.txt", *share), numbered(1, 11, "2.0"));
+    QCOMPARE(said_text(), "");
+}
+
+void TestSampleLogs::a_log_that_is_not_a_file_is_refused_at_once_data()
+{
+    QTest::addColumn<bool>("read");
+    QTest::newRow("a FIFO nobody reads") << false;
+    QTest::newRow("a FIFO that is read") << true;
+}
+
+// A FIFO in a log's place used to hold the program at its start, and the
+// writer for ever during a run: nothing is written into one.
+void TestSampleLogs::a_log_that_is_not_a_file_is_refused_at_once()
+{
+    QFETCH(bool, read);
+    QCOMPARE(::mkfifo("data_y.txt", 0644), 0);
+    const int reader = read ? ::open("data_y.txt", O_RDONLY | O_NONBLOCK | O_CLOEXEC) : -1;
+    empty_logs(logs, messages);
+    const QString refused = "cannot write data_y.txt: it is not a regular file (a FIFO, a device or a socket)"
+                            " (samples are still echoed on the console)\n";
+    QCOMPARE(said_text(), refused);
+    hand(logs, Sample{1, 2, 3}, 1);
+    QVERIFY(write_pass(logs, messages));
+    QCOMPARE(logs.fault, not_a_regular_file);
+    QCOMPARE(logs.waiting.size(), std::size_t(1));
+    QCOMPARE(read_lines("data_x.txt"), QStringList());
+    if (reader >= 0) {
+        QCOMPARE(drain(reader), QByteArray());
+        ::close(reader);
+    }
+    QCOMPARE(said_text(), refused);
+}
+
+// Closing the window waits for the logs; so does one signal. A second ends
+// at once: the logs are cut back to the newest record all three hold, and
+// what is said to be missing is what they lack, to the sample.
+void TestSampleLogs::the_end_keeps_a_record_in_all_three_or_none_data()
+{
+    QTest::addColumn<QString>("hold_only");  // the share holds this file's operations; empty: all
+    QTest::addColumn<bool>("held");          // the share holds when the end comes
+    QTest::addColumn<bool>("close_fails");   // closing a file on the share fails meanwhile
+    QTest::addColumn<bool>("forced");        // the end is forced (a second signal)
+    QTest::addColumn<int>("in_logs");        // the newest sample in all three logs after it
+    QTest::addColumn<QString>("said");       // what the writer says of the samples handed over last
+    QTest::newRow("the end waits for samples the share holds") << "" << true << false << false << 200 << "";
+    QTest::newRow("the end while closes fail") << "" << false << true << false << 100
+                                                << "samples 101 to 200 are not in the logs: Input/output error (at the end)";
+    QTest::newRow("forced, nothing waiting") << "" << false << false << true << 200 << "";
+    QTest::newRow("forced, the whole share held") << "" << true << false << true << 100 << "";
+    QTest::newRow("forced, a pass held with one log ahead") << "data_y.txt" << true << false << true << 100 << "";
+    QTest::newRow("forced, the last log held after two went in") << "data_z.txt" << true << false << true << 100
+                                                                  << "";
+    QTest::newRow("forced while closes fail") << "" << false << true << true << 100
+                                              << "cannot write data_x.txt: Input/output error";
+}
+
+void TestSampleLogs::the_end_keeps_a_record_in_all_three_or_none()
+{
+    QFETCH(QString, hold_only);
+    QFETCH(bool, held);
+    QFETCH(bool, close_fails);
+    QFETCH(bool, forced);
+    QFETCH(int, in_logs);
+    QFETCH(QString, said);
+    const QString why_not = enter_share(hold_only);
+    if (!why_not.isEmpty())
+        QSKIP(qPrintable(why_not));
+    Recorder recorder;
+    const ShareGoesOn goes_on{*share};
+    empty_logs(recorder.logs, messages);
+    start_recorder(recorder, messages);
+    SampleNumber n = 0;
+    auto hand_over = [&](SampleNumber count) {
+        for (SampleNumber last = n + count; n < last;) {
+            ++n;
+            record_sample(recorder, Sample{1, 2, 3}, n, 0);
+        }
+    };
+    hand_over(100);
+    QVERIFY(QTest::qWaitFor([&] { return logs_lag(recorder).in_all == 100; }, 20000));
+
+    stall(*share, held);
+    fail_closes(*share, close_fails);
+    hand_over(100);
+    if (held && !hold_only.isEmpty()) {
+        // The logs before the held one took the pass.
+        const int ahead = hold_only == "data_y.txt" ? 1 : 2;
+        for (int axis = 0; axis < ahead; ++axis)
+            QVERIFY(QTest::qWaitFor([&] { return read_lines(log_file_names[axis], *share).size() == 200; }, 20000));
+    } else if (close_fails) {
+        QVERIFY(QTest::qWaitFor([&] { return said_text().contains("Input/output error"); }, 20000));
+    } else if (!held) {
+        QVERIFY(QTest::qWaitFor([&] { return logs_lag(recorder).in_all == 200; }, 20000));
+    }
+
+    if (forced) {
+        QCOMPARE(end_recording_now(recorder, 300), !held);
+        const LogsLag lag = logs_lag(recorder);
+        QCOMPARE(lag.in_all, SampleNumber(in_logs));
+        QCOMPARE(lag.newest_handed, SampleNumber(200));
+        stall(*share, false);
+        QVERIFY(end_recording_now(recorder, 20000));
+    } else {
+        QCOMPARE(finish_recording(recorder, 300), !held);
+        stall(*share, false);
+        QVERIFY(finish_recording(recorder, 20000));
+    }
+    fail_closes(*share, false);
+    QCOMPARE(logs_lag(recorder).in_all, SampleNumber(in_logs));  // what was said stands
+    QCOMPARE(read_lines("data_x.txt", *share), numbered(1, in_logs, "1.0"));
+    QCOMPARE(read_lines("data_y.txt", *share), numbered(1, in_logs, "2.0"));
+    QCOMPARE(read_lines("data_z.txt", *share), numbered(1, in_logs, "3.0"));
+    if (said.isEmpty())
+        QCOMPARE(said_text(), "");
+    else
+        QVERIFY2(said_text().contains(said), qPrintable(said_text()));
 }
 
 void TestSampleLogs::the_end_waits_for_a_stalled_log()
 {
+    const QString why_not = enter_share("data_z.txt");
+    if (!why_not.isEmpty())
+        QSKIP(qPrintable(why_not));
     Recorder recorder;
+    const ShareGoesOn goes_on{*share};
     empty_logs(recorder.logs, messages);
-    QVERIFY(QFile::remove("data_z.txt"));
-    QCOMPARE(::mkfifo("data_z.txt", 0644), 0);
+    stall(*share, true);
     start_recorder(recorder, messages);
     for (SampleNumber n = 1; n <= 5; ++n)
         record_sample(recorder, Sample{1, 2, 3}, n, 0);
     QVERIFY(!finish_recording(recorder, 100));
-    const int reader = ::open("data_z.txt", O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    QVERIFY(reader >= 0);
+    stall(*share, false);
     QVERIFY(finish_recording(recorder, 20000));
-    QCOMPARE(QString::fromLatin1(drain(reader)).split('\n', Qt::SkipEmptyParts), numbered(1, 5, "3.0"));
-    ::close(reader);
-    QCOMPARE(read_lines("data_x.txt"), numbered(1, 5, "1.0"));
+    QCOMPARE(read_lines("data_z.txt", *share), numbered(1, 5, "3.0"));
+    QCOMPARE(read_lines("data_x.txt", *share), numbered(1, 5, "1.0"));
     QCOMPARE(said_text(), "");
 }
 

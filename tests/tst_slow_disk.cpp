@@ -3,6 +3,7 @@
 // (stall-fs, STALL_FS) whose every operation is held while a file outside it
 // exists: what an NFS or SMB server that hiccups does to its clients.
 #include "desktop_session.h"
+#include "stall_share.h"
 
 #include <QFile>
 #include <QTimer>
@@ -12,57 +13,6 @@
 #include <unistd.h>
 
 namespace {
-
-struct Share {
-    QTemporaryDir backing;
-    QTemporaryDir mount_point;
-    QTemporaryDir control;
-    QProcess fs;
-    QString hold;
-    bool mounted = false;
-};
-
-bool is_mounted(const QString& path)
-{
-    QFile mounts("/proc/self/mounts");
-    return mounts.open(QIODevice::ReadOnly) && mounts.readAll().contains(" " + path.toLocal8Bit() + " ");
-}
-
-// Mounts the share; a reason to skip if this machine cannot.
-QString mount_share(Share& share)
-{
-    const QString program = qEnvironmentVariable("STALL_FS");
-    if (program.isEmpty())
-        return "stall-fs was not built (libfuse3 is not installed)";
-    if (!QFileInfo::exists("/dev/fuse"))
-        return "this machine has no /dev/fuse";
-    share.hold = share.control.filePath("hold");
-    share.fs.start(program, {share.backing.path(), share.mount_point.path(), "--hold-while", share.hold});
-    if (!share.fs.waitForStarted(deadline_ms)
-        || !wait_until([&] { return is_mounted(share.mount_point.path()) || share.fs.state() != QProcess::Running; })
-        || !is_mounted(share.mount_point.path()))
-        return "stall-fs could not mount here: " + QString::fromLocal8Bit(share.fs.readAllStandardError()).trimmed();
-    share.mounted = true;
-    return {};
-}
-
-void unmount_share(Share& share)
-{
-    QFile::remove(share.hold);
-    if (share.mounted)
-        QProcess::execute("fusermount3", {"-u", share.mount_point.path()});
-    share.fs.waitForFinished(deadline_ms);
-}
-
-void stall(Share& share, bool on)
-{
-    if (on) {
-        QFile hold(share.hold);
-        hold.open(QIODevice::WriteOnly);
-    } else {
-        QFile::remove(share.hold);
-    }
-}
 
 // The device: numbered lines "k 0.5 -1", five every 10 ms (500 a second).
 struct Stream {
@@ -85,7 +35,7 @@ struct Stream {
 
 class TestSlowDisk : public QObject {
     Q_OBJECT
-    Share share;
+    StallShare share;
     PseudoTerminal device;
     Program* app = nullptr;
     QDir logs;  // the share's files, read beside it, not through it

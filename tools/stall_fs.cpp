@@ -3,11 +3,17 @@
 // every file operation goes through this process, as through a server, and
 // all of them can be held for a while on request.
 //
-//   stall-fs BACKING MOUNTPOINT [--hold-while PATH] [--delay-us N] [-- FUSE options]
+//   stall-fs BACKING MOUNTPOINT [--hold-while PATH] [--hold-only NAME]
+//            [--fail-close-while PATH] [--delay-us N] [-- FUSE options]
 //
-// Every operation waits while PATH exists (create it to stall the share,
-// remove it to let it go on), and each takes at least N microseconds. Runs
-// in the foreground until unmounted (fusermount3 -u MOUNTPOINT) or ended.
+// Every operation waits while the --hold-while PATH exists (create it to
+// stall the share, remove it to let it go on); with --hold-only, only the
+// operations on the file NAME at the share's top wait, as when one file's
+// server stops answering. While the --fail-close-while PATH exists, closing
+// a file fails with an I/O error, as a share that says only at the close
+// that the data did not go in. Each operation takes at least N
+// microseconds. Runs in the foreground until unmounted (fusermount3 -u
+// MOUNTPOINT) or ended.
 #define FUSE_USE_VERSION 35
 
 #include <fuse3/fuse.h>
@@ -31,6 +37,8 @@ namespace {
 
 std::string backing;
 std::string hold_path;
+std::string hold_only;   // "/NAME", or empty for every operation
+std::string fail_close_path;
 long delay_us = 0;
 
 std::string real(const char* path)
@@ -39,9 +47,10 @@ std::string real(const char* path)
 }
 
 // Every operation comes through here first.
-void pass()
+void pass(const char* path = nullptr)
 {
-    if (!hold_path.empty()) {
+    const bool held = hold_only.empty() || (path && hold_only == path);
+    if (!hold_path.empty() && held) {
         while (::access(hold_path.c_str(), F_OK) == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
@@ -56,19 +65,19 @@ int result(int r)
 
 int fs_getattr(const char* path, struct stat* st, fuse_file_info* fi)
 {
-    pass();
+    pass(path);
     return result(fi ? ::fstat(int(fi->fh), st) : ::lstat(real(path).c_str(), st));
 }
 
 int fs_access(const char* path, int mask)
 {
-    pass();
+    pass(path);
     return result(::access(real(path).c_str(), mask));
 }
 
 int fs_readdir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info*, fuse_readdir_flags)
 {
-    pass();
+    pass(path);
     DIR* dir = ::opendir(real(path).c_str());
     if (!dir)
         return -errno;
@@ -85,37 +94,37 @@ int fs_readdir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse
 
 int fs_mknod(const char* path, mode_t mode, dev_t rdev)
 {
-    pass();
+    pass(path);
     return result(S_ISFIFO(mode) ? ::mkfifo(real(path).c_str(), mode) : ::mknod(real(path).c_str(), mode, rdev));
 }
 
 int fs_mkdir(const char* path, mode_t mode)
 {
-    pass();
+    pass(path);
     return result(::mkdir(real(path).c_str(), mode));
 }
 
 int fs_unlink(const char* path)
 {
-    pass();
+    pass(path);
     return result(::unlink(real(path).c_str()));
 }
 
 int fs_rmdir(const char* path)
 {
-    pass();
+    pass(path);
     return result(::rmdir(real(path).c_str()));
 }
 
 int fs_symlink(const char* target, const char* path)
 {
-    pass();
+    pass(path);
     return result(::symlink(target, real(path).c_str()));
 }
 
 int fs_readlink(const char* path, char* buffer, size_t size)
 {
-    pass();
+    pass(path);
     const ssize_t n = ::readlink(real(path).c_str(), buffer, size - 1);
     if (n < 0)
         return -errno;
@@ -125,7 +134,7 @@ int fs_readlink(const char* path, char* buffer, size_t size)
 
 int fs_rename(const char* from, const char* to, unsigned int flags)
 {
-    pass();
+    pass(from);
     if (flags != 0)
         return -EINVAL;
     return result(::rename(real(from).c_str(), real(to).c_str()));
@@ -133,31 +142,31 @@ int fs_rename(const char* from, const char* to, unsigned int flags)
 
 int fs_chmod(const char* path, mode_t mode, fuse_file_info* fi)
 {
-    pass();
+    pass(path);
     return result(fi ? ::fchmod(int(fi->fh), mode) : ::chmod(real(path).c_str(), mode));
 }
 
 int fs_chown(const char* path, uid_t uid, gid_t gid, fuse_file_info* fi)
 {
-    pass();
+    pass(path);
     return result(fi ? ::fchown(int(fi->fh), uid, gid) : ::lchown(real(path).c_str(), uid, gid));
 }
 
 int fs_truncate(const char* path, off_t size, fuse_file_info* fi)
 {
-    pass();
+    pass(path);
     return result(fi ? ::ftruncate(int(fi->fh), size) : ::truncate(real(path).c_str(), size));
 }
 
 int fs_utimens(const char* path, const timespec times[2], fuse_file_info* fi)
 {
-    pass();
+    pass(path);
     return result(fi ? ::futimens(int(fi->fh), times) : ::utimensat(AT_FDCWD, real(path).c_str(), times, AT_SYMLINK_NOFOLLOW));
 }
 
 int fs_create(const char* path, mode_t mode, fuse_file_info* fi)
 {
-    pass();
+    pass(path);
     const int fd = ::open(real(path).c_str(), fi->flags, mode);
     if (fd < 0)
         return -errno;
@@ -167,7 +176,7 @@ int fs_create(const char* path, mode_t mode, fuse_file_info* fi)
 
 int fs_open(const char* path, fuse_file_info* fi)
 {
-    pass();
+    pass(path);
     const int fd = ::open(real(path).c_str(), fi->flags);
     if (fd < 0)
         return -errno;
@@ -175,15 +184,15 @@ int fs_open(const char* path, fuse_file_info* fi)
     return 0;
 }
 
-int fs_read(const char*, char* buffer, size_t size, off_t offset, fuse_file_info* fi)
+int fs_read(const char* path, char* buffer, size_t size, off_t offset, fuse_file_info* fi)
 {
-    pass();
+    pass(path);
     return result(int(::pread(int(fi->fh), buffer, size, offset)));
 }
 
-int fs_write(const char*, const char* buffer, size_t size, off_t offset, fuse_file_info* fi)
+int fs_write(const char* path, const char* buffer, size_t size, off_t offset, fuse_file_info* fi)
 {
-    pass();
+    pass(path);
     // An appending writer's records go at the end of the file as the server
     // sees it, whatever size the kernel had cached.
     if (fi->flags & O_APPEND)
@@ -193,26 +202,28 @@ int fs_write(const char*, const char* buffer, size_t size, off_t offset, fuse_fi
 
 int fs_statfs(const char* path, struct statvfs* st)
 {
-    pass();
+    pass(path);
     return result(::statvfs(real(path).c_str(), st));
 }
 
-int fs_flush(const char*, fuse_file_info*)
+int fs_flush(const char* path, fuse_file_info*)
 {
-    pass();
+    pass(path);
+    if (!fail_close_path.empty() && ::access(fail_close_path.c_str(), F_OK) == 0)
+        return -EIO;
     return 0;
 }
 
-int fs_release(const char*, fuse_file_info* fi)
+int fs_release(const char* path, fuse_file_info* fi)
 {
-    pass();
+    pass(path);
     ::close(int(fi->fh));
     return 0;
 }
 
-int fs_fsync(const char*, int datasync, fuse_file_info* fi)
+int fs_fsync(const char* path, int datasync, fuse_file_info* fi)
 {
-    pass();
+    pass(path);
     return result(datasync ? ::fdatasync(int(fi->fh)) : ::fsync(int(fi->fh)));
 }
 
@@ -224,8 +235,8 @@ void* fs_init(fuse_conn_info*, fuse_config* config)
 
 int usage(const char* why)
 {
-    std::fprintf(stderr, "stall-fs: %s\nusage: stall-fs BACKING MOUNTPOINT [--hold-while PATH] [--delay-us N]"
-                         " [-- FUSE options]\n", why);
+    std::fprintf(stderr, "stall-fs: %s\nusage: stall-fs BACKING MOUNTPOINT [--hold-while PATH] [--hold-only NAME]"
+                         " [--fail-close-while PATH] [--delay-us N] [-- FUSE options]\n", why);
     return 2;
 }
 
@@ -239,6 +250,10 @@ int main(int argc, char** argv)
         const std::string argument = argv[i];
         if (argument == "--hold-while" && i + 1 < argc) {
             hold_path = argv[++i];
+        } else if (argument == "--hold-only" && i + 1 < argc) {
+            hold_only = std::string("/") + argv[++i];
+        } else if (argument == "--fail-close-while" && i + 1 < argc) {
+            fail_close_path = argv[++i];
         } else if (argument == "--delay-us" && i + 1 < argc) {
             char* end = nullptr;
             delay_us = std::strtol(argv[++i], &end, 10);

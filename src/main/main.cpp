@@ -11,6 +11,7 @@
 #include "main/start_up.h"
 #include "recording/log_lock.h"
 #include "recording/recorder.h"
+#include "recording/sample_logs.h"
 #include "steady_ms.h"
 
 #include <QApplication>
@@ -20,30 +21,55 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 namespace {
 
+// How long a forced end waits for the disk before saying that it does not
+// answer.
+constexpr int answer_wait_ms = 500;
+
+// The samples that are not in the logs once the writing has ended, or is
+// held to end where it stands ("samples A to B are"), if any.
+std::optional<std::string> not_in_the_logs(Recorder& recorder)
+{
+    const LogsLag lag = logs_lag(recorder);
+    if (lag.newest_handed <= lag.in_all)
+        return std::nullopt;
+    return samples_between(lag.in_all + 1, lag.newest_handed);
+}
+
 // Every sample taken goes into the logs before the end; a disk that takes
-// long is said, and a signal meanwhile ends at once, saying what was not
-// written. The signal's number then: the writer is still held up and is
-// left behind; 0 when everything was written.
+// long is said, and a signal meanwhile ends at once, the logs cut back to
+// the records all three hold, saying what is not in them. The signal's
+// number then; 0 when everything was written.
 int write_what_is_left(Run& run)
 {
     note_signals_while_ending();
     const double began = steady_ms();
     bool said = false;
     while (!finish_recording(run.recorder, 10)) {
-        const LogsLag lag = logs_lag(run.recorder);
         if (!said && steady_ms() - began > 1000.0) {
             said = true;
-            say(run.console, "writing " + std::to_string(lag.waiting) + " samples to the logs before ending");
+            const LogsLag lag = logs_lag(run.recorder);
+            say(run.console, lag.waiting > 0
+                    ? "writing " + std::to_string(lag.waiting) + " samples to the logs before ending"
+                    : std::string("waiting for the disk holding the logs before ending (every sample is in the logs)"));
         }
         if (const int number = signal_came(0)) {
-            say(run.console, std::string(lag.oldest == lag.newest ? "sample " + std::to_string(lag.oldest) + " is"
-                                                                  : "samples " + std::to_string(lag.oldest) + " to "
-                                                                        + std::to_string(lag.newest) + " are")
-                                 + " not in the logs: the program was ended before they were written");
+            if (end_recording_now(run.recorder, answer_wait_ms)) {
+                if (const auto lost = not_in_the_logs(run.recorder))
+                    say(run.console, *lost + " not in the logs: the program was ended before they were written");
+            } else {
+                // A call the system holds cannot be taken back: the process
+                // cannot end before it returns.
+                const auto lost = not_in_the_logs(run.recorder);
+                say(run.console, "the disk holding the logs does not answer: the program ends once it does ("
+                                     + (lost ? *lost + " not in the logs" : "every sample is in the logs") + ")");
+                flush_console(run.console);
+                end_recording_now(run.recorder, -1);
+            }
             return number;
         }
         flush_console(run.console);

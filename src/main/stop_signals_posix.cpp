@@ -1,5 +1,6 @@
 #include "main/stop_signals.h"
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -13,20 +14,41 @@ namespace {
 
 enum : int { running, quitting, ending };
 
+// A request a byte: the event loop takes the first, the end the next.
 int signal_pipe[2] = {-1, -1};
-volatile std::sig_atomic_t phase = running;
+// Written by the main thread and read by a handler that may run on any
+// thread: lock-free atomics are safe in both.
+std::atomic<int> phase{running};
+std::atomic<int> requests{0};
+
+// Requests before the end took over past which the program ends at once,
+// without a word: the event loop has not answered two.
+constexpr int unanswered_requests = 3;
 
 void on_signal(int number)
 {
     // Only async-signal-safe work here; the event loop, or the end, does the rest.
-    if (phase == quitting)
+    const int count = requests.fetch_add(1) + 1;
+    if (count >= unanswered_requests && phase.load() == quitting)
         ::_exit(128 + number);
-    if (phase == running)
-        phase = quitting;
+    int expected = running;
+    phase.compare_exchange_strong(expected, quitting);
     const int saved = errno;
     const char byte = char(number);
     [[maybe_unused]] ssize_t n = ::write(signal_pipe[1], &byte, 1);
     errno = saved;
+}
+
+// Takes one request: its number, or 0 if none is noted.
+int take_one(int wait_ms)
+{
+    if (signal_pipe[0] < 0)
+        return 0;
+    pollfd p{signal_pipe[0], POLLIN, 0};
+    char byte = 0;
+    if (::poll(&p, 1, wait_ms) != 1 || !(p.revents & POLLIN) || ::read(signal_pipe[0], &byte, 1) != 1)
+        return 0;
+    return byte;
 }
 
 }
@@ -57,32 +79,15 @@ std::intptr_t stop_request_handle()
 
 int take_stop_requests()
 {
-    char bytes[16];
-    int last = 0;
-    pollfd p{signal_pipe[0], POLLIN, 0};
-    while (signal_pipe[0] >= 0 && ::poll(&p, 1, 0) == 1 && (p.revents & POLLIN)) {
-        const ssize_t n = ::read(signal_pipe[0], bytes, sizeof bytes);
-        if (n <= 0)
-            break;
-        last = bytes[n - 1];
-    }
-    return last;
+    return take_one(0);
 }
 
 void note_signals_while_ending()
 {
-    if (signal_pipe[0] < 0)
-        return;
-    take_stop_requests();
     phase = ending;
 }
 
 int signal_came(int wait_ms)
 {
-    if (signal_pipe[0] < 0)
-        return 0;
-    pollfd p{signal_pipe[0], POLLIN, 0};
-    if (::poll(&p, 1, wait_ms) != 1)
-        return 0;
-    return take_stop_requests();
+    return take_one(wait_ms);
 }

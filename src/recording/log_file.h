@@ -4,10 +4,15 @@
 
 // The calls the logs are written through, as this system has them: one file
 // per system. Files are plain descriptors, opened in binary and not handed
-// to programs started from here; each call gives 0, or why not (an errno).
+// to programs started from here; each call gives 0, or why not (an errno,
+// or not_a_regular_file).
 
 // The line end of a text file here: LF, or CR LF where text files use it.
 extern const char* const log_line_end;
+
+// Why a log is refused: it is a FIFO, a device or a socket, which a log
+// file's calls could wait on for ever.
+inline constexpr int not_a_regular_file = -1;
 
 // Opens `name` for appending, creating it if need be.
 int open_log_for_append(const char* name, int& fd);

@@ -9,19 +9,41 @@
 
 const char* const log_line_end = "\n";
 
+namespace {
+
+// Opened without waiting: a FIFO with no reader fails at once instead of
+// holding the writer, and anything but a regular file is refused.
+int open_regular(const char* name, int flags, int& fd)
+{
+    fd = ::open(name, flags | O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return errno == ENXIO ? not_a_regular_file : errno;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        fd = -1;
+        return not_a_regular_file;
+    }
+    return 0;
+}
+
+}
+
 int open_log_for_append(const char* name, int& fd)
 {
-    fd = ::open(name, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    return fd < 0 ? errno : 0;
+    return open_regular(name, O_APPEND, fd);
 }
 
 int empty_log(const char* name)
 {
-    const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return errno;
+    // Made empty only once known to be a regular file: O_TRUNC is not
+    // asked of a FIFO or a device.
+    int fd = -1;
+    if (const int error = open_regular(name, 0, fd))
+        return error;
+    const int error = ::ftruncate(fd, 0) == 0 ? 0 : errno;
     ::close(fd);
-    return 0;
+    return error;
 }
 
 int write_log(int fd, const char* data, std::size_t size, std::size_t& written)

@@ -22,13 +22,54 @@ constexpr std::size_t retry_samples = 1024;
 // at once.
 constexpr std::size_t pass_samples = 64 * 1024;
 
+// While the logs cannot be written, the writer holds at most half the bound
+// and the queue the rest, so a hand-over always finds older samples in the
+// queue to give up and says them in a few lines, not one a sample.
+std::size_t held_while_failing(const Recorder& recorder)
+{
+    return std::max<std::size_t>(1, recorder.logs.bound / 2);
+}
+
+// Samples given up at hand-over at a time, when the bound is reached.
+std::size_t give_up_at_once(const Recorder& recorder)
+{
+    return std::max<std::size_t>(1, recorder.logs.bound / 16);
+}
+
+// The lock is held.
 void note_held(Recorder& recorder)
 {
-    const std::deque<HandedSample>& waiting = recorder.logs.waiting;
+    const SampleLogs& logs = recorder.logs;
+    const std::deque<HandedSample>& waiting = logs.waiting;
     recorder.held = waiting.size();
     recorder.oldest_held = waiting.empty() ? 0 : waiting.front().number;
     recorder.newest_held = waiting.empty() ? 0 : waiting.back().number;
     recorder.oldest_held_ms = waiting.empty() ? 0 : waiting.front().handed_ms;
+    if (recorder.stop)
+        return;
+    recorder.in_all = logs.in_all;
+    std::copy(std::begin(logs.size_at), std::end(logs.size_at), std::begin(recorder.size_at));
+}
+
+// Takes what was handed over into the writer's hands: all of it, but
+// while the logs cannot be written, as much as it holds then.
+void take_queue(Recorder& recorder, std::vector<HandedSample>& taken)
+{
+    SampleLogs& logs = recorder.logs;
+    if (logs.fault == 0) {
+        taken.swap(recorder.queue);
+        logs.waiting.insert(logs.waiting.end(), taken.begin(), taken.end());
+        taken.clear();
+        // A burst's capacity is given back.
+        if (taken.capacity() > pass_samples)
+            taken.shrink_to_fit();
+        return;
+    }
+    const std::size_t limit = held_while_failing(recorder);
+    const std::size_t room = logs.waiting.size() < limit ? limit - logs.waiting.size() : 0;
+    const auto end = recorder.queue.begin() + std::ptrdiff_t(std::min(room, recorder.queue.size()));
+    logs.waiting.insert(logs.waiting.end(), recorder.queue.begin(), end);
+    recorder.queue.erase(recorder.queue.begin(), end);
 }
 
 // After a pass: what went in is made durable when a sync is due, and the
@@ -64,19 +105,24 @@ std::chrono::steady_clock::time_point sleep_until(const Recorder& recorder)
 void write_on_thread(Recorder& recorder)
 {
     SampleLogs& logs = recorder.logs;
+    logs.stop = &recorder.stop;
     std::unique_lock<std::mutex> held(recorder.lock);
     std::vector<HandedSample> taken;
     auto began = std::chrono::steady_clock::now() - retry_gap;
     for (;;) {
+        if (recorder.stop)
+            break;
         if (logs.fault != 0 && !recorder.closing)
-            recorder.wake.wait_until(held, began + retry_gap, [&] { return recorder.closing; });
+            recorder.wake.wait_until(held, began + retry_gap, [&] { return recorder.closing || recorder.stop; });
         else {
             recorder.idle = true;
             recorder.wake.wait_until(held, sleep_until(recorder), [&] {
-                return recorder.closing || !recorder.queue.empty() || !logs.waiting.empty();
+                return recorder.closing || recorder.stop || !recorder.queue.empty() || !logs.waiting.empty();
             });
             recorder.idle = false;
         }
+        if (recorder.stop)
+            break;
         if (recorder.queue.empty() && logs.waiting.empty()) {
             held.unlock();
             upkeep(recorder, logs.bytes_written);
@@ -88,33 +134,51 @@ void write_on_thread(Recorder& recorder)
             continue;
         }
         began = std::chrono::steady_clock::now();
-        taken.swap(recorder.queue);
-        logs.waiting.insert(logs.waiting.end(), taken.begin(), taken.end());
-        taken.clear();
+        take_queue(recorder, taken);
         note_held(recorder);
         logs.echo_whole = recorder.echo_whole;
         const bool closing = recorder.closing;
         held.unlock();
 
         const long long written_before = logs.bytes_written;
-        write_pass(logs, *recorder.messages, logs.fault != 0 ? retry_samples : pass_samples);
-        give_up_past_bound(logs, *recorder.messages);
-        // At the end, a disk that cannot be written is not waited for.
-        if (closing && logs.fault != 0)
-            give_up_waiting(logs, *recorder.messages, std::string(std::strerror(logs.fault)) + " (at the end)");
-        upkeep(recorder, written_before);
+        if (!write_pass(logs, *recorder.messages, logs.fault != 0 ? retry_samples : pass_samples)) {
+            held.lock();
+            break;
+        }
+        if (!recorder.stop) {
+            give_up_past_bound(logs, *recorder.messages, held_while_failing(recorder));
+            // At the end, a disk that cannot be written is not waited for.
+            if (closing && logs.fault != 0) {
+                held.lock();
+                logs.waiting.insert(logs.waiting.end(), recorder.queue.begin(), recorder.queue.end());
+                recorder.queue.clear();
+                held.unlock();
+                give_up_waiting(logs, *recorder.messages, log_error_text(logs.fault) + " (at the end)");
+            }
+            upkeep(recorder, written_before);
+        }
 
         held.lock();
         note_held(recorder);
-        recorder.failing = logs.fault != 0;
+        recorder.fault = logs.fault;
         recorder.wake.notify_all();
-        if (!recorder.closing && logs.fault == 0 && logs.waiting.empty())
-            recorder.wake.wait_until(held, began + pass_gap, [&] { return recorder.closing; });
+        if (!recorder.closing && !recorder.stop && logs.fault == 0 && logs.waiting.empty())
+            recorder.wake.wait_until(held, began + pass_gap, [&] { return recorder.closing || recorder.stop; });
     }
-    held.unlock();
-    mark_half_records(logs);
-    if (next_sync_ms(recorder.sync) >= 0)
-        make_durable(logs, *recorder.messages);
+    if (recorder.stop) {
+        // What a pass left part way is cut back to what all three logs hold,
+        // as made known; nothing else is written.
+        const SampleNumber in_all = recorder.in_all;
+        long long size_at[3];
+        std::copy(std::begin(recorder.size_at), std::end(recorder.size_at), std::begin(size_at));
+        held.unlock();
+        cut_back_logs(in_all, size_at, *recorder.messages);
+    } else {
+        held.unlock();
+        mark_half_records(logs);
+        if (next_sync_ms(recorder.sync) >= 0)
+            make_durable(logs, *recorder.messages);
+    }
     held.lock();
     recorder.ended = true;
     recorder.wake.notify_all();
@@ -139,13 +203,24 @@ void start_recorder(Recorder& recorder, ConsoleOut& messages)
 bool recorder_has_room(Recorder& recorder)
 {
     std::lock_guard<std::mutex> held(recorder.lock);
-    return recorder.failing || recorder.queue.size() + recorder.held < recorder.logs.bound;
+    return recorder.fault != 0 || recorder.queue.size() + recorder.held < recorder.logs.bound;
 }
 
 void record_sample(Recorder& recorder, const Sample& sample, SampleNumber number, double now_ms)
 {
-    std::lock_guard<std::mutex> held(recorder.lock);
-    recorder.queue.push_back({number, sample, now_ms});
+    std::unique_lock<std::mutex> held(recorder.lock);
+    std::vector<HandedSample>& queue = recorder.queue;
+    if (recorder.fault != 0 && queue.size() + recorder.held >= recorder.logs.bound && !queue.empty()) {
+        const std::size_t count = std::min(queue.size(), give_up_at_once(recorder));
+        const std::string said = samples_between(queue.front().number, queue[count - 1].number)
+            + " not in the logs: " + log_error_text(recorder.fault);
+        queue.erase(queue.begin(), queue.begin() + std::ptrdiff_t(count));
+        held.unlock();
+        add_line(*recorder.messages, said);
+        held.lock();
+    }
+    queue.push_back({number, sample, now_ms});
+    recorder.newest_handed = number;
     if (recorder.idle)
         recorder.wake.notify_all();
 }
@@ -169,6 +244,8 @@ LogsLag logs_lag(Recorder& recorder)
         lag.oldest_ms = recorder.queue.front().handed_ms;
     }
     lag.newest = !recorder.queue.empty() ? recorder.queue.back().number : recorder.newest_held;
+    lag.in_all = recorder.in_all;
+    lag.newest_handed = recorder.newest_handed;
     return lag;
 }
 
@@ -178,6 +255,20 @@ bool finish_recording(Recorder& recorder, int wait_ms)
     if (!recorder.writer.joinable())
         return true;
     recorder.closing = true;
+    recorder.wake.notify_all();
+    if (wait_ms < 0)
+        recorder.wake.wait(held, [&] { return recorder.ended; });
+    else
+        recorder.wake.wait_for(held, std::chrono::milliseconds(wait_ms), [&] { return recorder.ended; });
+    return recorder.ended;
+}
+
+bool end_recording_now(Recorder& recorder, int wait_ms)
+{
+    std::unique_lock<std::mutex> held(recorder.lock);
+    if (!recorder.writer.joinable())
+        return true;
+    recorder.stop = true;
     recorder.wake.notify_all();
     if (wait_ms < 0)
         recorder.wake.wait(held, [&] { return recorder.ended; });

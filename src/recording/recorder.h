@@ -4,6 +4,7 @@
 #include "recording/sample_logs.h"
 #include "recording/sync_schedule.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
@@ -19,8 +20,9 @@ struct Recorder {
     SampleLogs logs;  // the writer thread's alone once it has started, as are:
     SyncSchedule sync;
     RoomWatch room;
-    double room_check_every_ms = room_check_every_ms;
+    double room_check_every_ms = ::room_check_every_ms;
     ConsoleOut* messages = nullptr;
+    std::atomic<bool> stop{false};    // end at once: the writer's passes look at it
 
     std::mutex lock;
     std::condition_variable wake;
@@ -29,7 +31,14 @@ struct Recorder {
     SampleNumber oldest_held = 0;     // the oldest of them, the newest, and when the
     SampleNumber newest_held = 0;     // oldest was handed over
     double oldest_held_ms = 0;
-    bool failing = false;             // the last pass did not go in whole
+    SampleNumber newest_handed = 0;   // the newest sample handed over
+    // What the logs hold for sure, as the writer last made it known: the
+    // newest sample whose record all three hold whole, and each log's size
+    // up to it. Made known only while no forced end was asked for, so a
+    // forced end says and cuts back to the same sample.
+    SampleNumber in_all = 0;
+    long long size_at[3] = {0, 0, 0};
+    int fault = 0;                    // why the last pass did not go in whole, or 0
     bool idle = false;                // the writer waits for samples: a sample wakes it
     bool echo_whole = true;           // the console carries every sample, as a fault may say
     bool closing = false;
@@ -48,7 +57,8 @@ void start_recorder(Recorder& recorder, ConsoleOut& messages);
 // Whether another sample may be handed over now. False while the disk is
 // slow and the samples waiting reach the bound: lines then wait in the
 // link instead. While the logs cannot be written at all, always true: the
-// oldest waiting are given up instead.
+// oldest waiting are given up on hand-over instead, so the samples waiting
+// never pass the bound.
 bool recorder_has_room(Recorder& recorder);
 
 // Hands a sample over to be written under its number; returns at once.
@@ -63,6 +73,10 @@ struct LogsLag {
     SampleNumber oldest = 0;   // the oldest of them, and the newest
     SampleNumber newest = 0;
     double oldest_ms = 0;      // when the oldest was handed over
+    // The newest sample whose record all three logs hold whole, and the
+    // newest handed over: those after in_all are not in the logs.
+    SampleNumber in_all = 0;
+    SampleNumber newest_handed = 0;
 };
 LogsLag logs_lag(Recorder& recorder);
 
@@ -70,3 +84,11 @@ LogsLag logs_lag(Recorder& recorder);
 // while the logs cannot be written, given up and said). Waits at most
 // wait_ms; true when the writer has ended.
 bool finish_recording(Recorder& recorder, int wait_ms);
+
+// Ends the writing at once, keeping a record in all three logs or none: the
+// writer makes no further file call once the one under way has returned (a
+// call the system holds cannot be taken back), cuts back the logs that
+// hold records past in_all, and ends. Waits at most wait_ms (-1: until
+// then); true when the writer has ended. logs_lag then says what is not in
+// the logs, and it does not change after this was first called.
+bool end_recording_now(Recorder& recorder, int wait_ms);

@@ -31,6 +31,20 @@ struct LogPass {
     int cut_error = 0;        // why a half record could not be cut back off
 };
 
+bool told_to_stop(const SampleLogs& logs)
+{
+    return logs.stop && logs.stop->load();
+}
+
+void close_logs(LogPass (&pass)[3])
+{
+    for (LogPass& log : pass) {
+        if (log.fd >= 0)
+            close_log(log.fd);
+        log.fd = -1;
+    }
+}
+
 double axis_value(const Sample& sample, int axis)
 {
     return axis == 0 ? sample.x : axis == 1 ? sample.y : sample.z;
@@ -92,13 +106,28 @@ void write_batch(LogPass& pass, SampleLogs& logs, int axis)
     pass.error = write_log(pass.fd, batch.data(), batch.size(), pass.written);
 }
 
+// Cuts a log back to `size` bytes where it holds more; 0, or why not.
+int cut_to(const char* name, long long size)
+{
+    int fd = -1;
+    int error = open_log_for_append(name, fd);
+    if (error != 0)
+        return error;
+    long long now = 0;
+    error = log_size(fd, now);
+    if (error == 0 && now > size)
+        error = cut_log(fd, size);
+    close_log(fd);
+    return error;
+}
+
 // Cuts the log back to its first `keep` bytes of this pass. False, with the
 // reason in cut_error, where that cannot be done (an append-only file).
-bool cut_back(LogPass& pass, std::size_t keep)
+bool cut_back(LogPass& pass, int axis, std::size_t keep)
 {
     if (pass.written <= keep)
         return true;
-    const int error = pass.sized ? cut_log(pass.fd, pass.size_before + (long long)keep) : EIO;
+    const int error = pass.sized ? cut_to(log_file_names[axis], pass.size_before + (long long)keep) : EIO;
     if (error == 0) {
         pass.written = keep;
         return true;
@@ -126,8 +155,36 @@ void note_start_of_fault(SampleLogs& logs, int axis, int error, ConsoleOut& mess
         logs.said_folder_gone = true;
         return;
     }
-    say(messages, std::string("cannot write ") + log_file_names[axis] + ": " + std::strerror(error)
+    say(messages, std::string("cannot write ") + log_file_names[axis] + ": " + log_error_text(error)
                       + (logs.echo_whole ? " (samples are still echoed on the console)" : ""));
+}
+
+void give_up_oldest(SampleLogs& logs, ConsoleOut& messages, std::size_t count, const std::string& why)
+{
+    if (count == 0)
+        return;
+    const SampleNumber first = logs.waiting.front().number;
+    const SampleNumber last = logs.waiting[count - 1].number;
+    // A log that could not be cut back holds some of them.
+    std::string held;
+    for (int axis = 0; axis < 3; ++axis) {
+        if (logs.written[axis] < first)
+            continue;
+        const SampleNumber to = std::min(last, logs.written[axis]);
+        held += std::string(held.empty() ? "" : ", ") + log_file_names[axis] + " holds "
+            + (to == first ? std::to_string(first) : std::to_string(first) + " to " + std::to_string(to));
+    }
+    say(messages, samples_between(first, last) + (held.empty() ? " not in the logs: " : " not in all three logs (" + held + "): ")
+                      + why);
+    logs.waiting.erase(logs.waiting.begin(), logs.waiting.begin() + std::ptrdiff_t(count));
+}
+
+}
+
+std::string log_error_text(int error)
+{
+    return error == not_a_regular_file ? "it is not a regular file (a FIFO, a device or a socket)"
+                                       : std::strerror(error);
 }
 
 std::string samples_between(SampleNumber first, SampleNumber last)
@@ -136,48 +193,64 @@ std::string samples_between(SampleNumber first, SampleNumber last)
                          : "samples " + std::to_string(first) + " to " + std::to_string(last) + " are";
 }
 
-void give_up_oldest(SampleLogs& logs, ConsoleOut& messages, std::size_t count, const std::string& why)
-{
-    if (count == 0)
-        return;
-    say(messages, samples_between(logs.waiting.front().number, logs.waiting[count - 1].number)
-                      + " not in the logs: " + why);
-    logs.waiting.erase(logs.waiting.begin(), logs.waiting.begin() + std::ptrdiff_t(count));
-}
-
-}
-
 void empty_logs(SampleLogs& logs, ConsoleOut& messages)
 {
-    for (int axis = 0; axis < 3; ++axis)
-        note_start_of_fault(logs, axis, empty_log(log_file_names[axis]), messages);
+    for (int axis = 0; axis < 3; ++axis) {
+        const int error = empty_log(log_file_names[axis]);
+        logs.size_at[axis] = error == 0 ? 0 : -1;
+        note_start_of_fault(logs, axis, error, messages);
+    }
 }
 
-void write_pass(SampleLogs& logs, ConsoleOut& messages, std::size_t limit)
+bool write_pass(SampleLogs& logs, ConsoleOut& messages, std::size_t limit)
 {
     if (logs.waiting.empty())
-        return;
+        return true;
     const std::size_t last = std::min(limit, logs.waiting.size());
     LogPass pass[3];
-    SampleNumber whole[3];
     for (int axis = 0; axis < 3; ++axis) {
+        if (told_to_stop(logs)) {
+            close_logs(pass);
+            return false;
+        }
         pass[axis].first = std::min(first_after(logs.waiting, logs.written[axis]), last);
         make_batch(logs, axis, pass[axis].first, last);
         write_batch(pass[axis], logs, axis);
-        const std::vector<std::size_t>& ends = logs.record_ends[axis];
-        const std::size_t records = std::size_t(std::upper_bound(ends.begin(), ends.end(), pass[axis].written)
-                                                - ends.begin());
-        whole[axis] = records > 0 ? logs.waiting[pass[axis].first + records - 1].number : logs.written[axis];
     }
+    // A share may say only at the close that records did not go in (a full
+    // disk, a quota): a log's records count once it was closed well.
+    SampleNumber whole[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        LogPass& log = pass[axis];
+        if (told_to_stop(logs)) {
+            close_logs(pass);
+            return false;
+        }
+        if (log.fd >= 0) {
+            const int closed = close_log(log.fd);
+            log.fd = -1;
+            if (log.error == 0)
+                log.error = closed;
+        }
+        const std::vector<std::size_t>& ends = logs.record_ends[axis];
+        const std::size_t records = log.error != 0 && log.written == logs.batch[axis].size()
+            ? 0 : std::size_t(std::upper_bound(ends.begin(), ends.end(), log.written) - ends.begin());
+        whole[axis] = records > 0 ? logs.waiting[log.first + records - 1].number : logs.written[axis];
+    }
+    if (told_to_stop(logs))
+        return false;
 
     // What all three logs hold; the rest is cut back off and waits.
     const SampleNumber common = std::min({whole[0], whole[1], whole[2]});
     const std::size_t common_end = first_after(logs.waiting, common);
+    std::size_t keep[3];
+    bool cut[3];
     for (int axis = 0; axis < 3; ++axis) {
         LogPass& log = pass[axis];
         const std::size_t kept = common_end > log.first ? common_end - log.first : 0;
-        const std::size_t keep = kept > 0 ? logs.record_ends[axis][kept - 1] : 0;
-        if (log.fd >= 0 && cut_back(log, keep)) {
+        keep[axis] = kept > 0 ? logs.record_ends[axis][kept - 1] : 0;
+        cut[axis] = cut_back(log, axis, keep[axis]);
+        if (cut[axis]) {
             logs.written[axis] = std::max(logs.written[axis], common);
         } else {
             // The log keeps what went in; a record cut in two is marked.
@@ -187,11 +260,6 @@ void write_pass(SampleLogs& logs, ConsoleOut& messages, std::size_t limit)
                 logs.half_record[axis] = true;
         }
         logs.bytes_written += (long long)log.written;
-        if (log.fd >= 0) {
-            const int closed = close_log(log.fd);
-            if (log.error == 0)
-                log.error = closed;
-        }
     }
 
     const SampleNumber newest = logs.waiting[last - 1].number;
@@ -203,7 +271,7 @@ void write_pass(SampleLogs& logs, ConsoleOut& messages, std::size_t limit)
         if (pass[axis].cut_error != 0 && logs.half_record[axis] && !logs.said_half_record[axis]) {
             logs.said_half_record[axis] = true;
             say(messages, std::string("cannot remove half a record from ") + log_file_names[axis] + ": "
-                              + std::strerror(pass[axis].cut_error)
+                              + log_error_text(pass[axis].cut_error)
                               + " (it is marked \"(cut off)\" and ended before the next record)");
         }
         note_start_of_fault(logs, axis, pass[axis].error, messages);
@@ -214,12 +282,35 @@ void write_pass(SampleLogs& logs, ConsoleOut& messages, std::size_t limit)
         }
     }
     const SampleNumber in_all = std::min({logs.written[0], logs.written[1], logs.written[2]});
+    for (int axis = 0; axis < 3; ++axis) {
+        if (cut[axis] && pass[axis].sized && logs.written[axis] == in_all)
+            logs.size_at[axis] = pass[axis].size_before + (long long)keep[axis];
+        else if (logs.written[axis] != in_all || in_all != logs.in_all)
+            logs.size_at[axis] = -1;
+    }
+    logs.in_all = in_all;
     logs.waiting.erase(logs.waiting.begin(), logs.waiting.begin() + std::ptrdiff_t(first_after(logs.waiting, in_all)));
+    return true;
+}
+
+void cut_back_logs(SampleNumber in_all, const long long (&size_at)[3], ConsoleOut& messages)
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        if (size_at[axis] < 0) {
+            say(messages, std::string("cannot tell whether ") + log_file_names[axis] + " holds samples after "
+                              + std::to_string(in_all) + " (its size was not known)");
+            continue;
+        }
+        if (const int error = cut_to(log_file_names[axis], size_at[axis]))
+            say(messages, std::string("cannot cut ") + log_file_names[axis] + " back to sample "
+                              + std::to_string(in_all) + ": " + log_error_text(error)
+                              + " (it may hold later samples that the other logs lack)");
+    }
 }
 
 void make_durable(SampleLogs& logs, ConsoleOut& messages)
 {
-    for (int axis = 0; axis < 3; ++axis) {
+    for (int axis = 0; axis < 3 && !told_to_stop(logs); ++axis) {
         int fd = -1;
         int error = open_log_for_append(log_file_names[axis], fd);
         if (error == 0) {
@@ -243,10 +334,10 @@ void mark_half_records(SampleLogs& logs)
     }
 }
 
-void give_up_past_bound(SampleLogs& logs, ConsoleOut& messages)
+void give_up_past_bound(SampleLogs& logs, ConsoleOut& messages, std::size_t keep)
 {
-    if (logs.fault != 0 && logs.waiting.size() > logs.bound)
-        give_up_oldest(logs, messages, logs.waiting.size() - logs.bound, std::strerror(logs.fault));
+    if (logs.fault != 0 && logs.waiting.size() > keep)
+        give_up_oldest(logs, messages, logs.waiting.size() - keep, log_error_text(logs.fault));
 }
 
 void give_up_waiting(SampleLogs& logs, ConsoleOut& messages, const std::string& why)

@@ -2,6 +2,7 @@
 
 #include "sample.h"
 
+#include <atomic>
 #include <cstddef>
 #include <deque>
 #include <string>
@@ -44,6 +45,13 @@ struct SampleLogs {
     long long bytes_written = 0;   // kept in the logs this run, the three together
     bool said_folder_gone = false;
     std::size_t bound = max_waiting_samples;
+    // The newest sample whose record all three logs hold whole, and each
+    // log's size up to it (-1: not known): what a forced end cuts back to.
+    SampleNumber in_all = 0;
+    long long size_at[3] = {0, 0, 0};
+    // Set from another thread to end at once: a pass looks at it between its
+    // file calls and stops where it is, counting nothing of what it wrote.
+    const std::atomic<bool>* stop = nullptr;
     // Made anew for every pass; kept to spare the allocations.
     std::string batch[3];
     std::vector<std::size_t> record_ends[3];
@@ -59,9 +67,16 @@ void empty_logs(SampleLogs& logs, ConsoleOut& messages);
 // record goes into all three logs or into none: when one log cannot take the
 // pass (a full disk, a file size limit, a directory in its place), the
 // others are cut back to their last record that all three hold, and the
-// rest waits for the next pass. Faults are said once when they start, and
-// once more when a whole pass went in again.
-void write_pass(SampleLogs& logs, ConsoleOut& messages, std::size_t limit = max_waiting_samples);
+// rest waits for the next pass. A log's records count only once it was
+// closed without error. Faults are said once when they start, and once
+// more when a whole pass went in again. False when `stop` came part way:
+// the logs may then hold more than in_all, until cut back.
+bool write_pass(SampleLogs& logs, ConsoleOut& messages, std::size_t limit = max_waiting_samples);
+
+// Cuts each log back to its size up to sample `in_all` (size_at), where it
+// holds more: what a pass left part way leaves no record in one log that
+// the others lack. What cannot be cut back is said.
+void cut_back_logs(SampleNumber in_all, const long long (&size_at)[3], ConsoleOut& messages);
 
 // Forces what the logs hold to the disk (fdatasync), so a crash of the
 // machine cannot take it; a log that fails to is said as a fault.
@@ -70,9 +85,16 @@ void make_durable(SampleLogs& logs, ConsoleOut& messages);
 // At the end: a half record not yet marked is marked now, if it can be.
 void mark_half_records(SampleLogs& logs);
 
-// While the logs cannot be written: past the bound, the oldest waiting
+// While the logs cannot be written: past `keep`, the oldest waiting
 // samples are given up, in all three logs alike, and said by their numbers.
-void give_up_past_bound(SampleLogs& logs, ConsoleOut& messages);
+void give_up_past_bound(SampleLogs& logs, ConsoleOut& messages, std::size_t keep);
 
 // Gives up every waiting sample, saying which and why (a sentence).
 void give_up_waiting(SampleLogs& logs, ConsoleOut& messages, const std::string& why);
+
+// What a log's fault is, in words: a system error's text, or why a log was
+// refused.
+std::string log_error_text(int error);
+
+// "sample N is" or "samples A to B are".
+std::string samples_between(SampleNumber first, SampleNumber last);

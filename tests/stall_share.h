@@ -1,0 +1,33 @@
+#pragma once
+
+// A share that stalls or fails on request, for the logs' tests: stall-fs
+// (STALL_FS) mounted over a folder of the test's own. Every operation, or
+// only those on one file, is held while `hold` exists; closing a file fails
+// while `fail_close` exists. Read the share's files beside it (backing),
+// not through it, while it holds.
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+struct StallShare {
+    QTemporaryDir backing;
+    QTemporaryDir mount_point;
+    QTemporaryDir control;
+    QProcess fs;
+    QString hold;
+    QString fail_close;
+    bool mounted = false;
+};
+
+// Mounts the share, holding only the operations on `hold_only` if given;
+// a reason to skip if this machine cannot, or empty.
+QString mount_share(StallShare& share, const QString& hold_only = {});
+
+void unmount_share(StallShare& share);
+
+// Holds the share's operations, or lets them go on.
+void stall(StallShare& share, bool on);
+
+// Makes every close on the share fail, or succeed again.
+void fail_closes(StallShare& share, bool on);
