@@ -12,6 +12,7 @@
 
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -135,6 +136,7 @@ private slots:
     void a_console_that_takes_nothing();
     void log_replaced_by_a_directory_or_removed();
     void log_not_writable_for_the_user();
+    void a_fifo_in_place_of_a_log_holds_nothing_up();
     void the_working_folder_deleted_while_measuring();
     void port_held_by_another_program();
     void rate_no_port_takes_is_asked_again();
@@ -470,6 +472,30 @@ void TestFaults::a_console_that_takes_nothing()
 // A log that could not be written used to lose the records of its fault
 // while the other two took them. Now the three wait together and all go in
 // once it can be written again.
+// A FIFO standing as a log used to hold the start for ever (its open waits
+// for a reader): it is refused at once, and the run goes on without logs.
+void TestFaults::a_fifo_in_place_of_a_log_holds_nothing_up()
+{
+    Session session;
+    const QDir logs(session.dir.path());
+    QCOMPARE(::mkfifo(qPrintable(logs.filePath("data_y.txt")), 0644), 0);
+    QVERIFY(measuring(session));
+    Program& app = session.app;
+    const QString refused = "cannot write data_y.txt: it is not a regular file (a FIFO, a device or a socket)"
+                            " (samples are still echoed on the console)";
+    write_bytes(session.device, "7 0.5 -0.5\n");
+    QVERIFY(wait_for_last_sample(app, "7.0 0.5 -0.5"));
+    const int taken = int(samples(app).size());
+    QVERIFY(close_window(app));
+    QCOMPARE(app.process.exitCode(), 0);
+    QStringList said = other_messages(app);
+    said.removeIf([](const QString& line) { return line.startsWith("the logs fall behind: "); });
+    QCOMPARE(said, QStringList({refused, QString("samples 1 to %1 are not in the logs: it is not a regular file"
+                                                 " (a FIFO, a device or a socket) (at the end)").arg(taken)}));
+    QCOMPARE(records(logs, "data_x.txt"), 0);
+    QCOMPARE(records(logs, "data_z.txt"), 0);
+}
+
 void TestFaults::log_replaced_by_a_directory_or_removed()
 {
     Session session;

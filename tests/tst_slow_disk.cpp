@@ -117,13 +117,17 @@ void TestSlowDisk::a_stall_during_a_stream_holds_up_only_the_logs()
 void TestSlowDisk::the_end_waits_for_the_share_data()
 {
     QTest::addColumn<bool>("second_signal");
-    QTest::newRow("SIGTERM: everything written once the share goes on") << false;
-    QTest::newRow("a second SIGTERM: ends at once, saying what is not written") << true;
+    QTest::addColumn<bool>("at_once");  // the second comes before the event loop has ended
+    QTest::newRow("SIGTERM: everything written once the share goes on") << false << false;
+    QTest::newRow("a second SIGTERM: ends at once, saying what is not written") << true << false;
+    // Used to end the program without a word.
+    QTest::newRow("SIGTERM and SIGINT at once") << true << true;
 }
 
 void TestSlowDisk::the_end_waits_for_the_share()
 {
     QFETCH(bool, second_signal);
+    QFETCH(bool, at_once);
     Stream stream(device);
     QVERIFY(wait_until([&] { return logged() >= 200; }));
     stall(share, true);
@@ -134,26 +138,45 @@ void TestSlowDisk::the_end_waits_for_the_share()
     const int echoed = int(samples(*app).size());
 
     ::kill(pid_t(app->process.processId()), SIGTERM);
-    QVERIFY(wait_until([&] { return said("writing "); }));
-    QVERIFY2(QRegularExpression("^writing [0-9]+ samples to the logs before ending$")
-                 .match(messages(*app).filter("writing ").first()).hasMatch(),
-             qPrintable(messages(*app).join('\n')));
+    // A second SIGTERM pending with the first would be merged into it.
+    if (at_once)
+        ::kill(pid_t(app->process.processId()), SIGINT);
+    else
+        QVERIFY(wait_until([&] { return said("writing "); }));
+    if (!at_once)
+        QVERIFY2(QRegularExpression("^writing [0-9]+ samples to the logs before ending$")
+                     .match(messages(*app).filter("writing ").first()).hasMatch(),
+                 qPrintable(messages(*app).join('\n')));
     QCOMPARE(app->process.state(), QProcess::Running);
     if (second_signal) {
-        // Said at once; the process itself is gone once the share answers
-        // the operation its writer waits in (a close on a stalled share
-        // cannot be broken off, as on a hard NFS mount).
-        ::kill(pid_t(app->process.processId()), SIGTERM);
-        QVERIFY(wait_until([&] { return said("samples "); }));
+        // Said at once; the process itself is gone only once the share
+        // answers the call its writer waits in (a call on a stalled share
+        // cannot be broken off, as on a hard NFS mount), and the logs then
+        // hold the records all three held, no more.
+        if (!at_once)
+            ::kill(pid_t(app->process.processId()), SIGTERM);
+        QVERIFY2(wait_until([&] { return said("the disk holding the logs does not answer"); }),
+                 qPrintable(messages(*app).join('\n')));
+        const QStringList lost = messages(*app).filter("the disk holding the logs");
+        QCOMPARE(lost.size(), 1);
+        const QRegularExpressionMatch said_lost
+            = QRegularExpression(QString("^the disk holding the logs does not answer: the program ends once it does"
+                                         " \\(samples ([0-9]+) to %1 are not in the logs\\)$").arg(echoed))
+                  .match(lost.first());
+        QVERIFY2(said_lost.hasMatch(), qPrintable(lost.first()));
+        QCOMPARE(app->process.state(), QProcess::Running);
         stall(share, false);
         QVERIFY(app->process.waitForFinished(deadline_ms));
-        QCOMPARE(app->process.exitCode(), 128 + SIGTERM);
-        const QStringList lost = messages(*app).filter(" not in the logs: ");
-        QCOMPARE(lost.size(), 1);
-        QVERIFY2(QRegularExpression(QString("^samples [0-9]+ to %1 are not in the logs: the program was ended before"
-                                            " they were written$").arg(echoed))
-                     .match(lost.first()).hasMatch(),
-                 qPrintable(lost.first()));
+        // The status is the second signal's: either, when they came at once.
+        QVERIFY(app->process.exitCode() == 128 + SIGTERM || (at_once && app->process.exitCode() == 128 + SIGINT));
+        QCOMPARE(messages(*app).filter(" not in the logs").size(), 1);
+        const int in_logs = said_lost.captured(1).toInt() - 1;
+        QVERIFY(in_logs >= 200);
+        for (const char* name : {"data_x.txt", "data_y.txt", "data_z.txt"}) {
+            const QStringList lines = log_lines(logs, name);
+            QCOMPARE(lines.size(), in_logs);
+            QCOMPARE(lines.last().section('\t', 0, 0).toInt(), in_logs);
+        }
         return;
     }
     stall(share, false);
