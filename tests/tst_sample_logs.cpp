@@ -139,6 +139,7 @@ private slots:
     void the_end_keeps_a_record_in_all_three_or_none();
     void the_end_waits_for_a_stalled_log();
     void the_end_gives_up_on_a_log_that_cannot_be_written();
+    void the_bound_holds_while_a_log_fails();
 };
 
 void TestSampleLogs::initTestCase()
@@ -596,6 +597,53 @@ void TestSampleLogs::the_end_gives_up_on_a_log_that_cannot_be_written()
     QCOMPARE(said_text(), "cannot write data_y.txt: Is a directory (samples are still echoed on the console)\n"
                           "samples 1 to 3 are not in the logs: Is a directory (at the end)\n");
     QCOMPARE(read_lines("data_x.txt"), QStringList());
+}
+
+// The bound used to be applied only after a retry pass returned: while the
+// logs failed and that pass was held up, the samples waiting grew without
+// end. Now the oldest handed over are given up at hand-over, and every
+// sample is either in all three logs or said to be missing, once.
+void TestSampleLogs::the_bound_holds_while_a_log_fails()
+{
+    Recorder recorder;
+    empty_logs(recorder.logs, messages);
+    recorder.logs.bound = 64;
+    QVERIFY(QFile::remove("data_y.txt"));
+    QVERIFY(QDir().mkdir("data_y.txt"));
+    start_recorder(recorder, messages);
+    record_sample(recorder, Sample{1, 2, 3}, 1, 0);
+    QVERIFY(QTest::qWaitFor([&] { return said_text().contains("cannot write data_y.txt"); }, 20000));
+    const SampleNumber last = 2000;
+    std::size_t most = 0;
+    for (SampleNumber n = 2; n <= last; ++n) {
+        QVERIFY(recorder_has_room(recorder));
+        record_sample(recorder, Sample{1, 2, 3}, n, 0);
+        most = std::max(most, logs_lag(recorder).waiting);
+    }
+    QVERIFY2(most <= 64, qPrintable(QString::number(most)));
+    QVERIFY(QDir().rmdir("data_y.txt"));
+    QVERIFY(QTest::qWaitFor([&] { return logs_lag(recorder).waiting == 0; }, 20000));
+    QVERIFY(finish_recording(recorder, 20000));
+
+    QList<int> seen(int(last) + 1, 0);
+    const QStringList x = read_lines("data_x.txt");
+    for (const QString& line : x)
+        ++seen[line.section('\t', 0, 0).toInt()];
+    QCOMPARE(read_lines("data_y.txt").size(), x.size());
+    QStringList z = x;
+    QCOMPARE(read_lines("data_z.txt"), z.replaceInStrings("\t1.0", "\t3.0"));
+    const QRegularExpression given_up("^samples? ([0-9]+)(?: to ([0-9]+))? (?:is|are) not in the logs: Is a directory$");
+    for (const QString& line : said_text().split('\n', Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch match = given_up.match(line);
+        if (!match.hasMatch())
+            continue;
+        const int first = match.captured(1).toInt();
+        const int to = match.captured(2).isEmpty() ? first : match.captured(2).toInt();
+        for (int n = first; n <= to; ++n)
+            ++seen[n];
+    }
+    for (int n = 1; n <= int(last); ++n)
+        QVERIFY2(seen[n] == 1, qPrintable(QString("sample %1 is in the logs or said %2 times").arg(n).arg(seen[n])));
 }
 
 QTEST_GUILESS_MAIN(TestSampleLogs)
