@@ -130,6 +130,7 @@ private slots:
     void past_the_bound_the_oldest_are_given_up_in_all_three();
     void half_record_that_cannot_be_cut_is_marked_not_glued();
     void a_mark_cut_short_is_finished_at_the_end();
+    void samples_given_up_that_a_log_holds_are_said_so();
     void a_fault_says_the_echo_carries_the_samples_only_when_it_does();
     void the_writer_writes_everything_handed_over();
     void a_stalled_log_fills_the_queue_and_holds_back_the_taking();
@@ -382,6 +383,24 @@ void TestSampleLogs::a_mark_cut_short_is_finished_at_the_end()
     QVERIFY(!logs.half_record[0]);
 }
 
+// Used to say the samples were in none of the logs.
+void TestSampleLogs::samples_given_up_that_a_log_holds_are_said_so()
+{
+    empty_logs(logs, messages);
+    if (QProcess::execute("chattr", {"+a", "data_x.txt"}) != 0)
+        QSKIP("chattr +a does not work here (needs root and a file system that has it)");
+    QVERIFY(QFile::remove("data_y.txt"));
+    QVERIFY(QDir().mkdir("data_y.txt"));
+    for (SampleNumber n = 1; n <= 4; ++n)
+        hand(logs, Sample{1, 2, 3}, n);
+    write_pass(logs, messages);
+    give_up_past_bound(logs, messages, 2);
+    QProcess::execute("chattr", {"-a", "data_x.txt"});
+    QCOMPARE(read_lines("data_x.txt"), numbered(1, 4, "1.0"));
+    QVERIFY2(said_text().endsWith("samples 1 to 2 are not in all three logs (data_x.txt holds 1 to 2): Is a directory\n"),
+             qPrintable(said_text()));
+}
+
 // A log's fault used to say "samples are still echoed on the console" also
 // when the echo was lost or dropping lines.
 void TestSampleLogs::a_fault_says_the_echo_carries_the_samples_only_when_it_does()
@@ -531,10 +550,11 @@ void TestSampleLogs::the_end_keeps_a_record_in_all_three_or_none()
     fail_closes(*share, close_fails);
     hand_over(100);
     if (held && !hold_only.isEmpty()) {
-        // The logs before the held one took the pass.
+        // The logs before the held one took a pass (of the samples handed
+        // over by the time it began).
         const int ahead = hold_only == "data_y.txt" ? 1 : 2;
         for (int axis = 0; axis < ahead; ++axis)
-            QVERIFY(QTest::qWaitFor([&] { return read_lines(log_file_names[axis], *share).size() == 200; }, 20000));
+            QVERIFY(QTest::qWaitFor([&] { return read_lines(log_file_names[axis], *share).size() > 100; }, 20000));
     } else if (close_fails) {
         QVERIFY(QTest::qWaitFor([&] { return said_text().contains("Input/output error"); }, 20000));
     } else if (!held) {
