@@ -9,6 +9,7 @@
 
 #include <QPushButton>
 #include <QSerialPort>
+#include <QSocketNotifier>
 #include <QTimer>
 #include <QtTest>
 
@@ -601,6 +602,17 @@ struct NumberedStream {
     }
     ~NumberedStream() { stop(); }
 };
+
+// Whether bytes coming to the port wake the event loop: Qt's read notifier
+// of the port, as the program turns it off while it polls.
+bool port_wakes(const SerialLink& link)
+{
+    for (const QSocketNotifier* notifier : link.port->findChildren<QSocketNotifier*>()) {
+        if (notifier->type() == QSocketNotifier::Read)
+            return notifier->isEnabled();
+    }
+    return true;
+}
 
 // The numbers of the samples echoed, in order; -1 for one that is not "k 0 1".
 QList<long> numbers_of(const QString& echo)

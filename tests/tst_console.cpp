@@ -1,6 +1,7 @@
 // The console against real pipes, a socket and a file: the echo and the
 // messages never block, drop whole lines past their bound, and say so.
-#include "control/console.h"
+#include "console/console.h"
+#include "control/echo_line.h"
 
 #include <QtTest>
 
@@ -14,6 +15,13 @@
 #include <unistd.h>
 
 namespace {
+
+// Bytes added to `out` and not yet written.
+std::size_t bytes_unwritten(ConsoleOut& out)
+{
+    std::lock_guard<std::mutex> held(out.lock);
+    return out.pending.size() + out.in_flight;
+}
 
 // Reads everything the descriptor holds now.
 std::string drain(int fd)
@@ -69,7 +77,7 @@ std::string read_until_written(Console& console, ConsoleOut& out, int read_end)
         got += drain(read_end);
         flush_console(console);
         QTest::qWait(1);
-    } while (unwritten(out) > 0 && !deadline.hasExpired());
+    } while (bytes_unwritten(out) > 0 && !deadline.hasExpired());
     return got + drain(read_end);
 }
 
@@ -210,7 +218,7 @@ void TestConsole::a_stalled_console_loses_echo_lines_only_and_is_told()
 
     // The console catches up: whole lines only, then the count is said once.
     const std::string got = read_until_written(console, console.echo, channel.read_end);
-    QCOMPARE(unwritten(console.echo), std::size_t(0));
+    QCOMPARE(bytes_unwritten(console.echo), std::size_t(0));
     flush_console(console);
     QCOMPARE(got.size() % sample_line.size(), std::size_t(0));
     const long long echoed = (long long)(got.size() / sample_line.size());

@@ -1,6 +1,6 @@
 // When the logs are made durable, and when a filling disk is said: the
 // rules on a clock of the test's own, then the free space of a small tmpfs.
-#include "console_out.h"
+#include "console/console_out.h"
 #include "recording/recorder.h"
 #include "recording/room_watch.h"
 #include "recording/sync_schedule.h"

@@ -2,7 +2,7 @@
 // time, and the writer thread against a log that stalls or fails at its
 // close (a share that holds or fails on request), that is not a file (a
 // FIFO) or cannot be written (a directory in its place).
-#include "console_out.h"
+#include "console/console_out.h"
 #include "recording/recorder.h"
 #include "recording/sample_logs.h"
 #include "recording/log_file.h"

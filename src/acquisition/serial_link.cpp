@@ -285,12 +285,6 @@ void set_port_wakes(SerialLink& link, bool on)
         notifier->setEnabled(on);
 }
 
-bool port_wakes(const SerialLink& link)
-{
-    const QSocketNotifier* notifier = read_notifier(link);
-    return !notifier || notifier->isEnabled();
-}
-
 long long untaken_bytes(const SerialLink& link)
 {
     return static_cast<long long>(buffered_bytes(link.received)) + (port_open(link) ? link.port->bytesAvailable() : 0);

@@ -75,7 +75,6 @@ void pull_arrived(SerialLink& link);
 // streams and the tick polls it, so a busy line wakes the program once per
 // poll rather than once for every few bytes the system hands over.
 void set_port_wakes(SerialLink& link, bool on);
-bool port_wakes(const SerialLink& link);
 
 // Bytes received and not yet taken as samples: ours and Qt's.
 long long untaken_bytes(const SerialLink& link);

@@ -19,3 +19,12 @@ void append_echo_line(std::string& out, const Sample& sample)
     append_value(out, sample.z);
     out += '\n';
 }
+
+void echo_sample(Console& console, const Sample& sample)
+{
+    if (console.echo_lost)
+        return;
+    console.line.clear();
+    append_echo_line(console.line, sample);
+    add_lines(console.echo, console.line);
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "console/console.h"
 #include "sample.h"
 
 #include <string>
@@ -10,3 +11,7 @@ std::string echo_line(const Sample& sample);
 
 // Appends echo_line(sample) to out without a temporary string.
 void append_echo_line(std::string& out, const Sample& sample);
+
+// Adds the sample's echo line to the console. Once standard output fails,
+// nothing more is echoed.
+void echo_sample(Console& console, const Sample& sample);

@@ -1,7 +1,7 @@
 #include "control/start_stop.h"
 
 #include "acquisition/serial_link.h"
-#include "control/console.h"
+#include "console/console.h"
 #include "control/measuring.h"
 #include "steady_ms.h"
 

@@ -2,7 +2,8 @@
 
 #include "acquisition/parse_sample_line.h"
 #include "acquisition/serial_link.h"
-#include "control/console.h"
+#include "console/console.h"
+#include "control/echo_line.h"
 #include "control/measuring.h"
 #include "control/start_stop.h"
 #include "display/plot_panels.h"

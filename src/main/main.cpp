@@ -1,6 +1,6 @@
 // accel-plot: watch and record a three-axis accelerometer on a serial line.
 #include "acquisition/serial_link.h"
-#include "control/console.h"
+#include "console/console.h"
 #include "main/dialogue.h"
 #include "main/main_window.h"
 #include "main/options.h"

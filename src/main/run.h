@@ -1,7 +1,7 @@
 #pragma once
 
 #include "acquisition/serial_link.h"
-#include "control/console.h"
+#include "console/console.h"
 #include "control/measuring.h"
 #include "display/plot_panels.h"
 #include "display/sample_windows.h"

@@ -2,9 +2,7 @@
 
 // Which standard streams were closed when the program started.
 struct ClosedStreams {
-    bool input = false;
-    bool output = false;
-    bool errors = false;
+    bool output = false;  // standard output was closed: the echo is said lost
 };
 
 // Opens each closed standard stream on the null device before anything else

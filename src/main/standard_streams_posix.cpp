@@ -27,9 +27,9 @@ bool claim(int fd, int mode)
 ClosedStreams claim_standard_streams()
 {
     ClosedStreams closed;
-    closed.input = claim(STDIN_FILENO, O_RDONLY);
+    claim(STDIN_FILENO, O_RDONLY);
     closed.output = claim(STDOUT_FILENO, O_WRONLY);
-    closed.errors = claim(STDERR_FILENO, O_WRONLY);
+    claim(STDERR_FILENO, O_WRONLY);
     return closed;
 }
 

@@ -24,9 +24,9 @@ bool claim(int fd, int mode)
 ClosedStreams claim_standard_streams()
 {
     ClosedStreams closed;
-    closed.input = claim(0, _O_RDONLY);
+    claim(0, _O_RDONLY);
     closed.output = claim(1, _O_WRONLY);
-    closed.errors = claim(2, _O_WRONLY);
+    claim(2, _O_WRONLY);
     return closed;
 }
 

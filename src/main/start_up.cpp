@@ -1,7 +1,7 @@
 #include "main/start_up.h"
 
 #include "control/buttons.h"
-#include "control/console.h"
+#include "console/console.h"
 #include "control/start_stop.h"
 #include "control/tick.h"
 #include "main/run.h"

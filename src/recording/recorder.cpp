@@ -1,6 +1,6 @@
 #include "recording/recorder.h"
 
-#include "console_out.h"
+#include "console/console_out.h"
 #include "recording/log_file.h"
 #include "steady_ms.h"
 

@@ -1,6 +1,6 @@
 #include "recording/sample_logs.h"
 
-#include "console_out.h"
+#include "console/console_out.h"
 #include "recording/format_value.h"
 #include "recording/log_file.h"
 
@@ -136,26 +136,21 @@ bool cut_back(LogPass& pass, int axis, std::size_t keep)
     return false;
 }
 
-void say(ConsoleOut& messages, const std::string& text)
-{
-    add_line(messages, text);
-}
-
 void note_start_of_fault(SampleLogs& logs, int axis, int error, ConsoleOut& messages)
 {
-    if (error == 0 || logs.failing[axis])
+    if (error == 0 || logs.fault_said[axis])
         return;
-    logs.failing[axis] = true;
+    logs.fault_said[axis] = true;
     // A folder made again under the deleted one's name is another one, which
     // the program, standing in the deleted one, never sees.
     if (error == ENOENT && working_folder_gone()) {
         if (!logs.said_folder_gone)
-            say(messages, "cannot write the logs: their folder was deleted (one made again under its name is"
+            add_line(messages, "cannot write the logs: their folder was deleted (one made again under its name is"
                           " another folder: start the program again to record there)");
         logs.said_folder_gone = true;
         return;
     }
-    say(messages, std::string("cannot write ") + log_file_names[axis] + ": " + log_error_text(error)
+    add_line(messages, std::string("cannot write ") + log_file_names[axis] + ": " + log_error_text(error)
                       + (logs.echo_whole ? " (samples are still echoed on the console)" : ""));
 }
 
@@ -174,7 +169,7 @@ void give_up_oldest(SampleLogs& logs, ConsoleOut& messages, std::size_t count, c
         held += std::string(held.empty() ? "" : ", ") + log_file_names[axis] + " holds "
             + (to == first ? std::to_string(first) : std::to_string(first) + " to " + std::to_string(to));
     }
-    say(messages, samples_between(first, last) + (held.empty() ? " not in the logs: " : " not in all three logs (" + held + "): ")
+    add_line(messages, samples_between(first, last) + (held.empty() ? " not in the logs: " : " not in all three logs (" + held + "): ")
                       + why);
     logs.waiting.erase(logs.waiting.begin(), logs.waiting.begin() + std::ptrdiff_t(count));
 }
@@ -270,14 +265,14 @@ bool write_pass(SampleLogs& logs, ConsoleOut& messages, std::size_t limit)
     for (int axis = 0; axis < 3; ++axis) {
         if (pass[axis].cut_error != 0 && logs.half_record[axis] && !logs.said_half_record[axis]) {
             logs.said_half_record[axis] = true;
-            say(messages, std::string("cannot remove half a record from ") + log_file_names[axis] + ": "
+            add_line(messages, std::string("cannot remove half a record from ") + log_file_names[axis] + ": "
                               + log_error_text(pass[axis].cut_error)
                               + " (it is marked \"(cut off)\" and ended before the next record)");
         }
         note_start_of_fault(logs, axis, pass[axis].error, messages);
-        if (whole_pass && logs.failing[axis] && pass[axis].first < last) {
-            logs.failing[axis] = false;
-            say(messages, std::string("writing ") + log_file_names[axis] + " again from sample "
+        if (whole_pass && logs.fault_said[axis] && pass[axis].first < last) {
+            logs.fault_said[axis] = false;
+            add_line(messages, std::string("writing ") + log_file_names[axis] + " again from sample "
                               + std::to_string(logs.waiting[pass[axis].first].number));
         }
     }
@@ -297,12 +292,12 @@ void cut_back_logs(SampleNumber in_all, const long long (&size_at)[3], ConsoleOu
 {
     for (int axis = 0; axis < 3; ++axis) {
         if (size_at[axis] < 0) {
-            say(messages, std::string("cannot tell whether ") + log_file_names[axis] + " holds samples after "
+            add_line(messages, std::string("cannot tell whether ") + log_file_names[axis] + " holds samples after "
                               + std::to_string(in_all) + " (its size was not known)");
             continue;
         }
         if (const int error = cut_to(log_file_names[axis], size_at[axis]))
-            say(messages, std::string("cannot cut ") + log_file_names[axis] + " back to sample "
+            add_line(messages, std::string("cannot cut ") + log_file_names[axis] + " back to sample "
                               + std::to_string(in_all) + ": " + log_error_text(error)
                               + " (it may hold later samples that the other logs lack)");
     }

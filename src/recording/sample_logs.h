@@ -1,5 +1,7 @@
 #pragma once
 
+// The three per-axis logs and how each pass goes into them.
+
 #include "sample.h"
 
 #include <atomic>
@@ -33,9 +35,9 @@ struct SampleLogs {
     // A record goes into all three logs or into none: why the last pass did
     // not go in whole (an errno), or 0.
     int fault = 0;
-    // Which logs are failing now, so a lasting fault is reported once, when it
-    // starts, and once more when a whole pass went in again.
-    bool failing[3] = {false, false, false};
+    // A log's fault was said and lasts: it is said once, when it starts, and
+    // once more when a whole pass went in again.
+    bool fault_said[3] = {false, false, false};
     // Half a record was left that could not be cut back off: it is marked
     // and ended before the next record, and said once.
     bool half_record[3] = {false, false, false};

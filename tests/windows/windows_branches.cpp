@@ -8,8 +8,9 @@
 //   windows-branches hold-lock  (for the lock checks) takes the lock, says so, waits
 //   windows-branches ctrl-c     (for the handler checks) Ctrl+C noted, then ended on
 //   windows-branches ctrl-c-twice
-#include "console_out.h"
-#include "control/console.h"
+#include "console/console_out.h"
+#include "console/console.h"
+#include "control/echo_line.h"
 #include "main/stop_signals.h"
 #include "recording/log_file.h"
 #include "recording/log_lock.h"
@@ -29,6 +30,13 @@
 #include <windows.h>
 
 namespace {
+
+// Bytes added to `out` and not yet written.
+std::size_t bytes_unwritten(ConsoleOut& out)
+{
+    std::lock_guard<std::mutex> held(out.lock);
+    return out.pending.size() + out.in_flight;
+}
 
 int passed = 0;
 int failed = 0;
@@ -196,7 +204,7 @@ void the_echo()
         while (ReadFile(read_end, buffer, sizeof buffer, &n, nullptr) && n > 0)
             got.append(buffer, n);
     });
-    check(wait_for([&] { flush_console(console); return unwritten(console.echo) == 0; }),
+    check(wait_for([&] { flush_console(console); return bytes_unwritten(console.echo) == 0; }),
           "the pipe read, everything held is written");
     flush_console(console);
     check(said.str() == "the console falls behind: " + std::to_string(dropped)

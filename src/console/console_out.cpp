@@ -1,6 +1,6 @@
-#include "console_out.h"
+#include "console/console_out.h"
 
-#include "console_out_native.h"
+#include "console/console_out_native.h"
 
 #include <cerrno>
 #include <chrono>
@@ -171,12 +171,6 @@ bool line_cut(ConsoleOut& out)
 {
     std::lock_guard<std::mutex> held(out.lock);
     return out.cut && !out.pending.empty() && out.failure == 0;
-}
-
-std::size_t unwritten(ConsoleOut& out)
-{
-    std::lock_guard<std::mutex> held(out.lock);
-    return out.pending.size() + out.in_flight;
 }
 
 bool stop_writer(ConsoleOut& out, int wait_ms)

@@ -1,5 +1,7 @@
 #pragma once
 
+// One console stream written from any thread without ever waiting for it.
+
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
@@ -79,9 +81,6 @@ OutNews write_pending(ConsoleOut& out);
 // The stream's last line is cut and its rest still waits: a line on another
 // stream to the same console must wait for it.
 bool line_cut(ConsoleOut& out);
-
-// Bytes added and not yet written.
-std::size_t unwritten(ConsoleOut& out);
 
 // Ends the writer thread once it has written everything, waiting at most
 // wait_ms. False if it is still held up: it is then left to end with the

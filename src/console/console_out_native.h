@@ -1,10 +1,9 @@
 #pragma once
 
-#include "console_out.h"
+// What the console streams need of the system, one file per system.
+#include "console/console_out.h"
 
 #include <cstddef>
-
-// What console_out needs of the system, one file per system.
 
 // Writes up to size bytes the way given: how many went, 0 if none could go
 // without waiting, or minus the errno of a failure. A writer thread's way

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "console_out.h"
-#include "sample.h"
+// The console the program was started from: the echo and the messages.
+
+#include "console/console_out.h"
 
 #include <cstddef>
 #include <string>
@@ -41,10 +42,6 @@ void say(Console& console, std::string_view text);
 // Says that standard output failed (an errno; EPIPE: it is closed), and
 // echoes nothing more; measuring, the logs and the plots go on.
 void say_echo_lost(Console& console, int error);
-
-// Adds the sample's echo line. Once standard output fails, nothing more is
-// echoed.
-void echo_sample(Console& console, const Sample& sample);
 
 // The echo carries every sample now: it has not failed, and drops nothing.
 bool echo_whole(Console& console);

@@ -1,6 +1,6 @@
-#include "console_out.h"
+#include "console/console_out.h"
 
-#include "console_out_native.h"
+#include "console/console_out_native.h"
 
 #include <cerrno>
 

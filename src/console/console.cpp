@@ -1,6 +1,4 @@
-#include "control/console.h"
-
-#include "control/echo_line.h"
+#include "console/console.h"
 
 #include <cstring>
 
@@ -59,15 +57,6 @@ void say_echo_lost(Console& console, int error)
     say(console, std::string(error == EPIPE ? "standard output is closed"
                                             : "cannot write to standard output: " + std::string(std::strerror(error)))
                      + ": samples are no longer echoed (measuring, the logs and the plots go on)");
-}
-
-void echo_sample(Console& console, const Sample& sample)
-{
-    if (console.echo_lost)
-        return;
-    console.line.clear();
-    append_echo_line(console.line, sample);
-    add_lines(console.echo, console.line);
 }
 
 bool echo_whole(Console& console)
