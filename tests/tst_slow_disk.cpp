@@ -14,20 +14,22 @@
 
 namespace {
 
-// The device: numbered lines "k 0.5 -1", five every 10 ms (500 a second).
+// The device: numbered lines "k 0.5 -1", five every 10 ms (500 a second),
+// or as many as asked every so many milliseconds.
 struct Stream {
     const PseudoTerminal& device;
     int sent = 0;
     QTimer timer;
-    explicit Stream(const PseudoTerminal& device_) : device(device_)
+    explicit Stream(const PseudoTerminal& device_, int lines_each = 5, int every_ms = 10) : device(device_)
     {
-        QObject::connect(&timer, &QTimer::timeout, [this] {
+        QObject::connect(&timer, &QTimer::timeout, [this, lines_each] {
             std::string lines;
-            for (int k = 0; k < 5; ++k)
+            for (int k = 0; k < lines_each; ++k)
                 lines += std::to_string(++sent) + " 0.5 -1\n";
             write_bytes(device, lines);
         });
-        timer.start(10);
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.start(every_ms);
     }
 };
 
@@ -53,6 +55,7 @@ private slots:
     void init();
     void cleanup();
     void a_stall_during_a_stream_holds_up_only_the_logs();
+    void the_logs_catch_up_while_a_fast_device_streams();
     void the_end_waits_for_the_share_data();
     void the_end_waits_for_the_share();
 };
@@ -109,6 +112,26 @@ void TestSlowDisk::a_stall_during_a_stream_holds_up_only_the_logs()
     const int echoed = int(samples(*app).size());
     QVERIFY(wait_until([&] { return logged() == echoed; }));
     QVERIFY(wait_until([&] { return said("the logs have caught up"); }));
+    QVERIFY(close_window(*app));
+    QCOMPARE(app->process.exitCode(), 0);
+    check_logs_match_echo(*app, logs.path());
+}
+
+// "caught up" used to wait for a moment with no sample waiting, which a
+// device at the sensor's rate never leaves: it came only at Stop.
+void TestSlowDisk::the_logs_catch_up_while_a_fast_device_streams()
+{
+    Stream stream(device, 4, 1);  // 4000 lines a second, evenly as a device sends them
+    QVERIFY(wait_until([&] { return logged() >= 1000; }));
+    stall(share, true);
+    QVERIFY(wait_until([&] { return said("the logs fall behind: "); }));
+    stall(share, false);
+    QVERIFY(wait_until([&] { return said("the logs have caught up"); }));
+    QVERIFY(stream.timer.isActive());
+    stream.timer.stop();
+    QVERIFY(wait_for_quiet_echo(*app, 1000));
+    const int echoed = int(samples(*app).size());
+    QVERIFY(wait_until([&] { return logged() == echoed; }));
     QVERIFY(close_window(*app));
     QCOMPARE(app->process.exitCode(), 0);
     check_logs_match_echo(*app, logs.path());

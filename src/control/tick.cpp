@@ -59,14 +59,17 @@ void take_sample(Measuring& measuring, const SerialLink& link, Console& console,
 }
 
 // Says once when the logs fall more than a second behind the samples taken
-// (a slow or stalled disk), and once when they have caught up.
+// (a slow or stalled disk), and once when they have caught up: when the
+// oldest sample waiting is less than a second old again, which comes also
+// while a fast device keeps samples waiting.
 void watch_logs(Measuring& measuring, Recorder& recorder, Console& console, double now)
 {
     const LogsLag lag = logs_lag(recorder);
-    if (!measuring.said_logs_behind && lag.waiting > 0 && now - lag.oldest_ms > 1000.0) {
+    const bool behind = lag.waiting > 0 && now - lag.oldest_ms > 1000.0;
+    if (!measuring.said_logs_behind && behind) {
         measuring.said_logs_behind = true;
         say(console, "the logs fall behind: " + std::to_string(lag.waiting) + " samples wait to be written");
-    } else if (measuring.said_logs_behind && lag.waiting == 0) {
+    } else if (measuring.said_logs_behind && (lag.waiting == 0 || now - lag.oldest_ms < 1000.0)) {
         measuring.said_logs_behind = false;
         say(console, "the logs have caught up");
     }
