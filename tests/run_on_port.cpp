@@ -44,5 +44,5 @@ void hold_ticks(Run& run)
 
 void press_start(Run& run)
 {
-    plot_start(run.measuring, run.link, run.console);
+    plot_start(run.measuring, run.link, run.console, run.windows.plotno + 1);
 }

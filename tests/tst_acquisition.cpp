@@ -679,6 +679,10 @@ void TestAcquisition::no_line_sent_before_start_is_taken()
         hold_ticks();
         press_start(*run);
         QVERIFY(run->measuring.cond);
+        // Said as the port's coming back by itself is.
+        QVERIFY2(messages.str().find("serial port " + link.toStdString() + " is open again: measuring from sample 1\n")
+                     != std::string::npos,
+                 messages.str().c_str());
         const std::string tail = "12 -0.034 0.998\n";
         write_bytes(device, tail);
         NumberedStream stream(device, 500);

@@ -7,6 +7,8 @@ class TestUnreadableLines : public QObject {
 private slots:
     void said_at_most_once_a_second_data();
     void said_at_most_once_a_second();
+    void the_likely_cause_when_most_lines_are_not_readings_data();
+    void the_likely_cause_when_most_lines_are_not_readings();
 };
 
 void TestUnreadableLines::said_at_most_once_a_second_data()
@@ -47,6 +49,38 @@ void TestUnreadableLines::said_at_most_once_a_second()
             got << QString::fromStdString(*message).remove("device line ").replace(" is not a reading", "");
     }
     QCOMPARE(got, said);
+}
+
+void TestUnreadableLines::the_likely_cause_when_most_lines_are_not_readings_data()
+{
+    QTest::addColumn<int>("noise_in_ten");  // lines of noise among every ten, the rest readings
+    QTest::addColumn<QString>("second_said");
+    QTest::newRow("a wrong baud rate: nine in ten are noise")
+        << 9 << "device line 101 is not a reading: ~x? (90 of the last 100 lines were not readings: a wrong baud"
+                " rate, or a device that sends something else?)";
+    QTest::newRow("half are noise: not most") << 5 << "device line 101 is not a reading: ~x?";
+    QTest::newRow("a board's text now and then") << 1 << "device line 101 is not a reading: ~x?";
+}
+
+// A device at the wrong baud rate: 1454 of 1569 lines were the zero sample
+// in a trial, said once a second with no hint of why.
+void TestUnreadableLines::the_likely_cause_when_most_lines_are_not_readings()
+{
+    QFETCH(int, noise_in_ten);
+    QFETCH(QString, second_said);
+    UnreadableLines state;
+    QStringList got;
+    // 200 lines at 100 a second; a message can come at line 1 and line 101.
+    for (long long number = 1; number <= 200; ++number) {
+        const bool noise = (number - 1) % 10 < noise_in_ten;
+        const std::string line = noise ? "~x\x01\r\n" : "1 2 3\r\n";
+        const DeviceLine parsed = read_device_line(line);
+        if (auto message = unreadable_line_message(state, parsed, line, number, double(number - 1) * 10))
+            got << QString::fromStdString(*message);
+    }
+    QCOMPARE(got.size(), 2);
+    QCOMPARE(got[0], "device line 1 is not a reading: ~x?");  // too few lines yet to tell
+    QCOMPARE(got[1], second_said);
 }
 
 QTEST_GUILESS_MAIN(TestUnreadableLines)

@@ -24,6 +24,7 @@ std::string shown_text(std::string_view line)
 std::optional<std::string> unreadable_line_message(UnreadableLines& said, const DeviceLine& parsed,
                                                    std::string_view line, SampleNumber number, double now_ms)
 {
+    ++said.lines;
     // A reading between two texts makes the second one news: a board's
     // "sensor not found" that comes back after hours of readings is said.
     if (parsed.kind == LineKind::reading) {
@@ -36,9 +37,16 @@ std::optional<std::string> unreadable_line_message(UnreadableLines& said, const 
         : shown_text(line);
     if (text.empty())
         text = "an empty line";
+    ++said.unreadable;
     if (text == said.last_text || now_ms - said.last_said_ms < 1000.0)
         return std::nullopt;
     said.last_text = text;
     said.last_said_ms = now_ms;
-    return "device line " + std::to_string(number) + " is not a reading: " + text;
+    std::string message = "device line " + std::to_string(number) + " is not a reading: " + text;
+    if (said.lines >= lines_for_a_cause && 2 * said.unreadable > said.lines)
+        message += " (" + std::to_string(said.unreadable) + " of the last " + std::to_string(said.lines)
+            + " lines were not readings: a wrong baud rate, or a device that sends something else?)";
+    said.lines = 0;
+    said.unreadable = 0;
+    return message;
 }

@@ -15,7 +15,7 @@ constexpr double reopen_every_ms = 500;
 
 }
 
-void plot_start(Measuring& measuring, SerialLink& link, Console& console)
+void plot_start(Measuring& measuring, SerialLink& link, Console& console, SampleNumber next)
 {
     // Start can be pressed while start-up still handles events, before the
     // port exists; opening it then discards what waited anyway.
@@ -34,6 +34,9 @@ void plot_start(Measuring& measuring, SerialLink& link, Console& console)
             say(console, *failure);
             return;
         }
+        // A lost port opened again by Start, as its coming back by itself is said.
+        say(console, "serial port " + link.settings.COMPORT_no + " is open again: measuring from sample "
+                         + std::to_string(next));
     }
     measuring.awaiting_device = false;
     measuring.cond = true;

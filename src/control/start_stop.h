@@ -9,7 +9,7 @@ struct SerialLink;
 // Start button: measuring on, backlog dropped; reopens a lost port first,
 // and stays stopped, having said why, if it will not open. While measuring
 // it changes nothing.
-void plot_start(Measuring& measuring, SerialLink& link, Console& console);
+void plot_start(Measuring& measuring, SerialLink& link, Console& console, SampleNumber next);
 
 // Stop button: measuring off, and no more waiting for a device that went
 // away; nothing else.

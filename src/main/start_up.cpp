@@ -83,7 +83,7 @@ void add_start_button(Run& run)
 {
     run.start_button = place_start_button(run.window);
     QObject::connect(run.start_button, &QPushButton::clicked, run.window,
-                     [&run] { plot_start(run.measuring, run.link, run.console); });
+                     [&run] { plot_start(run.measuring, run.link, run.console, run.windows.plotno + 1); });
 }
 
 void add_stop_button(Run& run)
