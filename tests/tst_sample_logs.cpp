@@ -124,6 +124,7 @@ private slots:
     void directory_in_place_of_log_reported_on_emptying();
     void many_records_in_one_pass();
     void removed_log_comes_back_with_numbering_carried_on();
+    void a_log_that_is_a_link_is_followed_and_said();
     void a_failing_log_holds_all_three_back_and_recovers();
     void short_write_cut_back_and_completed_by_the_next_pass();
     void a_full_disk_keeps_line_k_one_reading();
@@ -225,6 +226,30 @@ void TestSampleLogs::removed_log_comes_back_with_numbering_carried_on()
     QCOMPARE(read_lines("data_x.txt"), QStringList({"1\t1.0", "2\t4.0"}));
     QCOMPARE(read_lines("data_y.txt"), QStringList({"2\t5.0"}));
     QCOMPARE(said_text(), "");
+}
+
+// Logs kept on another disk through links are followed, as users do; a link
+// used to be followed without a word, also one put in place during a run.
+void TestSampleLogs::a_log_that_is_a_link_is_followed_and_said()
+{
+    QTemporaryDir elsewhere;
+    const QString x_target = elsewhere.filePath("x.txt");
+    const QString z_target = elsewhere.filePath("z.txt");
+    QVERIFY(QFile::link(x_target, "data_x.txt"));
+    empty_logs(logs, messages);
+    QCOMPARE(said_text(), "data_x.txt is a link: its records go to " + x_target + "\n");
+    hand(logs, Sample{1, 2, 3}, 1);
+    write_pass(logs, messages);
+    QVERIFY(QFile::remove("data_z.txt"));
+    QVERIFY(QFile::link(z_target, "data_z.txt"));
+    for (SampleNumber n = 2; n <= 3; ++n) {
+        hand(logs, Sample{1, 2, 3}, n);
+        write_pass(logs, messages);
+    }
+    QCOMPARE(read_lines(qPrintable(x_target)), numbered(1, 3, "1.0"));
+    QCOMPARE(read_lines(qPrintable(z_target)), numbered(2, 3, "3.0"));
+    QCOMPARE(said_text(), "data_x.txt is a link: its records go to " + x_target + "\n"
+                          "data_z.txt is a link: its records go to " + z_target + "\n");
 }
 
 // A log that could not be written used to lose its records while the other

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 // The calls the logs are written through, as this system has them: one file
 // per system. Files are plain descriptors, opened in binary and not handed
@@ -34,6 +35,10 @@ int cut_log(int fd, long long size);
 int sync_log(int fd);
 
 int close_log(int fd);
+
+// `name` is a symbolic link (on Windows, any reparse point): true, with
+// where it leads in `target`.
+bool log_link_target(const char* name, std::string& target);
 
 // The working folder was deleted while the program stood in it.
 bool working_folder_gone();

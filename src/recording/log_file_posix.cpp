@@ -1,6 +1,7 @@
 #include "recording/log_file.h"
 
 #include <cerrno>
+#include <cstdlib>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -84,6 +85,23 @@ int sync_log(int fd)
 int close_log(int fd)
 {
     return ::close(fd) == 0 ? 0 : errno;
+}
+
+bool log_link_target(const char* name, std::string& target)
+{
+    struct stat st {};
+    if (::lstat(name, &st) != 0 || !S_ISLNK(st.st_mode))
+        return false;
+    if (char* resolved = ::realpath(name, nullptr)) {
+        target = resolved;
+        std::free(resolved);
+        return true;
+    }
+    // A link to nothing yet: what it names.
+    char text[4096];
+    const ssize_t n = ::readlink(name, text, sizeof text - 1);
+    target = n > 0 ? std::string(text, std::size_t(n)) : std::string("an unknown place");
+    return true;
 }
 
 bool working_folder_gone()

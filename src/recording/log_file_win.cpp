@@ -67,6 +67,24 @@ int close_log(int fd)
     return _close(fd) == 0 ? 0 : errno;
 }
 
+bool log_link_target(const char* name, std::string& target)
+{
+    const DWORD attributes = GetFileAttributesA(name);
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return false;
+    target = "an unknown place";
+    const HANDLE file = CreateFileA(name, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return true;
+    char path[MAX_PATH * 4];
+    const DWORD n = GetFinalPathNameByHandleA(file, path, DWORD(sizeof path), FILE_NAME_NORMALIZED);
+    if (n > 0 && n < sizeof path)
+        target.assign(path, n);
+    CloseHandle(file);
+    return true;
+}
+
 // A folder a process stands in cannot be deleted on Windows.
 bool working_folder_gone()
 {

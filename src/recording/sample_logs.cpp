@@ -93,6 +93,16 @@ int write_mark(int fd, SampleLogs& logs, int axis)
     return error;
 }
 
+// Says once where a log that is a link leads: its records go there.
+void say_if_link(SampleLogs& logs, int axis, ConsoleOut& messages)
+{
+    std::string target;
+    if (logs.link_said[axis] || !log_link_target(log_file_names[axis], target))
+        return;
+    logs.link_said[axis] = true;
+    add_line(messages, std::string(log_file_names[axis]) + " is a link: its records go to " + target);
+}
+
 // Opens the log and writes its batch, after the mark of a half record left
 // by an earlier pass.
 void write_batch(LogPass& pass, SampleLogs& logs, int axis)
@@ -191,6 +201,7 @@ std::string samples_between(SampleNumber first, SampleNumber last)
 void empty_logs(SampleLogs& logs, ConsoleOut& messages)
 {
     for (int axis = 0; axis < 3; ++axis) {
+        say_if_link(logs, axis, messages);
         const int error = empty_log(log_file_names[axis]);
         logs.size_at[axis] = error == 0 ? 0 : -1;
         note_start_of_fault(logs, axis, error, messages);
@@ -208,6 +219,7 @@ bool write_pass(SampleLogs& logs, ConsoleOut& messages, std::size_t limit)
             close_logs(pass);
             return false;
         }
+        say_if_link(logs, axis, messages);
         pass[axis].first = std::min(first_after(logs.waiting, logs.written[axis]), last);
         make_batch(logs, axis, pass[axis].first, last);
         write_batch(pass[axis], logs, axis);

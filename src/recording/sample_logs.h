@@ -46,6 +46,8 @@ struct SampleLogs {
     bool echo_whole = true;        // the console carries every sample: a fault can say so
     long long bytes_written = 0;   // kept in the logs this run, the three together
     bool said_folder_gone = false;
+    // A log that is a link (to another disk, say) is followed, and said once.
+    bool link_said[3] = {false, false, false};
     std::size_t bound = max_waiting_samples;
     // The newest sample whose record all three logs hold whole, and each
     // log's size up to it (-1: not known): what a forced end cuts back to.
