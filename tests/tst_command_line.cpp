@@ -48,6 +48,8 @@ private slots:
     void accel_sim();
     void the_lock_on_the_folder_data();
     void the_lock_on_the_folder();
+    void no_display_is_said_in_one_line_data();
+    void no_display_is_said_in_one_line();
 };
 
 void TestCommandLine::accel_plot_data()
@@ -230,6 +232,32 @@ void TestCommandLine::the_lock_on_the_folder()
     QVERIFY(precious.open(QIODevice::ReadOnly));
     QCOMPARE(precious.readAll(), QByteArray("precious\n"));
     QVERIFY(!QFileInfo::exists(elsewhere.filePath("nothing.txt")));
+}
+
+void TestCommandLine::no_display_is_said_in_one_line_data()
+{
+    QTest::addColumn<QString>("display");  // empty: not set
+    QTest::addColumn<QString>("err");
+    QTest::newRow("DISPLAY not set") << "" << "no display: DISPLAY is not set\n";
+    QTest::newRow("a display that is not there") << ":987" << "cannot connect to display :987\n";
+}
+
+// Used to abort (status 134) with Qt's "Reinstalling the application may fix
+// this problem", which is untrue.
+void TestCommandLine::no_display_is_said_in_one_line()
+{
+    QFETCH(QString, display);
+    QFETCH(QString, err);
+    QTemporaryDir dir;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "DISPLAY"})
+        environment.remove(name);
+    if (!display.isEmpty())
+        environment.insert("DISPLAY", display);
+    const Ran ran = run("ACCEL_PLOT", {}, dir.path(), environment);
+    QCOMPARE(ran.status, 1);
+    QCOMPARE(ran.err, err);
+    QVERIFY(!QFileInfo::exists(dir.filePath("data_x.txt")));
 }
 
 QTEST_GUILESS_MAIN(TestCommandLine)

@@ -4,6 +4,7 @@
 #include "main/dialogue.h"
 #include "main/main_window.h"
 #include "main/options.h"
+#include "main/qt_messages.h"
 #include "main/quit_on_signal.h"
 #include "main/run.h"
 #include "main/standard_streams.h"
@@ -83,6 +84,7 @@ int write_what_is_left(Run& run)
 int finish(Run& run, int status)
 {
     const int signal = write_what_is_left(run);
+    route_qt_messages(nullptr);
     if (signal != 0)
         status = 128 + signal;
     if (!end_console(run.console) || signal != 0)
@@ -114,6 +116,7 @@ int main(int argc, char** argv)
     }
 
     keep_going_when_writes_fail();
+    catch_qt_messages();
     int qt_argc = 1;
     QApplication app(qt_argc, argv);
     // Declared before the window: the window's children call back into the
@@ -121,6 +124,7 @@ int main(int argc, char** argv)
     // and locals are destroyed in reverse order.
     Run run;
     open_console(run.console);
+    route_qt_messages(&run.console.messages);
     if (closed.output)
         say_echo_lost(run.console, EPIPE);
     std::unique_ptr<QWidget> window(create_main_window());
