@@ -83,7 +83,15 @@ void TestLogUpkeep::room_said_once_under_ten_minutes_data()
         << QStringList{"0|54|0", "5|54|0.5", "5|500|0.5", "5|30|0.5"}
         << QStringList{room + "9 more minutes", room + "5 more minutes"};
     QTest::newRow("nothing written: no rate, nothing said") << QStringList{"0|1|0", "5|1|0"} << QStringList{};
-    QTest::newRow("under a minute") << QStringList{"0|1|0", "5|0.1|1"} << QStringList{room + "1 more minute"};
+    // Used to say "about 1 more minute" seconds before the disk was full.
+    QTest::newRow("under a minute: in seconds") << QStringList{"0|1|0", "5|2|1"} << QStringList{room + "10 more seconds"};
+    QTest::newRow("made room filled again within seconds: said again")
+        << QStringList{"0|54|0", "5|54|0.5", "1|500|0.1", "1|2|0.5"}
+        << QStringList{room + "9 more minutes", room + "4 more seconds"};
+    // Used to be said dozens of times with figures from 7 to 10 minutes on a
+    // disk with about 13 minutes of room, checked every few milliseconds.
+    QTest::newRow("thirteen minutes left: nothing said")
+        << QStringList{"0|40|0", "1|40|0.05", "1|39.95|0.05", "1|39.9|0.05", "5|39.65|0.25"} << QStringList{};
 }
 
 void TestLogUpkeep::room_said_once_under_ten_minutes()
@@ -101,7 +109,7 @@ void TestLogUpkeep::room_said_once_under_ten_minutes()
         if (auto message = note_room(watch, now, (long long)(check.section('|', 1, 1).toDouble() * 1e6),
                                      (long long)written))
             got << QString::fromStdString(*message);
-        QVERIFY(!room_check_due(watch, now + 1000));
+        QVERIFY(!room_check_due(watch, now + room_check_soon_ms - 1));
     }
     QCOMPARE(got, said);
 }
@@ -141,6 +149,8 @@ void TestLogUpkeep::a_filling_disk_is_said_before_it_is_full()
     const std::size_t full = text.find("No space left on device");
     QVERIFY2(full != std::string::npos, text.c_str());
     QVERIFY2(warned != std::string::npos && warned < full, text.c_str());
+    // Once for this filling.
+    QCOMPARE(QString::fromStdString(text).count("the disk holding the logs has room for about "), 1);
 }
 
 QTEST_GUILESS_MAIN(TestLogUpkeep)
