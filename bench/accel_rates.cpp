@@ -5,8 +5,8 @@
 #include "control/tick.h"
 #include "main/run.h"
 #include "main/start_up.h"
-#include "recording/recorder.h"
 #include "pseudo_terminal.h"
+#include "recording/recorder.h"
 #include "run_on_port.h"
 
 #include <QSerialPort>

@@ -1,14 +1,14 @@
 // What one sample costs, step by step and for a whole tick. Runs on the Qt
 // platform of the environment (offscreen when there is no display).
-#include "control/echo_line.h"
 #include "acquisition/parse_sample_line.h"
-#include "main/run.h"
 #include "acquisition/serial_link.h"
+#include "control/echo_line.h"
 #include "display/plot_panels.h"
 #include "main/main_window.h"
+#include "main/run.h"
 #include "pseudo_terminal.h"
-#include "run_on_port.h"
 #include "recording/format_value.h"
+#include "run_on_port.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "run_on_port.h"
 
-#include "main/main_window.h"
-#include "main/start_up.h"
 #include "control/start_stop.h"
 #include "control/tick.h"
+#include "main/main_window.h"
+#include "main/start_up.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>

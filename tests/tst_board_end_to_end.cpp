@@ -1,8 +1,8 @@
 // The device firmware on the simulated board at the wall clock's pace, read
 // by the real program in a real window: its logs hold every reading the part
 // made, in order, in the digits the firmware sent.
-#include "desktop_session.h"
 #include "board_readings.h"
+#include "desktop_session.h"
 
 #include <QFile>
 #include <QtTest>

@@ -10,8 +10,10 @@
 
 #include <csignal>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -138,7 +140,9 @@ private slots:
     void log_not_writable_for_the_user();
     void a_fifo_in_place_of_a_log_holds_nothing_up();
     void the_working_folder_deleted_while_measuring();
+    void port_held_by_another_program_data();
     void port_held_by_another_program();
+    void an_open_port_is_exclusive();
     void rate_no_port_takes_is_asked_again();
     void not_a_number_then_a_number();
     void closed_standard_streams_data();
@@ -592,25 +596,82 @@ void TestFaults::the_working_folder_deleted_while_measuring()
                                " another folder: start the program again to record there)"});
 }
 
+enum class Holder { same_name, link_then_device, two_links, a_program_without_locks };
+Q_DECLARE_METATYPE(Holder)
+
+void TestFaults::port_held_by_another_program_data()
+{
+    QTest::addColumn<Holder>("holder");
+    QTest::newRow("a run on the same name") << Holder::same_name;
+    // Used to open it too, each run getting some of the device's lines.
+    QTest::newRow("a run on a link to it, then one on the device") << Holder::link_then_device;
+    QTest::newRow("runs on two links to it") << Holder::two_links;
+    QTest::newRow("a program that takes no lock") << Holder::a_program_without_locks;
+}
+
+// One device, one reader: every name of it meets the same lock, and a
+// program that reads it without locks is said.
 void TestFaults::port_held_by_another_program()
 {
+    QFETCH(Holder, holder);
     QTemporaryDir dir;
     QTemporaryDir other_dir;
     PseudoTerminal device = open_pseudo_terminal();
-    Program first;
-    QVERIFY(bring_up(first, dir, QString::fromStdString(device.path), device));
+    const QString path = QString::fromStdString(device.path);
+    const QString link = dir.filePath("accel");
+    const QString other_link = other_dir.filePath("accel2");
+    QVERIFY(QFile::link(path, link));
+    QVERIFY(QFile::link(path, other_link));
+    const QString first_name = holder == Holder::same_name ? path : link;
+    const QString second_name = holder == Holder::two_links ? other_link : path;
 
+    if (holder == Holder::a_program_without_locks) {
+        const int reader = ::open(device.path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+        QVERIFY(reader >= 0);
+        Program app;
+        QVERIFY(bring_up(app, dir, path, device));
+        QVERIFY2(wait_for_messages(app, 1), qPrintable(other_messages(app).join('\n')));
+        QCOMPARE(other_messages(app)[0], QString("serial port %1 is also open in process %2 (tst_faults): each program"
+                                                 " gets only some of its lines").arg(path).arg(::getpid()));
+        ::close(reader);
+        QVERIFY(start_measuring(app, device));
+        QVERIFY(close_window(app));
+        close_pseudo_terminal(device);
+        return;
+    }
+
+    Program first;
+    QVERIFY(bring_up(first, dir, first_name, device));
     Program second;
-    start_program(second, other_dir.path(), QByteArray::fromStdString(device.path) + "\n115200\n");
+    start_program(second, other_dir.path(), second_name.toLocal8Bit() + "\n115200\n");
     // Used to say Qt's "Permission error while locking the device".
-    check_cannot_open(second, QString::fromStdString(device.path), "it is in use by another program");
+    check_cannot_open(second, second_name, "it is in use by another program");
     if (QTest::currentTestFailed())
         return;
 
-    // The first goes on measuring.
+    // The first goes on measuring, alone.
     QVERIFY(start_measuring(first, device));
+    QCOMPARE(other_messages(first), QStringList());
     QVERIFY(close_window(first));
     close_pseudo_terminal(device);
+}
+
+// The port, once open, is the program's alone: a later open by another
+// program fails (but for root, who may override it).
+void TestFaults::an_open_port_is_exclusive()
+{
+    Session session;
+    QVERIFY(measuring(session));
+    const int other = ::open(session.device.path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (other < 0) {
+        QCOMPARE(errno, EBUSY);
+    } else {
+        int exclusive = 0;
+        QCOMPARE(::ioctl(other, TIOCGEXCL, &exclusive), 0);
+        ::close(other);
+        QCOMPARE(exclusive, 1);
+    }
+    ends_cleanly(session);
 }
 
 // Used to be taken as a rate, then the port "failed" with Qt's "Invalid baud

@@ -1,5 +1,5 @@
-#include "control/echo_line.h"
 #include "acquisition/parse_sample_line.h"
+#include "control/echo_line.h"
 #include "recording/format_value.h"
 
 #include <QtTest>

@@ -3,9 +3,9 @@
 // close (a share that holds or fails on request), that is not a file (a
 // FIFO) or cannot be written (a directory in its place).
 #include "console/console_out.h"
+#include "recording/log_file.h"
 #include "recording/recorder.h"
 #include "recording/sample_logs.h"
-#include "recording/log_file.h"
 #include "stall_share.h"
 
 #include <QtTest>

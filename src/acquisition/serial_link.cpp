@@ -179,8 +179,15 @@ namespace {
 // standing, if it will not open.
 bool open_port(SerialLink& link)
 {
-    if (link.settings.COMPORT_no.empty() || !link.port->open(QIODevice::ReadOnly))
+    if (link.settings.COMPORT_no.empty())
         return false;
+    // Named by the device itself, so every name of it (a link, the device)
+    // meets the same lock; looked up at each open, as a link may lead to
+    // another device once it is back.
+    link.port->setPortName(QString::fromLocal8Bit(device_path(link.settings.COMPORT_no).c_str()));
+    if (!link.port->open(QIODevice::ReadOnly))
+        return false;
+    make_exclusive(link.port->handle());
     // Qt does not flush on open. What the device sent before is dropped like
     // any backlog, which tells where its line stands; if nothing was
     // pending, the first bytes to come tell it.
@@ -205,6 +212,22 @@ std::optional<std::string> open_serial_link(SerialLink& link)
     failure += serial_port_listing();
     link.port->clearError();
     return failure;
+}
+
+std::optional<std::string> shared_port_note(const SerialLink& link)
+{
+    if (!port_open(link))
+        return std::nullopt;
+    std::string note;
+    for (const PortHolder& holder : other_holders(device_path(link.settings.COMPORT_no))) {
+        if (!note.empty())
+            note += '\n';
+        note += "serial port " + link.settings.COMPORT_no + " is also open in process " + std::to_string(holder.pid)
+            + " (" + holder.name + "): each program gets only some of its lines";
+    }
+    if (note.empty())
+        return std::nullopt;
+    return note;
 }
 
 bool reopen_serial_link(SerialLink& link)

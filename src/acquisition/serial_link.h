@@ -48,6 +48,10 @@ bool port_open(const SerialLink& link);
 // ended by a line feed.
 std::optional<std::string> open_serial_link(SerialLink& link);
 
+// Another program has the open port's device open too (said, not refused:
+// the user may know why): a line for each, or nothing.
+std::optional<std::string> shared_port_note(const SerialLink& link);
+
 // Opens the port as open_serial_link does, saying nothing: whether it opened.
 // For a device that may be back.
 bool reopen_serial_link(SerialLink& link);

@@ -28,3 +28,19 @@ int bytes_queued(std::intptr_t handle)
         return 0;
     return int(status.cbInQue);
 }
+
+// Windows names a port by itself (COM3): no link leads to it.
+std::string device_path(const std::string& name)
+{
+    return name;
+}
+
+// A COM port is opened exclusively by Windows itself.
+void make_exclusive(std::intptr_t)
+{
+}
+
+std::vector<PortHolder> other_holders(const std::string&)
+{
+    return {};
+}

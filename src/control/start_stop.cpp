@@ -37,6 +37,8 @@ void plot_start(Measuring& measuring, SerialLink& link, Console& console, Sample
         // A lost port opened again by Start, as its coming back by itself is said.
         say(console, "serial port " + link.settings.COMPORT_no + " is open again: measuring from sample "
                          + std::to_string(next));
+        if (auto shared = shared_port_note(link))
+            say(console, *shared);
     }
     measuring.awaiting_device = false;
     measuring.cond = true;
@@ -82,4 +84,6 @@ void reopen_when_back(Measuring& measuring, SerialLink& link, Console& console, 
     std::snprintf(seconds, sizeof seconds, "%.1f", (now_ms - measuring.lost_ms) / 1000.0);
     say(console, "serial port " + link.settings.COMPORT_no + " is back after " + seconds
                      + " s: measuring again from sample " + std::to_string(next));
+    if (auto shared = shared_port_note(link))
+        say(console, *shared);
 }

@@ -1,7 +1,7 @@
 #include "main/start_up.h"
 
-#include "control/buttons.h"
 #include "console/console.h"
+#include "control/buttons.h"
 #include "control/start_stop.h"
 #include "control/tick.h"
 #include "main/run.h"
@@ -108,6 +108,8 @@ bool bring_up(Run& run, const PortSettings& settings)
         say(run.console, *failure);
         return false;
     }
+    if (auto shared = shared_port_note(run.link))
+        say(run.console, *shared);
     // Only now: a wrong port, an unplugged device or an answer never given
     // leaves the last run's logs as they were.
     empty_logs(run.recorder.logs, run.console.messages);

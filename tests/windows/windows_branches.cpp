@@ -8,8 +8,8 @@
 //   windows-branches hold-lock  (for the lock checks) takes the lock, says so, waits
 //   windows-branches ctrl-c     (for the handler checks) Ctrl+C noted, then ended on
 //   windows-branches ctrl-c-twice
-#include "console/console_out.h"
 #include "console/console.h"
+#include "console/console_out.h"
 #include "control/echo_line.h"
 #include "main/stop_signals.h"
 #include "recording/log_file.h"
