@@ -1,15 +1,19 @@
 #include "main/standard_streams.h"
 
+#include <cstdint>
+
 #include <fcntl.h>
 #include <io.h>
 
 namespace {
 
-// A stream the program was started without has no handle behind it; the
+// A stream the program was started without has no handle behind it (-1, or
+// -2 where the Universal CRT marks a standard stream with no console); the
 // null device takes its number.
 bool claim(int fd, int mode)
 {
-    if (_get_osfhandle(fd) != -1)
+    const std::intptr_t handle = _get_osfhandle(fd);
+    if (handle != -1 && handle != -2)
         return false;
     const int opened = _open("NUL", mode | _O_BINARY | _O_NOINHERIT);
     if (opened >= 0 && opened != fd) {

@@ -6,9 +6,17 @@ namespace {
 
 enum : LONG { running, quitting, ending };
 
+// Set while a request waits to be taken. Reset by hand, so a second waiter
+// (the event loop's notifier) cannot take a request from the end.
 HANDLE stop_event = nullptr;
 volatile LONG phase = running;
+volatile LONG noted = 0;        // requests noted, by the handler's threads
+volatile LONG taken = 0;        // requests taken, by the main thread
 volatile LONG last_number = 0;
+
+// Requests before the end took over past which the program ends at once,
+// without a word: the event loop has not answered two.
+constexpr LONG unanswered_requests = 3;
 
 // The numbers the program's messages and exit statuses use, as on POSIX.
 LONG number_of(DWORD type)
@@ -19,16 +27,22 @@ LONG number_of(DWORD type)
     case CTRL_BREAK_EVENT:
         return 15;  // SIGTERM
     default:
-        return 1;   // SIGHUP: the console closed, the user logged off, shutdown
+        return 1;   // SIGHUP: the console closed
     }
 }
 
-// Runs on a thread of its own, which Windows starts for each event.
+// Runs on a thread of its own, which Windows starts for each event. A
+// program with windows of its own is told of logoff and shutdown by window
+// messages, not here.
 BOOL WINAPI on_control(DWORD type)
 {
     const LONG number = number_of(type);
-    if (InterlockedCompareExchange(&phase, quitting, running) == quitting)
-        ExitProcess(UINT(128 + number));
+    const LONG count = InterlockedIncrement(&noted);
+    // As _exit does on POSIX: no DLL is told, so none can hold the end on a
+    // lock that a thread ended meanwhile held.
+    if (count >= unanswered_requests && InterlockedCompareExchange(&phase, quitting, quitting) == quitting)
+        TerminateProcess(GetCurrentProcess(), UINT(128 + number));
+    InterlockedCompareExchange(&phase, quitting, running);
     InterlockedExchange(&last_number, number);
     SetEvent(stop_event);
     // Closing the console ends the process once this returns: it waits
@@ -39,11 +53,33 @@ BOOL WINAPI on_control(DWORD type)
     return TRUE;
 }
 
+// Takes one request: its number, or 0 if none waits after wait_ms.
+int take_one(DWORD wait_ms)
+{
+    if (!stop_event)
+        return 0;
+    if (noted == taken && WaitForSingleObject(stop_event, wait_ms) != WAIT_OBJECT_0)
+        return 0;
+    if (noted == taken) {
+        ResetEvent(stop_event);
+        if (noted == taken)
+            return 0;
+    }
+    InterlockedIncrement(&taken);
+    if (noted == taken) {
+        ResetEvent(stop_event);
+        // One noted between the look and the reset still wakes a waiter.
+        if (noted != taken)
+            SetEvent(stop_event);
+    }
+    return int(last_number);
+}
+
 }
 
 std::optional<std::string> catch_stop_requests()
 {
-    stop_event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    stop_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (!stop_event || !SetConsoleCtrlHandler(on_control, TRUE))
         return std::string("cannot set up the handling of Ctrl+C: Windows error ") + std::to_string(GetLastError())
             + " (Ctrl+C ends the program at once, maybe between a sample's three records)";
@@ -57,23 +93,15 @@ std::intptr_t stop_request_handle()
 
 int take_stop_requests()
 {
-    if (!stop_event)
-        return 0;
-    ResetEvent(stop_event);
-    return int(InterlockedExchange(&last_number, 0));
+    return take_one(0);
 }
 
 void note_signals_while_ending()
 {
-    if (!stop_event)
-        return;
-    take_stop_requests();
     InterlockedExchange(&phase, ending);
 }
 
 int signal_came(int wait_ms)
 {
-    if (!stop_event || WaitForSingleObject(stop_event, DWORD(wait_ms)) != WAIT_OBJECT_0)
-        return 0;
-    return take_stop_requests();
+    return take_one(DWORD(wait_ms));
 }

@@ -12,6 +12,30 @@ namespace {
 // number, which the next run must still be able to read.
 constexpr DWORD locked_byte = 0x7FFFFFFF;
 
+// Why the lock file could not be opened, as the errno its message says.
+int errno_of(DWORD error)
+{
+    switch (error) {
+    case ERROR_ACCESS_DENIED:
+        return EACCES;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+        return ENOENT;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return EBUSY;
+    case ERROR_WRITE_PROTECT:
+        return EROFS;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    case ERROR_NOT_SUPPORTED:
+        return ENOLCK;
+    default:
+        return EIO;
+    }
+}
+
 }
 
 LogLock lock_logs()
@@ -24,7 +48,7 @@ LogLock lock_logs()
                                     FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
                                     nullptr);
     if (file == INVALID_HANDLE_VALUE)
-        return {LockOutcome::not_lockable, 0, GetLastError() == ERROR_ACCESS_DENIED ? EACCES : EIO};
+        return {LockOutcome::not_lockable, 0, errno_of(GetLastError())};
     BY_HANDLE_FILE_INFORMATION info {};
     if (!GetFileInformationByHandle(file, &info)
         || (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))

@@ -218,13 +218,15 @@ void the_echo()
 }
 
 // Ctrl+C is noted for the event loop and, once the program ends, for the
-// end; a second Ctrl+C while the first is handled ends the program at once.
+// end, also while another waits on the same handle as the event loop's
+// notifier does; a third while the event loop has not answered the first
+// ends the program at once.
 void the_console_control_handler()
 {
     enter_new_folder("control");
     // This program itself lets Ctrl+C by, to the one it starts.
     SetConsoleCtrlHandler(nullptr, TRUE);
-    for (const char* mode : {"ctrl-c", "ctrl-c-twice"}) {
+    for (const char* mode : {"ctrl-c", "ctrl-c-thrice"}) {
         PROCESS_INFORMATION child = start_self(mode, std::string(mode) + ".txt");
         if (!child.hProcess) {
             check(false, std::string(mode) + ": started");
@@ -237,11 +239,12 @@ void the_console_control_handler()
         CloseHandle(child.hThread);
         const std::string output = read_file(std::string(mode) + ".txt");
         if (std::string(mode) == "ctrl-c")
-            check(status == 0 && output.find("noted 2, then 2") != std::string::npos,
-                  "Ctrl+C ends cleanly: noted for the loop, then for the end (status " + std::to_string(status)
-                      + "): " + shown(output));
+            check(status == 0 && output.find("noted 2, then 2, then 2") != std::string::npos,
+                  "Ctrl+C ends cleanly: noted for the loop, then for the end, never taken by another waiter (status "
+                      + std::to_string(status) + "): " + shown(output));
         else
-            check(status == 130, "a second Ctrl+C ends at once, status 130 (" + std::to_string(status) + ")");
+            check(status == 130, "a third Ctrl+C the loop has not answered ends at once, status 130 ("
+                                     + std::to_string(status) + ")");
     }
 }
 
@@ -254,7 +257,7 @@ int hold_lock()
     return 0;
 }
 
-int ctrl_c(bool twice)
+int ctrl_c(bool thrice)
 {
     // Started without a console (wine, headless): Ctrl+C needs one to go to.
     FreeConsole();
@@ -263,23 +266,39 @@ int ctrl_c(bool twice)
     SetConsoleCtrlHandler(nullptr, FALSE);
     if (catch_stop_requests())
         return 3;
-    GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
     const HANDLE noted = reinterpret_cast<HANDLE>(stop_request_handle());
-    if (WaitForSingleObject(noted, 10000) != WAIT_OBJECT_0)
-        return 4;
-    if (twice) {
-        // The first is being handled: the second ends the program.
-        GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+    if (thrice) {
+        // Nothing takes them, as an event loop that does not answer.
+        for (int k = 0; k < 3; ++k) {
+            GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+            Sleep(500);
+        }
         Sleep(10000);
         return 5;
     }
-    // What the event loop takes, then the end's own watch.
+    // Another waiter on the handle, as the event loop's notifier is.
+    volatile LONG seen = 0;
+    std::thread other([&] {
+        while (WaitForSingleObject(noted, 3000) == WAIT_OBJECT_0 && seen < 1000) {
+            InterlockedIncrement(&seen);
+            Sleep(1);
+        }
+    });
+    GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+    if (WaitForSingleObject(noted, 10000) != WAIT_OBJECT_0)
+        return 4;
+    GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+    Sleep(500);
+    // What the event loop takes, then the end's own watch: the second, noted
+    // while the first waited, and a third.
     const int first = take_stop_requests();
     note_signals_while_ending();
+    const int second = signal_came(10000);
     GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
-    const int then = signal_came(10000);
-    std::printf("noted %d, then %d\n", first, then);
-    return first == 2 && then == 2 ? 0 : 6;
+    const int third = signal_came(10000);
+    other.join();
+    std::printf("noted %d, then %d, then %d\n", first, second, third);
+    return first == 2 && second == 2 && third == 2 ? 0 : 6;
 }
 
 }
@@ -289,8 +308,8 @@ int main(int argc, char** argv)
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "hold-lock")
         return hold_lock();
-    if (mode == "ctrl-c" || mode == "ctrl-c-twice")
-        return ctrl_c(mode == "ctrl-c-twice");
+    if (mode == "ctrl-c" || mode == "ctrl-c-thrice")
+        return ctrl_c(mode == "ctrl-c-thrice");
     the_lock();
     the_logs();
     the_echo();
