@@ -18,6 +18,9 @@ inline constexpr int not_a_regular_file = -1;
 // Opens `name` for appending, creating it if need be.
 int open_log_for_append(const char* name, int& fd);
 
+// Opens an existing log to cut it back; never creates one.
+int open_log_to_cut(const char* name, int& fd);
+
 // Creates `name`, or empties it if it exists.
 int empty_log(const char* name);
 

@@ -16,7 +16,7 @@ namespace {
 // holding the writer, and anything but a regular file is refused.
 int open_regular(const char* name, int flags, int& fd)
 {
-    fd = ::open(name, flags | O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+    fd = ::open(name, flags | O_WRONLY | O_NONBLOCK | O_CLOEXEC, 0644);
     if (fd < 0)
         return errno == ENXIO ? not_a_regular_file : errno;
     struct stat st {};
@@ -32,6 +32,11 @@ int open_regular(const char* name, int flags, int& fd)
 
 int open_log_for_append(const char* name, int& fd)
 {
+    return open_regular(name, O_APPEND | O_CREAT, fd);
+}
+
+int open_log_to_cut(const char* name, int& fd)
+{
     return open_regular(name, O_APPEND, fd);
 }
 
@@ -40,7 +45,7 @@ int empty_log(const char* name)
     // Made empty only once known to be a regular file: O_TRUNC is not
     // asked of a FIFO or a device.
     int fd = -1;
-    if (const int error = open_regular(name, 0, fd))
+    if (const int error = open_regular(name, O_CREAT, fd))
         return error;
     const int error = ::ftruncate(fd, 0) == 0 ? 0 : errno;
     ::close(fd);

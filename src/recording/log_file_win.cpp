@@ -23,6 +23,12 @@ int open_log_for_append(const char* name, int& fd)
     return fd < 0 ? errno : 0;
 }
 
+int open_log_to_cut(const char* name, int& fd)
+{
+    fd = _open(name, open_flags | _O_APPEND);
+    return fd < 0 ? errno : 0;
+}
+
 int empty_log(const char* name)
 {
     const int fd = _open(name, open_flags | _O_CREAT | _O_TRUNC, _S_IREAD | _S_IWRITE);

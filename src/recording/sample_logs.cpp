@@ -116,11 +116,14 @@ void write_batch(LogPass& pass, SampleLogs& logs, int axis)
     pass.error = write_log(pass.fd, batch.data(), batch.size(), pass.written);
 }
 
-// Cuts a log back to `size` bytes where it holds more; 0, or why not.
+// Cuts a log back to `size` bytes where it holds more; 0, or why not. A log
+// that is not there (or not a file) holds nothing to cut.
 int cut_to(const char* name, long long size)
 {
     int fd = -1;
-    int error = open_log_for_append(name, fd);
+    int error = open_log_to_cut(name, fd);
+    if (error == ENOENT || error == EISDIR || error == not_a_regular_file)
+        return 0;
     if (error != 0)
         return error;
     long long now = 0;
@@ -203,7 +206,7 @@ void empty_logs(SampleLogs& logs, ConsoleOut& messages)
     for (int axis = 0; axis < 3; ++axis) {
         say_if_link(logs, axis, messages);
         const int error = empty_log(log_file_names[axis]);
-        logs.size_at[axis] = error == 0 ? 0 : -1;
+        logs.size_at[axis] = 0;  // nothing of this run's, whether it could be emptied or not
         note_start_of_fault(logs, axis, error, messages);
     }
 }
