@@ -249,12 +249,19 @@ LogsLag logs_lag(Recorder& recorder)
     return lag;
 }
 
-bool finish_recording(Recorder& recorder, int wait_ms)
+namespace {
+
+// Tells the writer to end, when it has written everything or at once, and
+// waits at most wait_ms (-1: until it has); true when it has ended.
+bool end_writer(Recorder& recorder, bool at_once, int wait_ms)
 {
     std::unique_lock<std::mutex> held(recorder.lock);
     if (!recorder.writer.joinable())
         return true;
-    recorder.closing = true;
+    if (at_once)
+        recorder.stop = true;
+    else
+        recorder.closing = true;
     recorder.wake.notify_all();
     if (wait_ms < 0)
         recorder.wake.wait(held, [&] { return recorder.ended; });
@@ -263,16 +270,14 @@ bool finish_recording(Recorder& recorder, int wait_ms)
     return recorder.ended;
 }
 
+}
+
+bool finish_recording(Recorder& recorder, int wait_ms)
+{
+    return end_writer(recorder, false, wait_ms);
+}
+
 bool end_recording_now(Recorder& recorder, int wait_ms)
 {
-    std::unique_lock<std::mutex> held(recorder.lock);
-    if (!recorder.writer.joinable())
-        return true;
-    recorder.stop = true;
-    recorder.wake.notify_all();
-    if (wait_ms < 0)
-        recorder.wake.wait(held, [&] { return recorder.ended; });
-    else
-        recorder.wake.wait_for(held, std::chrono::milliseconds(wait_ms), [&] { return recorder.ended; });
-    return recorder.ended;
+    return end_writer(recorder, true, wait_ms);
 }
