@@ -77,6 +77,13 @@ void TestCommandLine::accel_plot_data()
     QTest::newRow("a baud rate no port takes")
         << QStringList{"--baud", "0"} << 2 << ""
         << "accel-plot: --baud 0: the baud rate must be a positive whole number up to 12000000 (accel-plot --help lists the options)\n";
+    const QString range = " the y range is a number of g from 0.001 to 1000 (accel-plot --help lists the options)\n";
+    QTest::newRow("--y-range not a number") << QStringList{"--y-range", "wide"} << 2 << "" << "accel-plot: --y-range wide:" + range;
+    QTest::newRow("--y-range 0") << QStringList{"--y-range", "0"} << 2 << "" << "accel-plot: --y-range 0:" + range;
+    QTest::newRow("--y-range negative") << QStringList{"--y-range", "-10"} << 2 << "" << "accel-plot: --y-range -10:" + range;
+    QTest::newRow("--y-range too wide") << QStringList{"--y-range", "1e6"} << 2 << "" << "accel-plot: --y-range 1e6:" + range;
+    QTest::newRow("--y-range nan") << QStringList{"--y-range", "nan"} << 2 << "" << "accel-plot: --y-range nan:" + range;
+    QTest::newRow("--help names --y-range") << QStringList{"--help"} << 0 << "--y-range <G>" << "";
     QTest::newRow("the port without --port") << QStringList{"/dev/ttyUSB0"} << 2 << ""
                                              << "accel-plot: unexpected argument '/dev/ttyUSB0' (the port is given with --port)"
                                                 " (accel-plot --help lists the options)\n";

@@ -83,6 +83,7 @@ private slots:
     void drawn_once_a_frame_equals_drawn_sample_by_sample();
     void off_scale_values_are_marked_at_the_edge_they_passed();
     void nothing_off_scale_looks_as_without_marks();
+    void a_wider_y_range_moves_the_edges_and_the_marks();
 };
 
 void TestPlotPanels::init()
@@ -371,6 +372,23 @@ void TestPlotPanels::off_scale_values_are_marked_at_the_edge_they_passed()
     QCOMPARE(keys_of(panels.off_scale[0][1]), QList<double>{});
     QCOMPARE(keys_of(panels.off_scale[1][1]), QList<double>{129});
     QCOMPARE(panels.panel[1]->xAxis->range(), QCPRange(100, 200));
+}
+
+// --y-range 10, the sensor's own range: 5 g is drawn, 12 g marked.
+void TestPlotPanels::a_wider_y_range_moves_the_edges_and_the_marks()
+{
+    window.reset(create_main_window());
+    panels = build_plot_panels(window.get(), 10);
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    for (int k = 1; k <= 20; ++k)
+        take(Sample{k == 5 ? 5.0 : k == 8 ? 12.0 : 0.5, k == 9 ? -10.5 : 0.0, -0.5});
+    frame_passes();
+    for (int axis = 0; axis < 3; ++axis)
+        QCOMPARE(panels.panel[axis]->yAxis->range(), QCPRange(-10, 10));
+    QCOMPARE(keys_of(panels.off_scale[0][0]), QList<double>{7});
+    QCOMPARE(keys_of(panels.off_scale[1][1]), QList<double>{8});
+    QCOMPARE(keys_of(panels.off_scale[2][0]), QList<double>{});
 }
 
 // With every value in range, the marks add not a pixel: the picture is the

@@ -28,12 +28,12 @@ void warn_of_backlog(Measuring& measuring, const SerialLink& link, Console& cons
 
 // The first sample of the run that the plots cannot show, said once: its
 // marks show the rest.
-void warn_of_off_scale(Measuring& measuring, Console& console, SampleNumber number)
+void warn_of_off_scale(Measuring& measuring, Console& console, SampleNumber number, double range_g)
 {
     const Sample& sample = measuring.convertedArray;
     const double values[3] = {sample.x, sample.y, sample.z};
     for (int axis = 0; axis < 3; ++axis) {
-        if (std::fabs(values[axis]) > plot_range_g) {
+        if (std::fabs(values[axis]) > range_g) {
             measuring.said_off_scale = true;
             say(console, "sample " + std::to_string(number) + " is off the plots' scale (" + "XYZ"[axis] + " = "
                              + format_value(values[axis]) + " g); the logs hold the value");
@@ -51,7 +51,7 @@ void take_sample(Measuring& measuring, const SerialLink& link, Console& console,
     if (auto said = unreadable_line_message(measuring.unreadable, parsed, line, number, now))
         say(console, *said);
     if (!measuring.said_off_scale)
-        warn_of_off_scale(measuring, console, number);
+        warn_of_off_scale(measuring, console, number, panels.range_g);
     warn_of_backlog(measuring, link, console, line.size(), now);
     echo_sample(console, measuring.convertedArray);
     record_sample(recorder, measuring.convertedArray, number, now);

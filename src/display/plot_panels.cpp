@@ -41,7 +41,8 @@ QCPGraph* add_off_scale_marks(QCustomPlot* plot, const QPen& pen, QCPScatterStyl
     return marks;
 }
 
-QCustomPlot* build_panel(QWidget* window, const PanelLook& look, QCPLayer*& line_layer, QCPGraph* off_scale[2])
+QCustomPlot* build_panel(QWidget* window, const PanelLook& look, double range_g, QCPLayer*& line_layer,
+                         QCPGraph* off_scale[2])
 {
     auto* plot = new QCustomPlot(window);
     plot->setGeometry(look.left, look.top, 400, 220);
@@ -65,7 +66,7 @@ QCustomPlot* build_panel(QWidget* window, const PanelLook& look, QCPLayer*& line
     }
     plot->xAxis->setLabel("Time");
     plot->yAxis->setLabel("Acceleration");
-    plot->yAxis->setRange(-plot_range_g, plot_range_g);
+    plot->yAxis->setRange(-range_g, range_g);
     plot->xAxis->grid()->setVisible(false);
     plot->yAxis->grid()->setVisible(false);
     QPen pen = plot->addGraph()->pen();
@@ -93,14 +94,15 @@ void show_off_scale(QCustomPlot* plot, QCPGraph* const marks[2], const QVector<d
                     const QVector<double>& values)
 {
     constexpr double inset_px = 5;
-    const double top = plot->yAxis->pixelToCoord(plot->yAxis->coordToPixel(plot_range_g) + inset_px);
-    const double bottom = plot->yAxis->pixelToCoord(plot->yAxis->coordToPixel(-plot_range_g) - inset_px);
+    const QCPRange range = plot->yAxis->range();
+    const double top = plot->yAxis->pixelToCoord(plot->yAxis->coordToPixel(range.upper) + inset_px);
+    const double bottom = plot->yAxis->pixelToCoord(plot->yAxis->coordToPixel(range.lower) - inset_px);
     QVector<double> above_keys, above, below_keys, below;
     for (int i = 0; i < values.size(); ++i) {
-        if (values[i] > plot_range_g) {
+        if (values[i] > range.upper) {
             above_keys << keys[i];
             above << top;
-        } else if (values[i] < -plot_range_g) {
+        } else if (values[i] < range.lower) {
             below_keys << keys[i];
             below << bottom;
         }
@@ -113,11 +115,12 @@ void show_off_scale(QCustomPlot* plot, QCPGraph* const marks[2], const QVector<d
 
 }
 
-PlotPanels build_plot_panels(QWidget* window)
+PlotPanels build_plot_panels(QWidget* window, double range_g)
 {
     PlotPanels panels;
+    panels.range_g = range_g;
     for (int axis = 0; axis < 3; ++axis)
-        panels.panel[axis] = build_panel(window, looks[axis], panels.line_layers[axis], panels.off_scale[axis]);
+        panels.panel[axis] = build_panel(window, looks[axis], range_g, panels.line_layers[axis], panels.off_scale[axis]);
     const QScreen* screen = window->screen();
     if (screen && screen->refreshRate() > 0)
         panels.frame_ms = std::max(shortest_frame_ms, 1000.0 / screen->refreshRate());

@@ -7,8 +7,11 @@ class QCustomPlot;
 class QCPLayer;
 class QWidget;
 
-// The panels' y range, fixed for the whole run: -2 g to 2 g.
+// The panels' y range, fixed for the whole run: -2 g to 2 g unless the
+// user asks for another (the sensor's own ranges are 10, 20 and 40 g).
 inline constexpr double plot_range_g = 2.0;
+inline constexpr double smallest_range_g = 0.001;
+inline constexpr double largest_range_g = 1000;
 
 // Frames come at most 30 times a second, fewer if the screen refreshes less
 // often: a trace is followed no better at 60, and at a fast device's rate
@@ -22,6 +25,7 @@ struct PlotPanels {
     // Where a value leaves the y range, a mark at that edge, pointing out:
     // [axis][0] above the range, [axis][1] below it.
     QCPGraph* off_scale[3][2] = {{nullptr, nullptr}, {nullptr, nullptr}, {nullptr, nullptr}};
+    double range_g = plot_range_g;   // the y axis shows -range_g to range_g
     double frame_ms = shortest_frame_ms;
     double last_frame_ms = -1e300;   // when painting was last let through
     Drawing latest;                  // the newest sample's drawing
@@ -31,9 +35,10 @@ struct PlotPanels {
     long full_replots = 0;           // samples that redrew the static parts too
 };
 
-// Builds the three panels in the window, each with an empty line, and draws
-// each once so titles, labels and axes show before the first sample.
-PlotPanels build_plot_panels(QWidget* window);
+// Builds the three panels in the window, each with an empty line and a y
+// range of -range_g to range_g, and draws each once so titles, labels and
+// axes show before the first sample.
+PlotPanels build_plot_panels(QWidget* window, double range_g = plot_range_g);
 
 // Shows this sample's drawing: the x range on all three panels, then each
 // line's data, with a mark at the edge for each value off the y range, and

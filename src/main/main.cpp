@@ -144,7 +144,7 @@ int main(int argc, char** argv)
     if (!settings)
         return finish(run, 1);
     std::cout.flush();
-    if (!bring_up(run, *settings))
+    if (!bring_up(run, *settings, options.range_g))
         return finish(run, 1);
     if (auto failure = quit_on_signal())
         say(run.console, *failure);

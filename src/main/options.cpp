@@ -3,6 +3,8 @@
 #include <QCommandLineParser>
 #include <QStringList>
 
+#include <cmath>
+
 Options read_options(const std::vector<std::string>& arguments)
 {
     QCommandLineParser parser;
@@ -13,10 +15,13 @@ Options read_options(const std::vector<std::string>& arguments)
         "data_x.txt, data_y.txt and data_z.txt in the working directory.");
     const QCommandLineOption port({"p", "port"}, "The serial port, e.g. /dev/ttyUSB0; skips the first question.", "PORT");
     const QCommandLineOption baud({"b", "baud"}, "The baud rate, e.g. 115200; skips the second question.", "RATE");
+    const QCommandLineOption range({"y", "y-range"},
+                                   "The plots' y range, -G to G g (default 2; 10, 20 or 40 for the sensor's own"
+                                   " ranges).", "G");
     const QCommandLineOption list({"l", "list-ports"}, "Prints the serial ports on this machine and exits.");
     const QCommandLineOption help({"h", "help"}, "Prints this help and exits.");
     const QCommandLineOption version({"v", "version"}, "Prints the version and exits.");
-    parser.addOptions({port, baud, list, help, version});
+    parser.addOptions({port, baud, range, list, help, version});
 
     Options options;
     QStringList list_of;
@@ -51,6 +56,17 @@ Options read_options(const std::vector<std::string>& arguments)
             options.error = "--baud " + parser.value(baud).toStdString() + ": This is not a number.";
         else
             options.error = "--baud " + parser.value(baud).toStdString() + ": " + baud_rate_out_of_range_line();
+    }
+    if (options.error.empty() && parser.isSet(range)) {
+        const QString text = parser.value(range).trimmed();
+        bool number = false;
+        const double g = text.toDouble(&number);
+        if (number && std::isfinite(g) && g >= smallest_range_g && g <= largest_range_g)
+            options.range_g = g;
+        else
+            options.error = "--y-range " + parser.value(range).toStdString() + ": the y range is a number of g from "
+                + QString::number(smallest_range_g).toStdString() + " to "
+                + QString::number(largest_range_g).toStdString();
     }
     return options;
 }

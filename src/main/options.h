@@ -1,5 +1,6 @@
 #pragma once
 
+#include "display/plot_panels.h"
 #include "main/dialogue.h"
 
 #include <string>
@@ -11,6 +12,7 @@ struct Options {
     bool list_ports = false;
     bool help = false;
     bool version = false;
+    double range_g = plot_range_g;  // --y-range: the panels show -range_g to range_g
     std::string error;      // one line saying what is wrong, if anything
     std::string help_text;
 };

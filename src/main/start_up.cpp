@@ -92,10 +92,10 @@ void add_stop_button(Run& run)
     QObject::connect(run.stop_button, &QPushButton::clicked, run.window, [&run] { plot_stop(run.measuring); });
 }
 
-bool bring_up(Run& run, const PortSettings& settings)
+bool bring_up(Run& run, const PortSettings& settings, double range_g)
 {
     run.link.settings = settings;
-    run.panels = build_plot_panels(run.window);
+    run.panels = build_plot_panels(run.window, range_g);
     run.window->show();
     // The Stop button is placed from the Start button's settled size, so
     // each placement waits for the events before it to be handled.

@@ -1,14 +1,15 @@
 #pragma once
 
 #include "acquisition/port_settings.h"
+#include "display/plot_panels.h"
 
 struct Run;
 
 // The start-up steps after the dialogue: panels, window on screen, buttons,
 // port opened and flushed, logs emptied, first tick armed. False if the port
 // will not open (the reason is already on the console's messages); the logs
-// are then as they were.
-bool bring_up(Run& run, const PortSettings& settings);
+// are then as they were. The panels show -range_g to range_g.
+bool bring_up(Run& run, const PortSettings& settings, double range_g = plot_range_g);
 
 // One tick, then the next one armed: at once for lines a tick left on its
 // budget, after poll_interval_ms while the device streams, when the next
