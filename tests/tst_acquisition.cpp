@@ -7,6 +7,7 @@
 #include "run_on_port.h"
 #include "steady_ms.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QSerialPort>
 #include <QSocketNotifier>
@@ -129,6 +130,7 @@ private slots:
     void init();
     void cleanup();
     void buttons_placed_450_pixels_apart();
+    void the_status_says_the_runs_state();
     void stopped_takes_nothing_and_start_drops_the_backlog();
     void each_tick_takes_every_whole_line_waiting();
     void numbering_carries_across_stop_and_start();
@@ -174,6 +176,19 @@ void TestAcquisition::cleanup()
     close_pseudo_terminal(device);
     QDir::setCurrent(home);
     dir.reset();
+}
+
+// Below the Z panel, a person watching can tell whether it measures and
+// what comes.
+void TestAcquisition::the_status_says_the_runs_state()
+{
+    QTRY_VERIFY_WITH_TIMEOUT(run->status->text().startsWith("stopped: 0 samples taken"), 10000);
+    QTest::mouseClick(run->start_button, Qt::LeftButton);
+    write_bytes(device, "0.5 -0.25 1\n0.25 -0.5 1\n");
+    QTRY_VERIFY_WITH_TIMEOUT(run->status->text().startsWith("measuring: 2 samples taken, "), 10000);
+    QTest::mouseClick(run->stop_button, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(run->status->text().startsWith("stopped: 2 samples taken"), 10000);
+    QCOMPARE(run->status->geometry(), QRect(450, 250, 390, 200));
 }
 
 void TestAcquisition::buttons_placed_450_pixels_apart()

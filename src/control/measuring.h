@@ -2,6 +2,7 @@
 
 #include "acquisition/backlog_watch.h"
 #include "acquisition/unreadable_lines.h"
+#include "display/run_status.h"
 #include "sample.h"
 
 // Whether samples are being taken, and what taking them has seen.
@@ -18,4 +19,5 @@ struct Measuring {
     bool awaiting_device = false;
     double lost_ms = 0;       // when it went away
     double next_try_ms = 0;   // when its port is tried next
+    RunStatus status;         // what the window says of the samples taken
 };

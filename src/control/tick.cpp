@@ -55,6 +55,7 @@ void take_sample(Measuring& measuring, const SerialLink& link, Console& console,
     warn_of_backlog(measuring, link, console, line.size(), now);
     echo_sample(console, measuring.convertedArray);
     record_sample(recorder, measuring.convertedArray, number, now);
+    note_sample_spread(measuring.status, measuring.convertedArray, now);
     note_drawing(panels, add_sample(windows, measuring.convertedArray));
 }
 

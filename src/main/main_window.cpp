@@ -1,5 +1,6 @@
 #include "main/main_window.h"
 
+#include <QLabel>
 #include <QWidget>
 
 QWidget* create_main_window()
@@ -14,4 +15,17 @@ QWidget* create_main_window()
     // could be resized would cut them off or leave it empty green.
     window->setFixedSize(900, 600);
     return window;
+}
+
+QLabel* add_status_area(QWidget* window)
+{
+    auto* label = new QLabel(window);
+    label->setGeometry(450, 250, 390, 200);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setTextFormat(Qt::PlainText);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, Qt::white);
+    label->setPalette(palette);
+    label->show();
+    return label;
 }

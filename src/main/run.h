@@ -7,6 +7,7 @@
 #include "display/sample_windows.h"
 #include "recording/recorder.h"
 
+class QLabel;
 class QPushButton;
 class QTimer;
 class QWidget;
@@ -30,5 +31,6 @@ struct Run {
     QTimer* frame = nullptr;  // the next tick for the screen: a frame is due
     QPushButton* start_button = nullptr;
     QPushButton* stop_button = nullptr;
+    QLabel* status = nullptr;  // the run's state, below the Z panel
     bool ticking = false;  // a tick is running: bytes it reads wake nothing
 };

@@ -4,11 +4,13 @@
 #include "control/buttons.h"
 #include "control/start_stop.h"
 #include "control/tick.h"
+#include "main/main_window.h"
 #include "main/run.h"
 #include "recording/recorder.h"
 #include "steady_ms.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QSerialPort>
 #include <QTimer>
@@ -47,6 +49,26 @@ QTimer* tick_timer(Run& run, bool single_shot, int interval_ms)
     return timer;
 }
 
+// The status below the Z panel, made again at most a few times a second.
+void show_status(Run& run, double now)
+{
+    RunStatus& status = run.measuring.status;
+    if (!run.status || now - status.shown_ms < status_every_ms)
+        return;
+    status.shown_ms = now;
+    roll_second(status, now);
+    RunFacts facts;
+    facts.measuring = run.measuring.cond;
+    if (run.measuring.awaiting_device)
+        facts.waiting_for = run.link.settings.COMPORT_no;
+    facts.taken = run.windows.plotno;
+    facts.logs_behind = run.measuring.said_logs_behind;
+    facts.logs_waiting = (long long)logs_lag(run.recorder).waiting;
+    const QString text = QString::fromStdString(status_text(status, facts));
+    if (run.status->text() != text)
+        run.status->setText(text);
+}
+
 }
 
 void run_tick(Run& run)
@@ -68,6 +90,7 @@ void run_tick(Run& run)
         run.poll->stop();
     if (run.panels.unpainted)
         arm(run.frame, run.panels.last_frame_ms + run.panels.frame_ms - now);
+    show_status(run, now);
 }
 
 void start_ticking(Run& run)
@@ -103,6 +126,7 @@ bool bring_up(Run& run, const PortSettings& settings, double range_g)
     add_start_button(run);
     QApplication::processEvents();
     add_stop_button(run);
+    run.status = add_status_area(run.window);
     create_serial_port(run.link, run.window);
     if (auto failure = open_serial_link(run.link)) {
         say(run.console, *failure);
