@@ -13,6 +13,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QtTest>
+#include <qcustomplot.h>
 
 #include <atomic>
 #include <cstring>
@@ -131,6 +132,7 @@ private slots:
     void cleanup();
     void buttons_placed_450_pixels_apart();
     void the_status_says_the_runs_state();
+    void a_held_picture_stays_while_samples_go_on();
     void stopped_takes_nothing_and_start_drops_the_backlog();
     void each_tick_takes_every_whole_line_waiting();
     void numbering_carries_across_stop_and_start();
@@ -189,6 +191,38 @@ void TestAcquisition::the_status_says_the_runs_state()
     QTest::mouseClick(run->stop_button, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(run->status->text().startsWith("stopped: 2 samples taken"), 10000);
     QCOMPARE(run->status->geometry(), QRect(450, 250, 390, 200));
+}
+
+// A click on a panel holds the picture to look at it; the echo, the logs
+// and the numbering go on, and a second click (or the space bar) follows the
+// newest page again.
+void TestAcquisition::a_held_picture_stays_while_samples_go_on()
+{
+    QTest::mouseClick(run->start_button, Qt::LeftButton);
+    write_bytes(device, "0.5 0.5 0.5\n");
+    QTRY_COMPARE_WITH_TIMEOUT(run->windows.plotno, 1L, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(run->panels.panel[0]->graph(0)->dataCount(), 1, 10000);
+
+    QTest::mouseClick(run->panels.panel[1], Qt::LeftButton, Qt::NoModifier, QPoint(200, 110));
+    QVERIFY(run->panels.held);
+    QTRY_VERIFY_WITH_TIMEOUT(run->status->text().contains("\nheld: click a panel to follow again\n"), 10000);
+    std::string lines;
+    for (int k = 0; k < 150; ++k)
+        lines += "1 2 3\n";
+    write_bytes(device, lines);
+    QTRY_COMPARE_WITH_TIMEOUT(run->windows.plotno, 151L, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(logs_lag(run->recorder).in_all, SampleNumber(151), 10000);
+    QCOMPARE(echoed(echo).count('\n'), 151);
+    QTest::qWait(100);  // frames that would have come
+    QCOMPARE(run->panels.panel[0]->graph(0)->dataCount(), 1);
+    QCOMPARE(run->panels.panel[0]->xAxis->range(), QCPRange(0, 100));
+    QVERIFY(run->measuring.cond);
+
+    QTest::keyClick(run->window, Qt::Key_Space);
+    QVERIFY(!run->panels.held);
+    QTRY_COMPARE_WITH_TIMEOUT(run->panels.panel[0]->xAxis->range(), QCPRange(100, 200), 10000);
+    QCOMPARE((run->panels.panel[0]->graph(0)->data()->constEnd() - 1)->key, 150.0);
+    QTRY_VERIFY_WITH_TIMEOUT(!run->status->text().contains("held"), 10000);
 }
 
 void TestAcquisition::buttons_placed_450_pixels_apart()

@@ -165,7 +165,7 @@ void note_drawing(PlotPanels& panels, const Drawing& drawing)
 
 void paint_when_due(PlotPanels& panels, const SampleWindows& windows, double now_ms)
 {
-    if (!panels.unpainted || now_ms - panels.last_frame_ms < panels.frame_ms)
+    if (panels.held || !panels.unpainted || now_ms - panels.last_frame_ms < panels.frame_ms)
         return;
     if (panels.undrawn) {
         show_sample(panels, panels.latest, windows);
@@ -177,4 +177,13 @@ void paint_when_due(PlotPanels& panels, const SampleWindows& windows, double now
     panels.last_frame_ms = now_ms;
     panels.unpainted = false;
     ++panels.frames;
+}
+
+void hold_picture(PlotPanels& panels, bool held)
+{
+    panels.held = held;
+    if (!held && panels.latest.count > 0) {
+        panels.undrawn = true;
+        panels.unpainted = true;
+    }
 }

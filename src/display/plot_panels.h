@@ -31,6 +31,7 @@ struct PlotPanels {
     Drawing latest;                  // the newest sample's drawing
     bool undrawn = false;            // samples taken since the lines were last drawn
     bool unpainted = false;          // taken or drawn since then, not yet on screen
+    bool held = false;               // the picture is held: samples are noted, not drawn
     long frames = 0;                 // paints let through
     long full_replots = 0;           // samples that redrew the static parts too
 };
@@ -57,3 +58,7 @@ void note_drawing(PlotPanels& panels, const Drawing& drawing);
 // with samples unshown, so the newest sample is on screen within one frame,
 // also after the last sample of a burst.
 void paint_when_due(PlotPanels& panels, const SampleWindows& windows, double now_ms);
+
+// Holds what the panels show while samples go on being taken, or follows the
+// newest page again, drawn at the next paint_when_due.
+void hold_picture(PlotPanels& panels, bool held);

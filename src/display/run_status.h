@@ -44,6 +44,7 @@ struct RunFacts {
     SampleNumber taken = 0;
     long long logs_waiting = 0;  // samples not yet in the logs, said when behind
     bool logs_behind = false;
+    bool held = false;           // the panels' picture is held
 };
 
 // The text: a few lines.

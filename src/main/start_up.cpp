@@ -13,8 +13,10 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSerialPort>
+#include <QShortcut>
 #include <QTimer>
 #include <QWidget>
+#include <qcustomplot.h>
 
 #include <algorithm>
 #include <cmath>
@@ -64,9 +66,27 @@ void show_status(Run& run, double now)
     facts.taken = run.windows.plotno;
     facts.logs_behind = run.measuring.said_logs_behind;
     facts.logs_waiting = (long long)logs_lag(run.recorder).waiting;
+    facts.held = run.panels.held;
     const QString text = QString::fromStdString(status_text(status, facts));
     if (run.status->text() != text)
         run.status->setText(text);
+}
+
+// A click on a panel, or the space bar, holds the picture or follows the
+// newest page again; measuring, the echo and the logs go on either way.
+void toggle_hold(Run& run)
+{
+    hold_picture(run.panels, !run.panels.held);
+    run.measuring.status.shown_ms = -1e300;  // said at the next tick
+    arm(run.poll, 0);
+}
+
+void add_hold(Run& run)
+{
+    for (QCustomPlot* plot : run.panels.panel)
+        QObject::connect(plot, &QCustomPlot::mousePress, run.window, [&run] { toggle_hold(run); });
+    auto* space = new QShortcut(QKeySequence(Qt::Key_Space), run.window);
+    QObject::connect(space, &QShortcut::activated, run.window, [&run] { toggle_hold(run); });
 }
 
 }
@@ -88,7 +108,7 @@ void run_tick(Run& run)
         arm(run.poll, lines_left ? 0 : poll_interval_ms);
     else
         run.poll->stop();
-    if (run.panels.unpainted)
+    if (run.panels.unpainted && !run.panels.held)
         arm(run.frame, run.panels.last_frame_ms + run.panels.frame_ms - now);
     show_status(run, now);
 }
@@ -127,6 +147,7 @@ bool bring_up(Run& run, const PortSettings& settings, double range_g)
     QApplication::processEvents();
     add_stop_button(run);
     run.status = add_status_area(run.window);
+    add_hold(run);
     create_serial_port(run.link, run.window);
     if (auto failure = open_serial_link(run.link)) {
         say(run.console, *failure);
