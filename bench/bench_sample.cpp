@@ -4,6 +4,7 @@
 #include "acquisition/serial_link.h"
 #include "control/echo_line.h"
 #include "display/plot_panels.h"
+#include "display/run_status.h"
 #include "main/main_window.h"
 #include "main/run.h"
 #include "pseudo_terminal.h"
@@ -117,6 +118,19 @@ void add_a_sample(benchmark::State& state)
         benchmark::DoNotOptimize(add_sample(windows, wobble(++k)));
 }
 BENCHMARK(add_a_sample);
+
+// What the status below the Z panel costs a sample: its spread's sums.
+void note_a_sample_spread(benchmark::State& state)
+{
+    RunStatus status;
+    long k = 0;
+    for (auto _ : state) {
+        ++k;
+        note_sample_spread(status, wobble(k), double(k) * 0.25);
+    }
+    benchmark::DoNotOptimize(status.last.count);
+}
+BENCHMARK(note_a_sample_spread);
 
 double now_ms()
 {
