@@ -52,11 +52,12 @@ void note_held(Recorder& recorder)
 }
 
 // Takes what was handed over into the writer's hands: all of it, but
-// while the logs cannot be written, as much as it holds then.
-void take_queue(Recorder& recorder, std::vector<HandedSample>& taken)
+// while the logs cannot be written, as much as it holds then (unless all is
+// asked for). The lock is held.
+void take_queue(Recorder& recorder, std::vector<HandedSample>& taken, bool all = false)
 {
     SampleLogs& logs = recorder.logs;
-    if (logs.fault == 0) {
+    if (logs.fault == 0 || all) {
         taken.swap(recorder.queue);
         logs.waiting.insert(logs.waiting.end(), taken.begin(), taken.end());
         taken.clear();
@@ -150,8 +151,7 @@ void write_on_thread(Recorder& recorder)
             // At the end, a disk that cannot be written is not waited for.
             if (closing && logs.fault != 0) {
                 held.lock();
-                logs.waiting.insert(logs.waiting.end(), recorder.queue.begin(), recorder.queue.end());
-                recorder.queue.clear();
+                take_queue(recorder, taken, true);
                 held.unlock();
                 give_up_waiting(logs, *recorder.messages, log_error_text(logs.fault) + " (at the end)");
             }

@@ -236,14 +236,16 @@ bool write_pass(SampleLogs& logs, ConsoleOut& messages, std::size_t limit)
             close_logs(pass);
             return false;
         }
+        bool close_failed = false;
         if (log.fd >= 0) {
             const int closed = close_log(log.fd);
             log.fd = -1;
-            if (log.error == 0)
+            close_failed = log.error == 0 && closed != 0;
+            if (close_failed)
                 log.error = closed;
         }
         const std::vector<std::size_t>& ends = logs.record_ends[axis];
-        const std::size_t records = log.error != 0 && log.written == logs.batch[axis].size()
+        const std::size_t records = close_failed
             ? 0 : std::size_t(std::upper_bound(ends.begin(), ends.end(), log.written) - ends.begin());
         whole[axis] = records > 0 ? logs.waiting[log.first + records - 1].number : logs.written[axis];
     }
