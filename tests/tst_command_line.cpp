@@ -84,6 +84,14 @@ void TestCommandLine::accel_plot_data()
     QTest::newRow("--y-range too wide") << QStringList{"--y-range", "1e6"} << 2 << "" << "accel-plot: --y-range 1e6:" + range;
     QTest::newRow("--y-range nan") << QStringList{"--y-range", "nan"} << 2 << "" << "accel-plot: --y-range nan:" + range;
     QTest::newRow("--help names --y-range") << QStringList{"--help"} << 0 << "--y-range <G>" << "";
+    const QString page = " a page is a whole number of samples from 10 to 10000000 (accel-plot --help lists the options)\n";
+    QTest::newRow("--page not a number") << QStringList{"--page", "long"} << 2 << "" << "accel-plot: --page long:" + page;
+    QTest::newRow("--page not whole") << QStringList{"--page", "400.5"} << 2 << "" << "accel-plot: --page 400.5:" + page;
+    QTest::newRow("--page too short") << QStringList{"--page", "9"} << 2 << "" << "accel-plot: --page 9:" + page;
+    QTest::newRow("--page too long") << QStringList{"--page", "10000001"} << 2 << "" << "accel-plot: --page 10000001:" + page;
+    QTest::newRow("--page past 64 bits") << QStringList{"--page", "99999999999999999999"} << 2 << ""
+                                         << "accel-plot: --page 99999999999999999999:" + page;
+    QTest::newRow("--help names --page") << QStringList{"--help"} << 0 << "--page <N>" << "";
     QTest::newRow("the port without --port") << QStringList{"/dev/ttyUSB0"} << 2 << ""
                                              << "accel-plot: unexpected argument '/dev/ttyUSB0' (the port is given with --port)"
                                                 " (accel-plot --help lists the options)\n";

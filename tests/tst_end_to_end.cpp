@@ -2,7 +2,10 @@
 // buttons clicked with xdotool, readings from a pseudo-terminal.
 #include "desktop_session.h"
 
+#include <QGuiApplication>
+#include <QImage>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTimer>
 #include <QtTest>
 
@@ -20,6 +23,7 @@ private slots:
     void a_run_that_never_measures_empties_the_logs();
     void a_port_that_will_not_open_data();
     void a_port_that_will_not_open();
+    void a_long_page_shows_every_spike_at_its_column();
 };
 
 void TestEndToEnd::measures_echoes_records_and_stops()
@@ -220,6 +224,119 @@ void TestEndToEnd::a_port_that_will_not_open()
     start_program(app, dir.path(), answer + "\n9600\n");
     app.process.closeWriteChannel();
     check_cannot_open(app, port, reason);
+}
+
+namespace {
+
+// What a panel's line covers in each pixel column of the window's picture:
+// the topmost and bottommost row of its colour, or -1.
+struct Columns {
+    QVector<int> top, bottom;
+    int first = -1, last = -1;  // the line's leftmost and rightmost columns
+};
+
+Columns line_columns(const QImage& picture, const QRect& panel, bool (*colour)(QRgb))
+{
+    Columns columns;
+    const QRect inside = panel.adjusted(3, 3, -3, -3);
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+        int top = -1, bottom = -1;
+        for (int y = inside.top(); y <= inside.bottom(); ++y) {
+            if (!colour(picture.pixel(x, y)))
+                continue;
+            if (top < 0)
+                top = y;
+            bottom = y;
+        }
+        columns.top << top;
+        columns.bottom << bottom;
+        if (top >= 0) {
+            if (columns.first < 0)
+                columns.first = columns.top.size() - 1;
+            columns.last = columns.top.size() - 1;
+        }
+    }
+    return columns;
+}
+
+bool red(QRgb c) { return qRed(c) - std::max(qGreen(c), qBlue(c)) > 60; }
+bool blue(QRgb c) { return qBlue(c) - std::max(qRed(c), qGreen(c)) > 60; }
+bool green(QRgb c) { return qGreen(c) - std::max(qRed(c), qBlue(c)) > 40; }
+
+}
+
+// A page of 4000 at 4000 lines/s: a second a page, drawn by pixel columns.
+// A spike of a single sample shows, at its own column, in each panel.
+void TestEndToEnd::a_long_page_shows_every_spike_at_its_column()
+{
+    QTemporaryDir dir;
+    PseudoTerminal device = open_pseudo_terminal();
+    Program app;
+    start_program(app, dir.path(), QByteArray::fromStdString(device.path) + "\n115200\n", qEnvironmentVariable("ACCEL_PLOT"),
+                  {"--page", "4000"});
+    QVERIFY(wait_for_window(app, &device));
+    QVERIFY(start_measuring(app, device));
+    const int synced = int(samples(app).size());  // the sync lines, at the page's left edge
+
+    // 3500 lines at 4000 a second, on the page's first 3500 + synced places:
+    // a flat line with one sample up in X, one down in Y and one up in Z.
+    constexpr int lines = 3500;
+    const int spike_at[3] = {1000, 2000, 3000};
+    int sent = 0;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer stream;
+    QObject::connect(&stream, &QTimer::timeout, [&] {
+        std::string bytes;
+        for (; sent < std::min<qint64>(lines, clock.elapsed() * 4); ++sent) {
+            const int k = sent + 1;
+            bytes += k == spike_at[0] ? "1.5 0 0\n" : k == spike_at[1] ? "0 -1.5 0\n" : k == spike_at[2] ? "0 0 1.5\n" : "0 0 0\n";
+        }
+        write_bytes(device, bytes);
+    });
+    stream.start(5);
+    QTRY_VERIFY_WITH_TIMEOUT(samples(app).size() == synced + lines, deadline_ms);
+    stream.stop();
+
+    // The newest sample is drawn within a frame: the picture is taken once the
+    // X line reaches as far right as it will, and has for a moment.
+    const QRect panels[3] = {{10, 10, 400, 220}, {10, 240, 400, 220}, {440, 10, 400, 220}};
+    bool (*colours[3])(QRgb) = {red, blue, green};
+    QImage picture;
+    int reach = -1, same = 0;
+    QVERIFY(wait_until([&] {
+        picture = QGuiApplication::primaryScreen()->grabWindow(app.window.toULongLong(nullptr, 0)).toImage();
+        const int last = line_columns(picture, panels[0], red).last;
+        same = last == reach ? same + 1 : 0;
+        reach = last;
+        QTest::qWait(100);
+        return same >= 3;
+    }));
+    if (qEnvironmentVariableIsSet("SAVE_PICTURE"))
+        picture.save(qEnvironmentVariable("SAVE_PICTURE"));
+    const double newest = synced + lines - 1;  // x of the newest sample
+    for (int axis = 0; axis < 3; ++axis) {
+        const Columns line = line_columns(picture, panels[axis], colours[axis]);
+        QVERIFY2(line.first >= 0, qPrintable(QString("panel %1 shows no line").arg(axis)));
+        // The sample at x lies at first + x / newest of the line's width.
+        auto column_of = [&](double x) { return line.first + x / newest * (line.last - line.first); };
+        const int expected = int(std::lround(column_of(synced + spike_at[axis] - 1)));
+        // Tall columns: a 1.5 g spike is about a third of the panel's height;
+        // the flat line a pixel or two. The sync lines (5 g, off the scale,
+        // so marked) sit at the left edge.
+        QVector<int> tall;
+        for (int c = int(column_of(synced)) + 8; c <= line.last; ++c)
+            if (line.top[c] >= 0 && line.bottom[c] - line.top[c] > 30)
+                tall << c;
+        QVERIFY2(!tall.isEmpty(), qPrintable(QString("panel %1: no spike").arg(axis)));
+        QVERIFY2(tall.first() >= expected - 2 && tall.last() <= expected + 2 && tall.size() <= 3,
+                 qPrintable(QString("panel %1: spike at columns %2 to %3, its sample at %4")
+                                .arg(axis).arg(tall.first()).arg(tall.last()).arg(expected)));
+    }
+    QVERIFY(close_window(app));
+    QCOMPARE(app.process.exitCode(), 0);
+    QCOMPARE(messages(app), QStringList());
+    check_logs_match_echo(app, dir.path());
 }
 
 QTEST_MAIN(TestEndToEnd)

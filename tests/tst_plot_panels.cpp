@@ -84,6 +84,10 @@ private slots:
     void off_scale_values_are_marked_at_the_edge_they_passed();
     void nothing_off_scale_looks_as_without_marks();
     void a_wider_y_range_moves_the_edges_and_the_marks();
+    void a_page_of_100_is_the_line_through_its_window_data();
+    void a_page_of_100_is_the_line_through_its_window();
+    void a_long_page_looks_as_a_line_through_every_sample_data();
+    void a_long_page_looks_as_a_line_through_every_sample();
 };
 
 void TestPlotPanels::init()
@@ -416,6 +420,222 @@ void TestPlotPanels::nothing_off_scale_looks_as_without_marks()
     x->graph(1)->setVisible(false);
     x->replot(QCustomPlot::rpImmediateRefresh);
     QVERIFY(x->grab().toImage() != with_mark);
+}
+
+namespace {
+
+// A second window whose panels draw what a test gives them, as the library
+// draws it: the line through every point, nothing reduced.
+struct ReferencePanels {
+    std::unique_ptr<QWidget> window{create_main_window()};
+    PlotPanels panels = build_plot_panels(window.get());
+
+    void draw(double x_lower, double x_upper, const QVector<double>& keys, const QVector<double> values[3])
+    {
+        for (int axis = 0; axis < 3; ++axis) {
+            QCustomPlot* plot = panels.panel[axis];
+            plot->graph(0)->setAdaptiveSampling(true);  // as the library comes
+            plot->xAxis->setRange(x_lower, x_upper);
+            plot->graph(0)->setData(keys, values[axis], true);
+            plot->replot(QCustomPlot::rpImmediateRefresh);
+        }
+    }
+};
+
+// The rows of each pixel column of the plot's area in which the colour shows:
+// the topmost and the bottommost, or -1 for a column without it.
+struct Extent {
+    int top = -1;
+    int bottom = -1;
+};
+
+QVector<Extent> line_extents(QCustomPlot* plot, bool (*colour)(QRgb))
+{
+    const QImage image = plot->grab().toImage();
+    const QRect area = plot->axisRect()->rect();
+    QVector<Extent> extents;
+    for (int x = area.left(); x <= area.right(); ++x) {
+        Extent extent;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            if (!colour(image.pixel(x, y)))
+                continue;
+            if (extent.top < 0)
+                extent.top = y;
+            extent.bottom = y;
+        }
+        extents.append(extent);
+    }
+    return extents;
+}
+
+// Whether each column of one picture's line lies within the other's, give or
+// take a pixel each way: a column is drawn down the middle of its pixels,
+// where the line through its samples spreads across them.
+bool reaches_within_a_pixel(const QVector<Extent>& one, const QVector<Extent>& other, const QString& what)
+{
+    // The axes lie over the edge columns and the line's pixels next to them.
+    for (int c = 2; c < one.size() - 2; ++c) {
+        if (one[c].top < 0)
+            continue;
+        int top = INT_MAX;
+        int bottom = -1;
+        for (int n = std::max(0, c - 1); n <= std::min(int(other.size()) - 1, c + 1); ++n) {
+            if (other[n].top < 0)
+                continue;
+            top = std::min(top, other[n].top);
+            bottom = std::max(bottom, other[n].bottom);
+        }
+        if (one[c].top < top - 1 || one[c].bottom > bottom + 1) {
+            qWarning("%s at column %d: rows %d to %d, against %d to %d", qPrintable(what), c, one[c].top,
+                     one[c].bottom, top, bottom);
+            return false;
+        }
+    }
+    return true;
+}
+
+}
+
+void TestPlotPanels::a_page_of_100_is_the_line_through_its_window_data()
+{
+    QTest::addColumn<int>("samples");
+    QTest::newRow("mid-page") << 57;
+    QTest::newRow("page moved, not yet shown") << 101;
+    QTest::newRow("new page shown") << 102;
+    QTest::newRow("well into the third page") << 273;
+}
+
+// The default page is drawn as it always was, pixel for pixel: the line
+// through the last 100 values at x = n - 1.
+void TestPlotPanels::a_page_of_100_is_the_line_through_its_window()
+{
+    QFETCH(int, samples);
+    windows = make_sample_windows(100, panels.columns);
+    QVERIFY(!windows.by_columns);
+    auto wave = [](int k) { return 1.9 * std::sin(k * 0.23); };
+    QVector<double> keys, values[3];
+    for (int k = 1; k <= samples; ++k) {
+        const Sample sample{wave(k), -wave(k + 7), 0.5 * wave(k + 3)};
+        take(sample);
+        if (k > samples - 100) {
+            keys << k - 1;
+            values[0] << sample.x;
+            values[1] << sample.y;
+            values[2] << sample.z;
+        }
+    }
+    frame_passes();
+    ReferencePanels reference;
+    reference.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(reference.window.get()));
+    const QCPRange range = panels.panel[0]->xAxis->range();
+    reference.draw(range.lower, range.upper, keys, values);
+    for (int axis = 0; axis < 3; ++axis)
+        QVERIFY2(panels.panel[axis]->grab().toImage() == reference.panels.panel[axis]->grab().toImage(),
+                 qPrintable(QString("panel %1").arg(axis)));
+}
+
+void TestPlotPanels::a_long_page_looks_as_a_line_through_every_sample_data()
+{
+    QTest::addColumn<int>("page");
+    QTest::addColumn<int>("samples");
+    QTest::newRow("4000, part of the first page") << 4000 << 2500;
+    QTest::newRow("4000, the page full") << 4000 << 4001;
+    QTest::newRow("4000, just after the page moved") << 4000 << 4010;
+    QTest::newRow("4000, third page") << 4000 << 10'000;
+    QTest::newRow("just past the columns") << -1 << 0;
+    QTest::newRow("1,000,000, second page") << 1'000'000 << 1'500'000;
+}
+
+// A page with more samples than pixel columns is drawn from its columns:
+// the picture is the one a line through every sample leaves, to a pixel,
+// single-sample spikes up and down included; each value off the scale is
+// marked at its column.
+void TestPlotPanels::a_long_page_looks_as_a_line_through_every_sample()
+{
+    QFETCH(int, page);
+    QFETCH(int, samples);
+    if (page < 0) {  // a page a few samples longer than the panel is wide
+        page = panels.columns + 7;
+        samples = page + page / 2;
+    }
+    windows = make_sample_windows(page, panels.columns);
+    QVERIFY(windows.by_columns);
+    // Noise on a slow wave, a spike of a single sample every so often, up in
+    // X and Z and down in Y, some of them past the y range.
+    auto value = [page](int k, int axis) {
+        const double wave = 0.8 * std::sin(k * 6.28 / (page / 3.0) + axis);
+        const double noise = 0.15 * std::sin(k * 1.7 + axis * 0.9) * std::cos(k * 0.37);
+        const int spike_every = std::max(53, page / 37);
+        double spike = 0;
+        if (k % spike_every == 11)
+            spike = (k / spike_every) % 3 == 0 ? 2.5 : 1.0;
+        return wave + noise + (axis == 1 ? -spike : spike);
+    };
+    QVector<double> keys, values[3];
+    QList<double> off_scale_keys[3][2];
+    for (int k = 1; k <= samples; ++k) {
+        const Sample sample{value(k, 0), value(k, 1), value(k, 2)};
+        note_drawing(panels, add_sample(windows, sample));
+        // The reference holds every sample from just left of the drawn page.
+        if (k - 1 >= panels.latest.x_lower - 1) {
+            if (!keys.isEmpty() && keys.first() < panels.latest.x_lower - 1) {
+                keys.clear();
+                for (QVector<double>& v : values)
+                    v.clear();
+                for (auto& marks : off_scale_keys)
+                    marks[0].clear(), marks[1].clear();
+            }
+            keys << k - 1;
+            const double v[3] = {sample.x, sample.y, sample.z};
+            for (int axis = 0; axis < 3; ++axis) {
+                values[axis] << v[axis];
+                if (k - 1 >= panels.latest.x_lower && std::fabs(v[axis]) > 2)
+                    off_scale_keys[axis][v[axis] < 0] << k - 1;
+            }
+        }
+    }
+    QVERIFY(windows.data1.empty() && windows.data2.empty() && windows.data3.empty());
+    frame_passes();
+    ReferencePanels reference;
+    reference.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(reference.window.get()));
+    reference.draw(panels.latest.x_lower, panels.latest.x_upper, keys, values);
+    QCOMPARE(panels.panel[0]->xAxis->range(), QCPRange(panels.latest.x_lower, panels.latest.x_upper));
+
+    bool (*colours[3])(QRgb) = {is_red, is_blue, is_green};
+    for (int axis = 0; axis < 3; ++axis) {
+        QCustomPlot* plot = panels.panel[axis];
+        // Every value off the scale is marked in its pixel column.
+        for (int above = 0; above < 2; ++above) {
+            QSet<int> marked;
+            for (double key : keys_of(panels.off_scale[axis][above ? 0 : 1]))
+                marked << int(plot->xAxis->coordToPixel(key));
+            for (double key : off_scale_keys[axis][above ? 0 : 1])
+                QVERIFY2(marked.contains(int(plot->xAxis->coordToPixel(key))),
+                         qPrintable(QString("panel %1: no mark for x = %2").arg(axis).arg(key)));
+        }
+        plot->graph(1)->setVisible(false);
+        plot->graph(2)->setVisible(false);
+        // Y's dashes would fall in other places along a line through other
+        // points; what is drawn is compared with both lines solid.
+        QCustomPlot* every_plot = reference.panels.panel[axis];
+        for (QCustomPlot* both : {plot, every_plot}) {
+            QPen pen = both->graph(0)->pen();
+            pen.setStyle(Qt::SolidLine);
+            both->graph(0)->setPen(pen);
+            both->replot(QCustomPlot::rpImmediateRefresh);
+        }
+        if (qEnvironmentVariableIsSet("SAVE_PICTURE")) {
+            plot->grab().save(QString("/tmp/drawn%1.png").arg(axis));
+            reference.panels.panel[axis]->grab().save(QString("/tmp/every%1.png").arg(axis));
+        }
+        const QVector<Extent> drawn = line_extents(plot, colours[axis]);
+        const QVector<Extent> every = line_extents(reference.panels.panel[axis], colours[axis]);
+        QCOMPARE(drawn.size(), every.size());
+        QVERIFY(reaches_within_a_pixel(drawn, every, QString("panel %1: drawn past every sample").arg(axis)));
+        QVERIFY(reaches_within_a_pixel(every, drawn, QString("panel %1: a sample not drawn").arg(axis)));
+    }
 }
 
 QTEST_MAIN(TestPlotPanels)

@@ -8,6 +8,9 @@ private slots:
     void telling_rows_data();
     void telling_rows();
     void fallback_samples_enter_like_any_other();
+    void pages_of_any_length_data();
+    void pages_of_any_length();
+    void a_long_page_keeps_each_columns_extremes();
 };
 
 void TestSampleWindows::telling_rows_data()
@@ -74,6 +77,116 @@ void TestSampleWindows::fallback_samples_enter_like_any_other()
     QCOMPARE(windows.data1, std::vector<double>({0.5, 0.0, 0.0}));
     QCOMPARE(windows.data2, std::vector<double>({0.5, 0.0, 1.0}));
     QCOMPARE(windows.data3, std::vector<double>({0.5, 0.0, 2.0}));
+}
+
+namespace {
+
+constexpr int panel_columns = 340;  // pixels across a page, about a panel's
+
+}
+
+void TestSampleWindows::pages_of_any_length_data()
+{
+    QTest::addColumn<int>("page");
+    for (int page : {10, 100, 101, 4000, 1'000'000})
+        QTest::newRow(qPrintable(QString::number(page))) << page;
+}
+
+// The paging of a page of 100, with N in place of 100: after the n-th sample
+// the range is 0 to N for n = 1, else N·p to N·p + N with p = (n - 2) / N.
+// A page longer than the panel is wide keeps no values, only the columns of
+// the page drawn.
+void TestSampleWindows::pages_of_any_length()
+{
+    QFETCH(int, page);
+    const SampleNumber n_page = page;
+    SampleWindows windows = make_sample_windows(page, panel_columns);
+    QCOMPARE(windows.by_columns, page > panel_columns);
+    QCOMPARE(windows.x_1, 0L);
+    QCOMPARE(windows.x, n_page);
+    const std::vector<SampleNumber> checks = {1, n_page - 1, n_page, n_page + 1, n_page + 2, 2 * n_page,
+                                              2 * n_page + 1, 2 * n_page + 2};
+    SampleNumber n = 0;
+    for (SampleNumber until : checks) {
+        Drawing drawing;
+        while (n < until) {
+            ++n;
+            drawing = add_sample(windows, Sample{double(n), double(-n), 1000.0 + n});
+        }
+        const SampleNumber p = n == 1 ? 0 : (n - 2) / n_page;
+        QCOMPARE(drawing.x_lower, p * n_page);
+        QCOMPARE(drawing.x_upper, p * n_page + n_page);
+        const SampleNumber after = (n - 1) / n_page;  // the page once this sample moved it on
+        QCOMPARE(windows.x_1, after * n_page);
+        QCOMPARE(windows.x, after * n_page + n_page);
+        QCOMPARE(windows.plotno, n);
+        // The newest point lies on the page drawn, on its right edge at most.
+        QVERIFY(n - 1 >= drawing.x_lower && n - 1 <= drawing.x_upper);
+        const SampleNumber held = std::min(n, n_page);
+        QCOMPARE(drawing.count, held);
+        QCOMPARE(drawing.first_x, n - held);
+        if (!windows.by_columns) {
+            QCOMPARE(SampleNumber(windows.data1.size()), held);
+            QCOMPARE(windows.data1.back(), double(n));
+            QCOMPARE(windows.data3.front(), 1000.0 + (n - held + 1));
+            continue;
+        }
+        QVERIFY(windows.data1.empty() && windows.data2.empty() && windows.data3.empty());
+        // The columns hold the page drawn: from its left edge (and the sample
+        // just left of it) to the newest, each sample in its column.
+        const PageColumns& columns = windows.columns;
+        QCOMPARE(columns.start, drawing.x_lower);
+        QCOMPARE(columns.has_before, drawing.x_lower > 0);
+        if (columns.has_before) {
+            QCOMPARE(columns.before_x, drawing.x_lower - 1);
+            QCOMPARE(columns.before.x, double(drawing.x_lower));
+        }
+        QCOMPARE(columns.spans.front().first_x, drawing.x_lower);
+        QCOMPARE(columns.spans.back().last_x, n - 1);
+        QVERIFY(columns.spans.size() <= std::size_t(panel_columns) + 1);
+        SampleNumber next = drawing.x_lower;
+        for (const ColumnSpan& span : columns.spans) {
+            QCOMPARE(span.first_x, next);
+            QCOMPARE(span.column, int((span.first_x - drawing.x_lower) * panel_columns / n_page));
+            QCOMPARE(span.column, int((span.last_x - drawing.x_lower) * panel_columns / n_page));
+            // X counts up: the first is the smallest, the last the largest.
+            QCOMPARE(span.axis[0].low, double(span.first_x + 1));
+            QCOMPARE(span.axis[0].high, double(span.last_x + 1));
+            QCOMPARE(span.axis[1].low_x, span.last_x);
+            next = span.last_x + 1;
+        }
+        QCOMPARE(next, n);
+    }
+}
+
+// A column's span is its smallest and largest value wherever they come in
+// it; the line through the column's points visits them in the order they
+// came, and leaves none of them out.
+void TestSampleWindows::a_long_page_keeps_each_columns_extremes()
+{
+    SampleWindows windows = make_sample_windows(1000, 10);  // a hundred samples a column
+    // In the first column: a spike down at x 40 before one up at x 70; in the
+    // second, up at x 120 before down at x 150.
+    for (int x = 0; x < 200; ++x) {
+        const double v = x == 40 ? -3.0 : x == 70 ? 2.5 : x == 120 ? 1.5 : x == 150 ? -0.5 : 0.1 * (x % 3);
+        add_sample(windows, Sample{v, -v, 0});
+    }
+    const PageColumns& columns = windows.columns;
+    QCOMPARE(int(columns.spans.size()), 2);
+    const AxisSpan& first = columns.spans[0].axis[0];
+    QCOMPARE(first.low, -3.0);
+    QCOMPARE(first.low_x, 40L);
+    QCOMPARE(first.high, 2.5);
+    QCOMPARE(first.high_x, 70L);
+    QCOMPARE(columns.spans[1].axis[1].low, -1.5);
+    QCOMPARE(columns.spans[1].axis[1].high, 0.5);
+
+    std::vector<double> keys, values;
+    column_points(columns, 0, keys, values);
+    // first, low, high, last; then first, high, low, last.
+    QCOMPARE(values, std::vector<double>({0.0, -3.0, 2.5, 0.1 * (99 % 3), 0.1 * (100 % 3), 1.5, -0.5, 0.1 * (199 % 3)}));
+    // Each column's points at its middle: x 50 and 150 of the page.
+    QCOMPARE(keys, std::vector<double>({50, 50, 50, 50, 150, 150, 150, 150}));
 }
 
 QTEST_GUILESS_MAIN(TestSampleWindows)

@@ -46,6 +46,9 @@ QCustomPlot* build_panel(QWidget* window, const PanelLook& look, double range_g,
 {
     auto* plot = new QCustomPlot(window);
     plot->setGeometry(look.left, look.top, 400, 220);
+    // Laid out at this size now, not once shown, so the plot's area is known
+    // before the first sample.
+    plot->setViewport(plot->rect());
     // The panel paints every one of its pixels, so nothing behind it is painted.
     plot->setAttribute(Qt::WA_OpaquePaintEvent);
     // The legend is never shown, yet laid out on every full redraw.
@@ -74,6 +77,9 @@ QCustomPlot* build_panel(QWidget* window, const PanelLook& look, double range_g,
         pen.setColor(QColor(look.colour));
     pen.setStyle(look.style);
     plot->graph(0)->setPen(pen);
+    // A long page comes already reduced to its pixel columns, exactly; the
+    // library's own reduction would only redo it, less exactly.
+    plot->graph(0)->setAdaptiveSampling(false);
     // The line in a buffer of its own, between the background and the axes
     // as before, so a sample redraws it alone; the rest stays in two buffers.
     plot->addLayer("lines", plot->layer("main"), QCustomPlot::limAbove);
@@ -121,6 +127,7 @@ PlotPanels build_plot_panels(QWidget* window, double range_g)
     panels.range_g = range_g;
     for (int axis = 0; axis < 3; ++axis)
         panels.panel[axis] = build_panel(window, looks[axis], range_g, panels.line_layers[axis], panels.off_scale[axis]);
+    panels.columns = panels.panel[0]->axisRect()->width();
     const QScreen* screen = window->screen();
     if (screen && screen->refreshRate() > 0)
         panels.frame_ms = std::max(shortest_frame_ms, 1000.0 / screen->refreshRate());
@@ -140,12 +147,23 @@ void show_sample(PlotPanels& panels, const Drawing& drawing, const SampleWindows
         ++panels.full_replots;
     }
 
-    QVector<double> keys(drawing.count);
-    for (SampleNumber i = 0; i < drawing.count; ++i)
-        keys[i] = static_cast<double>(drawing.first_x + i);
+    QVector<double> keys;
+    if (!windows.by_columns) {
+        keys.resize(drawing.count);
+        for (SampleNumber i = 0; i < drawing.count; ++i)
+            keys[i] = static_cast<double>(drawing.first_x + i);
+    }
     const std::vector<double>* values[3] = {&windows.data1, &windows.data2, &windows.data3};
+    std::vector<double> column_keys, column_values;
     for (int axis = 0; axis < 3; ++axis) {
-        QVector<double> y(values[axis]->begin(), values[axis]->end());
+        QVector<double> y;
+        if (windows.by_columns) {
+            column_points(windows.columns, axis, column_keys, column_values);
+            keys = QVector<double>(column_keys.begin(), column_keys.end());
+            y = QVector<double>(column_values.begin(), column_values.end());
+        } else {
+            y = QVector<double>(values[axis]->begin(), values[axis]->end());
+        }
         panels.panel[axis]->graph(0)->setData(keys, y, true);
         show_off_scale(panels.panel[axis], panels.off_scale[axis], keys, y);
         if (moved)

@@ -26,6 +26,7 @@ struct PlotPanels {
     // [axis][0] above the range, [axis][1] below it.
     QCPGraph* off_scale[3][2] = {{nullptr, nullptr}, {nullptr, nullptr}, {nullptr, nullptr}};
     double range_g = plot_range_g;   // the y axis shows -range_g to range_g
+    int columns = 0;                 // pixels across a panel's page, the same on all three
     double frame_ms = shortest_frame_ms;
     double last_frame_ms = -1e300;   // when painting was last let through
     Drawing latest;                  // the newest sample's drawing

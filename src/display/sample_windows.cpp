@@ -4,9 +4,9 @@
 
 namespace {
 
-void push(std::vector<double>& window, double value)
+void push(std::vector<double>& window, double value, SampleNumber length)
 {
-    if (window.size() < static_cast<std::size_t>(window_length)) {
+    if (window.size() < static_cast<std::size_t>(length)) {
         window.push_back(value);
         return;
     }
@@ -14,24 +14,55 @@ void push(std::vector<double>& window, double value)
     window.back() = value;
 }
 
+// The columns follow the page being drawn: once the drawing shows the next
+// page, they start again from the samples at and just left of its edge.
+void add_to_page(SampleWindows& windows, SampleNumber x_lower, SampleNumber x, const Sample& sample)
+{
+    PageColumns& columns = windows.columns;
+    if (columns.start != x_lower) {
+        start_page(columns, x_lower);
+        if (x - 2 >= 0)
+            add_to_columns(columns, x - 2, windows.before_newest);
+        add_to_columns(columns, x - 1, windows.newest);
+    }
+    add_to_columns(columns, x, sample);
+}
+
+}
+
+SampleWindows make_sample_windows(SampleNumber page, int width)
+{
+    SampleWindows windows;
+    windows.page = page;
+    windows.x = page;
+    windows.by_columns = page > width;
+    if (windows.by_columns)
+        windows.columns = make_page_columns(page, width);
+    return windows;
 }
 
 Drawing add_sample(SampleWindows& windows, const Sample& sample)
 {
-    push(windows.data1, sample.x);
-    push(windows.data2, sample.y);
-    push(windows.data3, sample.z);
+    if (!windows.by_columns) {
+        push(windows.data1, sample.x, windows.page);
+        push(windows.data2, sample.y, windows.page);
+        push(windows.data3, sample.z, windows.page);
+    }
 
     // This tick still draws on the current page; a new page shows from the next.
     Drawing drawing;
     drawing.x_lower = windows.x_1;
     drawing.x_upper = windows.x;
-    if (windows.plotno > 0 && windows.plotno % page_width == 0) {
-        windows.x += page_width;
-        windows.x_1 += page_width;
+    if (windows.by_columns)
+        add_to_page(windows, drawing.x_lower, windows.plotno, sample);
+    if (windows.plotno > 0 && windows.plotno % windows.page == 0) {
+        windows.x += windows.page;
+        windows.x_1 += windows.page;
     }
     ++windows.plotno;
-    windows.lowerrange = windows.plotno < window_length ? 0 : windows.plotno - window_length;
+    windows.lowerrange = windows.plotno < windows.page ? 0 : windows.plotno - windows.page;
+    windows.before_newest = windows.newest;
+    windows.newest = sample;
     drawing.first_x = windows.lowerrange;
     drawing.count = windows.plotno - windows.lowerrange;
     return drawing;

@@ -1,22 +1,37 @@
 #pragma once
 
+#include "display/page_columns.h"
 #include "sample.h"
 
 #include <vector>
 
-inline constexpr int window_length = 100;
+// Samples per page, and so the windows' length, unless the user asks for
+// another; a page from smallest_page to largest_page samples may be asked for.
 inline constexpr SampleNumber page_width = 100;
+inline constexpr SampleNumber smallest_page = 10;
+inline constexpr SampleNumber largest_page = 10'000'000;
 
-// The most recent samples of the run and the x page they are shown on.
+// The most recent samples of the run and the x page they are shown on. A
+// page with more samples than the panels have pixel columns keeps no values
+// in the windows: its columns hold what drawing it needs.
 struct SampleWindows {
-    std::vector<double> data1;  // X, oldest first, at most window_length values
+    std::vector<double> data1;  // X, oldest first, at most page values
     std::vector<double> data2;  // Y
     std::vector<double> data3;  // Z
     SampleNumber plotno = 0;       // samples taken so far
     SampleNumber x_1 = 0;          // lower bound of the current x page
     SampleNumber x = page_width;   // upper bound of the current x page
     SampleNumber lowerrange = 0;   // x value of the oldest value held
+    SampleNumber page = page_width;  // samples per page and values per window
+    bool by_columns = false;       // the page is kept in columns, not values
+    PageColumns columns;           // the drawn page's columns, when by_columns
+    Sample newest;                 // the last sample taken
+    Sample before_newest;          // the one before it
 };
+
+// Windows for pages of the given length, drawn on panels that are width
+// pixels across: by columns when the page holds more samples than that.
+SampleWindows make_sample_windows(SampleNumber page, int width);
 
 // What one sample's drawing shows: the x range, and the x values
 // lowerrange .. plotno - 1 of the values held.

@@ -144,7 +144,7 @@ int main(int argc, char** argv)
     if (!settings)
         return finish(run, 1);
     std::cout.flush();
-    if (!bring_up(run, *settings, options.range_g))
+    if (!bring_up(run, *settings, options.range_g, options.page))
         return finish(run, 1);
     if (auto failure = quit_on_signal())
         say(run.console, *failure);

@@ -18,10 +18,14 @@ Options read_options(const std::vector<std::string>& arguments)
     const QCommandLineOption range({"y", "y-range"},
                                    "The plots' y range, -G to G g (default 2; 10, 20 or 40 for the sensor's own"
                                    " ranges).", "G");
+    const QCommandLineOption page({"n", "page"},
+                                  "Samples per page of the plots (default 100, from 10 to 10000000). A longer"
+                                  " page shows a longer span, every reading in it: --page 4000 shows a second"
+                                  " a page from a device that sends 4000 lines a second.", "N");
     const QCommandLineOption list({"l", "list-ports"}, "Prints the serial ports on this machine and exits.");
     const QCommandLineOption help({"h", "help"}, "Prints this help and exits.");
     const QCommandLineOption version({"v", "version"}, "Prints the version and exits.");
-    parser.addOptions({port, baud, range, list, help, version});
+    parser.addOptions({port, baud, range, page, list, help, version});
 
     Options options;
     QStringList list_of;
@@ -67,6 +71,15 @@ Options read_options(const std::vector<std::string>& arguments)
             options.error = "--y-range " + parser.value(range).toStdString() + ": the y range is a number of g from "
                 + QString::number(smallest_range_g).toStdString() + " to "
                 + QString::number(largest_range_g).toStdString();
+    }
+    if (options.error.empty() && parser.isSet(page)) {
+        bool number = false;
+        const qlonglong n = parser.value(page).trimmed().toLongLong(&number);
+        if (number && n >= smallest_page && n <= largest_page)
+            options.page = n;
+        else
+            options.error = "--page " + parser.value(page).toStdString() + ": a page is a whole number of samples from "
+                + std::to_string(smallest_page) + " to " + std::to_string(largest_page);
     }
     return options;
 }

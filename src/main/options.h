@@ -13,6 +13,7 @@ struct Options {
     bool help = false;
     bool version = false;
     double range_g = plot_range_g;  // --y-range: the panels show -range_g to range_g
+    SampleNumber page = page_width; // --page: samples per page
     std::string error;      // one line saying what is wrong, if anything
     std::string help_text;
 };

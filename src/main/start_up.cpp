@@ -135,10 +135,11 @@ void add_stop_button(Run& run)
     QObject::connect(run.stop_button, &QPushButton::clicked, run.window, [&run] { plot_stop(run.measuring); });
 }
 
-bool bring_up(Run& run, const PortSettings& settings, double range_g)
+bool bring_up(Run& run, const PortSettings& settings, double range_g, SampleNumber page)
 {
     run.link.settings = settings;
     run.panels = build_plot_panels(run.window, range_g);
+    run.windows = make_sample_windows(page, run.panels.columns);
     run.window->show();
     // The Stop button is placed from the Start button's settled size, so
     // each placement waits for the events before it to be handled.

@@ -9,7 +9,7 @@ struct Run;
 // port opened and flushed, logs emptied, first tick armed. False if the port
 // will not open (the reason is already on the console's messages); the logs
 // are then as they were. The panels show -range_g to range_g.
-bool bring_up(Run& run, const PortSettings& settings, double range_g = plot_range_g);
+bool bring_up(Run& run, const PortSettings& settings, double range_g = plot_range_g, SampleNumber page = page_width);
 
 // One tick, then the next one armed: at once for lines a tick left on its
 // budget, after poll_interval_ms while the device streams, when the next

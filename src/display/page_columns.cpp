@@ -1,0 +1,110 @@
+#include "display/page_columns.h"
+
+#include <algorithm>
+
+namespace {
+
+double value_of(const Sample& sample, int axis)
+{
+    return axis == 0 ? sample.x : axis == 1 ? sample.y : sample.z;
+}
+
+// Points of one column, all at its key: a sample met again as another of
+// the column's points is left out.
+struct ColumnLine {
+    std::vector<double>& keys;
+    std::vector<double>& values;
+    SampleNumber last_x = -1;
+
+    void add(double key, SampleNumber x, double value)
+    {
+        if (x == last_x)
+            return;
+        keys.push_back(key);
+        values.push_back(value);
+        last_x = x;
+    }
+};
+
+}
+
+PageColumns make_page_columns(SampleNumber page, int width)
+{
+    PageColumns columns;
+    columns.page = page;
+    columns.width = width;
+    columns.spans.reserve(static_cast<std::size_t>(width) + 1);
+    return columns;
+}
+
+void start_page(PageColumns& columns, SampleNumber start)
+{
+    columns.start = start;
+    columns.spans.clear();
+    columns.has_before = false;
+}
+
+void add_to_columns(PageColumns& columns, SampleNumber x, const Sample& sample)
+{
+    if (x < columns.start) {
+        columns.has_before = true;
+        columns.before_x = x;
+        columns.before = sample;
+        return;
+    }
+    // x_upper - x_lower maps onto width pixels, as the plot maps keys.
+    const int column = static_cast<int>((x - columns.start) * columns.width / columns.page);
+    if (columns.spans.empty() || columns.spans.back().column != column) {
+        ColumnSpan span;
+        span.column = column;
+        span.first_x = x;
+        for (int axis = 0; axis < 3; ++axis) {
+            const double value = value_of(sample, axis);
+            span.axis[axis] = AxisSpan{value, value, value, value, x, x};
+        }
+        span.last_x = x;
+        columns.spans.push_back(span);
+        return;
+    }
+    ColumnSpan& span = columns.spans.back();
+    span.last_x = x;
+    for (int axis = 0; axis < 3; ++axis) {
+        AxisSpan& s = span.axis[axis];
+        const double value = value_of(sample, axis);
+        s.last = value;
+        if (value < s.low) {
+            s.low = value;
+            s.low_x = x;
+        }
+        if (value > s.high) {
+            s.high = value;
+            s.high_x = x;
+        }
+    }
+}
+
+void column_points(const PageColumns& columns, int axis, std::vector<double>& keys, std::vector<double>& values)
+{
+    keys.clear();
+    values.clear();
+    ColumnLine line{keys, values};
+    if (columns.has_before)
+        line.add(static_cast<double>(columns.before_x), columns.before_x, value_of(columns.before, axis));
+    const double per_column = static_cast<double>(columns.page) / columns.width;
+    const double right_edge = static_cast<double>(columns.start + columns.page);
+    for (const ColumnSpan& span : columns.spans) {
+        // Each column is drawn down the middle of its pixels, as the samples
+        // it holds spread across them; the right edge's own column is the edge.
+        const double key = std::min(columns.start + (span.column + 0.5) * per_column, right_edge);
+        const AxisSpan& s = span.axis[axis];
+        line.add(key, span.first_x, s.first);
+        if (s.low_x <= s.high_x) {
+            line.add(key, s.low_x, s.low);
+            line.add(key, s.high_x, s.high);
+        } else {
+            line.add(key, s.high_x, s.high);
+            line.add(key, s.low_x, s.low);
+        }
+        line.add(key, span.last_x, s.last);
+    }
+}

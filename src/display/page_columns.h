@@ -1,0 +1,50 @@
+#pragma once
+
+#include "sample.h"
+
+#include <vector>
+
+// One axis's share of a pixel column: the first and last value that fell
+// into it, and its smallest and largest with their x values.
+struct AxisSpan {
+    double first = 0, low = 0, high = 0, last = 0;
+    SampleNumber low_x = 0, high_x = 0;
+};
+
+// One pixel column of a page and the samples that fell into it.
+struct ColumnSpan {
+    int column = 0;
+    SampleNumber first_x = 0, last_x = 0;
+    AxisSpan axis[3];  // X, Y, Z
+};
+
+// A page too long to draw sample by sample, held as what each of its pixel
+// columns needs: a line through each column's first value, its smallest and
+// largest in the order they came, and its last, leaves the picture a line
+// through every sample leaves at that size. No value is left out, and the
+// work per sample and the memory do not grow with the page.
+struct PageColumns {
+    int width = 0;            // pixels across the page: x_lower is column 0, x_upper column width
+    SampleNumber page = 0;    // samples per page
+    SampleNumber start = 0;   // x of the page's left edge
+    std::vector<ColumnSpan> spans;  // the columns samples fell into, left to right
+    // The sample just left of the page, whose line enters it at the left edge.
+    bool has_before = false;
+    SampleNumber before_x = 0;
+    Sample before;
+};
+
+PageColumns make_page_columns(SampleNumber page, int width);
+
+// Empties the columns for the page whose left edge is at start.
+void start_page(PageColumns& columns, SampleNumber start);
+
+// Takes the sample drawn at x, which lies on the columns' page.
+void add_to_columns(PageColumns& columns, SampleNumber x, const Sample& sample);
+
+// The points of the line through the columns for one axis (0 X, 1 Y, 2 Z),
+// in the order the samples came, the sample left of the page first: each
+// column's first value, its smallest and largest and its last, all at the
+// key of the column's middle, so it is drawn as the span of its values,
+// joined to its neighbours.
+void column_points(const PageColumns& columns, int axis, std::vector<double>& keys, std::vector<double>& values);
