@@ -22,6 +22,7 @@
 #include <qcustomplot.h>
 
 #include <chrono>
+#include <cmath>
 
 #include <fstream>
 #include <memory>
@@ -119,6 +120,25 @@ void add_a_sample(benchmark::State& state)
 }
 BENCHMARK(add_a_sample);
 
+// A vibration that spans much of the panels' height, with noise: what a long
+// page's columns show at their tallest.
+Sample vibration(long k)
+{
+    const double wave = 0.8 * std::sin(double(k) * 0.37) + 0.2 * std::sin(double(k) * 2.9);
+    return Sample{wave, -wave, 0.5 * wave};
+}
+
+// A sample into windows of a page of the given length, on panels 340 pixels
+// across: by value up to 340, by column past it; the same work whatever the page.
+void add_a_sample_to_a_page(benchmark::State& state)
+{
+    SampleWindows windows = make_sample_windows(state.range(0), 340);
+    long k = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(add_sample(windows, vibration(++k)));
+}
+BENCHMARK(add_a_sample_to_a_page)->Arg(100)->Arg(4000)->Arg(1'000'000)->Arg(10'000'000);
+
 // What the status below the Z panel costs a sample: its spread's sums.
 void note_a_sample_spread(benchmark::State& state)
 {
@@ -176,6 +196,33 @@ void draw_three_panels(benchmark::State& state)
     state.counters["frames"] = double(p.panels.frames);
 }
 BENCHMARK(draw_three_panels);
+
+// A frame's drawing of a full page that has not moved: the three lines made
+// from the windows (the values of a page of 100, the columns of a long one)
+// and redrawn, and the window painted. The second argument: 0 a sensor at
+// rest (a tenth of a g of ripple), 1 a vibration over half the panels' height.
+void draw_a_full_page(benchmark::State& state)
+{
+    std::unique_ptr<QWidget> window{create_main_window()};
+    PlotPanels panels = build_plot_panels(window.get());
+    window->show();
+    settle_events(200);
+    SampleWindows windows = make_sample_windows(state.range(0), panels.columns);
+    Drawing drawing;
+    for (long k = 1; k <= state.range(0); ++k)
+        drawing = add_sample(windows, state.range(1) ? vibration(k) : wobble(k));
+    show_sample(panels, drawing, windows);
+    paint_when_due(panels, windows, now_ms());
+    settle_events(50);
+    for (auto _ : state) {
+        show_sample(panels, drawing, windows);
+        for (QCustomPlot* plot : panels.panel)
+            plot->setUpdatesEnabled(true);
+        QApplication::processEvents();
+    }
+    state.counters["points"] = double(panels.panel[0]->graph(0)->dataCount());
+}
+BENCHMARK(draw_a_full_page)->Args({100, 0})->Args({1'000'000, 0})->Args({100, 1})->Args({1'000'000, 1});
 
 // One paint of the three panels into the window.
 void paint_three_panels(benchmark::State& state)

@@ -160,13 +160,12 @@ void TestSampleWindows::pages_of_any_length()
 }
 
 // A column's span is its smallest and largest value wherever they come in
-// it; the line through the column's points visits them in the order they
-// came, and leaves none of them out.
+// it; the line through the columns reaches both extremes of each.
 void TestSampleWindows::a_long_page_keeps_each_columns_extremes()
 {
     SampleWindows windows = make_sample_windows(1000, 10);  // a hundred samples a column
-    // In the first column: a spike down at x 40 before one up at x 70; in the
-    // second, up at x 120 before down at x 150.
+    // In the first column: a spike down at x 40 and one up at x 70; in the
+    // second, up at x 120 and down at x 150.
     for (int x = 0; x < 200; ++x) {
         const double v = x == 40 ? -3.0 : x == 70 ? 2.5 : x == 120 ? 1.5 : x == 150 ? -0.5 : 0.1 * (x % 3);
         add_sample(windows, Sample{v, -v, 0});
@@ -183,10 +182,17 @@ void TestSampleWindows::a_long_page_keeps_each_columns_extremes()
 
     std::vector<double> keys, values;
     column_points(columns, 0, keys, values);
-    // first, low, high, last; then first, high, low, last.
-    QCOMPARE(values, std::vector<double>({0.0, -3.0, 2.5, 0.1 * (99 % 3), 0.1 * (100 % 3), 1.5, -0.5, 0.1 * (199 % 3)}));
+    // The first column in the order its extremes came; the second entered
+    // at the extreme nearer where the first left off.
+    QCOMPARE(values, std::vector<double>({-3.0, 2.5, 1.5, -0.5}));
     // Each column's points at its middle: x 50 and 150 of the page.
-    QCOMPARE(keys, std::vector<double>({50, 50, 50, 50, 150, 150, 150, 150}));
+    QCOMPARE(keys, std::vector<double>({50, 50, 150, 150}));
+    // Entered from below, the second column is drawn upwards.
+    windows = make_sample_windows(1000, 10);
+    for (int x = 0; x < 200; ++x)
+        add_sample(windows, Sample{x < 100 ? -1.0 : x == 120 ? 1.5 : x == 150 ? -0.5 : 0.0, 0, 0});
+    column_points(windows.columns, 0, keys, values);
+    QCOMPARE(values, std::vector<double>({-1.0, -0.5, 1.5}));
 }
 
 QTEST_GUILESS_MAIN(TestSampleWindows)

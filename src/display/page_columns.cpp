@@ -1,6 +1,7 @@
 #include "display/page_columns.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -9,8 +10,8 @@ double value_of(const Sample& sample, int axis)
     return axis == 0 ? sample.x : axis == 1 ? sample.y : sample.z;
 }
 
-// Points of one column, all at its key: a sample met again as another of
-// the column's points is left out.
+// Points of one column, all at its key: a sample that is both of the
+// column's extremes is one point.
 struct ColumnLine {
     std::vector<double>& keys;
     std::vector<double>& values;
@@ -60,7 +61,7 @@ void add_to_columns(PageColumns& columns, SampleNumber x, const Sample& sample)
         span.first_x = x;
         for (int axis = 0; axis < 3; ++axis) {
             const double value = value_of(sample, axis);
-            span.axis[axis] = AxisSpan{value, value, value, value, x, x};
+            span.axis[axis] = AxisSpan{value, value, x, x};
         }
         span.last_x = x;
         columns.spans.push_back(span);
@@ -71,7 +72,6 @@ void add_to_columns(PageColumns& columns, SampleNumber x, const Sample& sample)
     for (int axis = 0; axis < 3; ++axis) {
         AxisSpan& s = span.axis[axis];
         const double value = value_of(sample, axis);
-        s.last = value;
         if (value < s.low) {
             s.low = value;
             s.low_x = x;
@@ -97,14 +97,17 @@ void column_points(const PageColumns& columns, int axis, std::vector<double>& ke
         // it holds spread across them; the right edge's own column is the edge.
         const double key = std::min(columns.start + (span.column + 0.5) * per_column, right_edge);
         const AxisSpan& s = span.axis[axis];
-        line.add(key, span.first_x, s.first);
-        if (s.low_x <= s.high_x) {
+        // Entered at the extreme nearer where the line comes from: the join
+        // covers what lies between the columns, as the line through every
+        // sample does, and nothing is drawn twice.
+        const bool low_nearer = values.empty() ? s.low_x <= s.high_x
+                                               : std::fabs(values.back() - s.low) <= std::fabs(values.back() - s.high);
+        if (low_nearer) {
             line.add(key, s.low_x, s.low);
             line.add(key, s.high_x, s.high);
         } else {
             line.add(key, s.high_x, s.high);
             line.add(key, s.low_x, s.low);
         }
-        line.add(key, span.last_x, s.last);
     }
 }

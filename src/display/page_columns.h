@@ -4,10 +4,10 @@
 
 #include <vector>
 
-// One axis's share of a pixel column: the first and last value that fell
-// into it, and its smallest and largest with their x values.
+// One axis's share of a pixel column: the smallest and largest value that
+// fell into it, with their x values.
 struct AxisSpan {
-    double first = 0, low = 0, high = 0, last = 0;
+    double low = 0, high = 0;
     SampleNumber low_x = 0, high_x = 0;
 };
 
@@ -19,10 +19,10 @@ struct ColumnSpan {
 };
 
 // A page too long to draw sample by sample, held as what each of its pixel
-// columns needs: a line through each column's first value, its smallest and
-// largest in the order they came, and its last, leaves the picture a line
-// through every sample leaves at that size. No value is left out, and the
-// work per sample and the memory do not grow with the page.
+// columns needs: each column drawn as the span from its smallest to its
+// largest value, joined to its neighbours, leaves the picture a line through
+// every sample leaves at that size. No value is left out, and the work per
+// sample and the memory do not grow with the page.
 struct PageColumns {
     int width = 0;            // pixels across the page: x_lower is column 0, x_upper column width
     SampleNumber page = 0;    // samples per page
@@ -43,8 +43,7 @@ void start_page(PageColumns& columns, SampleNumber start);
 void add_to_columns(PageColumns& columns, SampleNumber x, const Sample& sample);
 
 // The points of the line through the columns for one axis (0 X, 1 Y, 2 Z),
-// in the order the samples came, the sample left of the page first: each
-// column's first value, its smallest and largest and its last, all at the
-// key of the column's middle, so it is drawn as the span of its values,
-// joined to its neighbours.
+// left to right, the sample left of the page first: each column's smallest
+// and largest value, both at the key of the column's middle, so it is drawn
+// as the span of its values, joined to its neighbours.
 void column_points(const PageColumns& columns, int axis, std::vector<double>& keys, std::vector<double>& values);

@@ -164,6 +164,10 @@ void show_sample(PlotPanels& panels, const Drawing& drawing, const SampleWindows
         } else {
             y = QVector<double>(values[axis]->begin(), values[axis]->end());
         }
+        // Columns that hold many samples each are runs of whole pixels, drawn
+        // as such; a page of about one sample a column is mostly slopes,
+        // smoothed as the line through values is.
+        panels.panel[axis]->graph(0)->setAntialiased(!windows.by_columns || windows.page < 2 * windows.columns.width);
         panels.panel[axis]->graph(0)->setData(keys, y, true);
         show_off_scale(panels.panel[axis], panels.off_scale[axis], keys, y);
         if (moved)
