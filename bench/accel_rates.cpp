@@ -585,13 +585,13 @@ void stall_on_share(Share& share)
     sim.waitForFinished(5000);
 }
 
-void latency_at_50(int seconds)
+void latency_at_50(int seconds, SampleNumber page = page_width)
 {
     Bench bench;
     PseudoTerminal device = open_pseudo_terminal();
     StampingBuffer stamps;
     std::ostream echo(&stamps);
-    bench.window = run_on_port(bench.run, device.path, echo, bench.messages);
+    bench.window = run_on_port(bench.run, device.path, echo, bench.messages, page);
     settle_events(300);
     press_start(bench.run);
     const int lines = 50 * seconds;
@@ -621,7 +621,9 @@ void latency_at_50(int seconds)
     if (ms.empty()) {
         row("latency at 50 lines/s", "no line echoed");
     } else {
-        row(qPrintable(QString("latency at 50 lines/s, line written to its echo (%1 lines)").arg(ms.size())),
+        row(qPrintable(QString("latency at 50 lines/s, line written to its echo (%1 lines, page of %2)")
+                           .arg(ms.size())
+                           .arg(page)),
             QString("median %1 ms, 99th percentile %2 ms")
                 .arg(ms[ms.size() / 2], 0, 'f', 2)
                 .arg(ms[std::min(ms.size() - 1, ms.size() * 99 / 100)], 0, 'f', 2));
@@ -653,6 +655,7 @@ int main(int argc, char** argv)
     stream(443, quick ? 10 : 60);
     stream(4000, quick ? 10 : 60);
     latency_at_50(10);
+    latency_at_50(10, 4000);
     {
         Share share(share_delay_us);
         stream(4000, quick ? 10 : 60, &share);

@@ -10,12 +10,13 @@
 #include <QTimer>
 #include <QWidget>
 
-std::unique_ptr<QWidget> run_on_port(Run& run, const std::string& port, std::ostream& echo, std::ostream& messages)
+std::unique_ptr<QWidget> run_on_port(Run& run, const std::string& port, std::ostream& echo, std::ostream& messages,
+                                     SampleNumber page)
 {
     std::unique_ptr<QWidget> window(create_main_window());
     run.window = window.get();
     open_console(run.console, echo, messages);
-    if (!bring_up(run, PortSettings{port, 115200}))
+    if (!bring_up(run, PortSettings{port, 115200}, plot_range_g, page))
         return nullptr;
     return window;
 }

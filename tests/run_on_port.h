@@ -10,7 +10,8 @@ class QWidget;
 
 // Brings a run up on `port` as the program does after its dialogue, with the
 // echo and messages sent where the caller says. Null if the port will not open.
-std::unique_ptr<QWidget> run_on_port(Run& run, const std::string& port, std::ostream& echo, std::ostream& messages);
+std::unique_ptr<QWidget> run_on_port(Run& run, const std::string& port, std::ostream& echo, std::ostream& messages,
+                                     SampleNumber page = page_width);
 
 // One tick, and a press of Start, as the timer and the button run them.
 void tick_once(Run& run);

@@ -583,8 +583,10 @@ void TestPlotPanels::a_long_page_looks_as_a_line_through_every_sample()
                 keys.clear();
                 for (QVector<double>& v : values)
                     v.clear();
-                for (auto& marks : off_scale_keys)
-                    marks[0].clear(), marks[1].clear();
+                for (auto& marks : off_scale_keys) {
+                    marks[0].clear();
+                    marks[1].clear();
+                }
             }
             keys << k - 1;
             const double v[3] = {sample.x, sample.y, sample.z};
@@ -627,8 +629,9 @@ void TestPlotPanels::a_long_page_looks_as_a_line_through_every_sample()
             both->replot(QCustomPlot::rpImmediateRefresh);
         }
         if (qEnvironmentVariableIsSet("SAVE_PICTURE")) {
-            plot->grab().save(QString("/tmp/drawn%1.png").arg(axis));
-            reference.panels.panel[axis]->grab().save(QString("/tmp/every%1.png").arg(axis));
+            const QString to = qEnvironmentVariable("SAVE_PICTURE");
+            plot->grab().save(QString("%1-drawn-%2.png").arg(to).arg(axis));
+            every_plot->grab().save(QString("%1-every-sample-%2.png").arg(to).arg(axis));
         }
         const QVector<Extent> drawn = line_extents(plot, colours[axis]);
         const QVector<Extent> every = line_extents(reference.panels.panel[axis], colours[axis]);
