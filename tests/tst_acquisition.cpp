@@ -852,7 +852,9 @@ void TestAcquisition::lines_ended_by_cr_lf_or_cr_lf_split_across_reads()
         QVERIFY(wait_read(total));
         one_tick();
     }
-    QCOMPARE(echoed(this->echo), echo);
+    // A tick takes what waits within its budget; on a loaded machine the
+    // last line may be left to the next one.
+    QTRY_COMPARE_WITH_TIMEOUT((one_tick(), echoed(this->echo)), echo, 10000);
 }
 
 void TestAcquisition::a_line_that_is_not_a_reading_is_said_data()

@@ -1,6 +1,7 @@
 // The three panels in the window, their updates and what they look like.
 #include "display/plot_panels.h"
 #include "main/main_window.h"
+#include "picture_compare.h"
 
 #include <qcustomplot.h>
 
@@ -10,11 +11,6 @@
 #include <memory>
 
 namespace {
-
-// By which channel stands out, since anti-aliasing blends lines with white.
-bool is_red(QRgb c) { return qRed(c) - std::max(qGreen(c), qBlue(c)) > 60; }
-bool is_blue(QRgb c) { return qBlue(c) - std::max(qRed(c), qGreen(c)) > 60; }
-bool is_green(QRgb c) { return qGreen(c) - std::max(qRed(c), qBlue(c)) > 40; }
 
 // Columns along a horizontal line at `value` in which the line's colour shows
 // (within a pixel above or below, for anti-aliasing).
@@ -422,80 +418,6 @@ void TestPlotPanels::nothing_off_scale_looks_as_without_marks()
     QVERIFY(x->grab().toImage() != with_mark);
 }
 
-namespace {
-
-// A second window whose panels draw what a test gives them, as the library
-// draws it: the line through every point, nothing reduced.
-struct ReferencePanels {
-    std::unique_ptr<QWidget> window{create_main_window()};
-    PlotPanels panels = build_plot_panels(window.get());
-
-    void draw(double x_lower, double x_upper, const QVector<double>& keys, const QVector<double> values[3])
-    {
-        for (int axis = 0; axis < 3; ++axis) {
-            QCustomPlot* plot = panels.panel[axis];
-            plot->graph(0)->setAdaptiveSampling(true);  // as the library comes
-            plot->xAxis->setRange(x_lower, x_upper);
-            plot->graph(0)->setData(keys, values[axis], true);
-            plot->replot(QCustomPlot::rpImmediateRefresh);
-        }
-    }
-};
-
-// The rows of each pixel column of the plot's area in which the colour shows:
-// the topmost and the bottommost, or -1 for a column without it.
-struct Extent {
-    int top = -1;
-    int bottom = -1;
-};
-
-QVector<Extent> line_extents(QCustomPlot* plot, bool (*colour)(QRgb))
-{
-    const QImage image = plot->grab().toImage();
-    const QRect area = plot->axisRect()->rect();
-    QVector<Extent> extents;
-    for (int x = area.left(); x <= area.right(); ++x) {
-        Extent extent;
-        for (int y = area.top(); y <= area.bottom(); ++y) {
-            if (!colour(image.pixel(x, y)))
-                continue;
-            if (extent.top < 0)
-                extent.top = y;
-            extent.bottom = y;
-        }
-        extents.append(extent);
-    }
-    return extents;
-}
-
-// Whether each column of one picture's line lies within the other's, give or
-// take a pixel each way: a column is drawn down the middle of its pixels,
-// where the line through its samples spreads across them.
-bool reaches_within_a_pixel(const QVector<Extent>& one, const QVector<Extent>& other, const QString& what)
-{
-    // The axes lie over the edge columns and the line's pixels next to them.
-    for (int c = 2; c < one.size() - 2; ++c) {
-        if (one[c].top < 0)
-            continue;
-        int top = INT_MAX;
-        int bottom = -1;
-        for (int n = std::max(0, c - 1); n <= std::min(int(other.size()) - 1, c + 1); ++n) {
-            if (other[n].top < 0)
-                continue;
-            top = std::min(top, other[n].top);
-            bottom = std::max(bottom, other[n].bottom);
-        }
-        if (one[c].top < top - 1 || one[c].bottom > bottom + 1) {
-            qWarning("%s at column %d: rows %d to %d, against %d to %d", qPrintable(what), c, one[c].top,
-                     one[c].bottom, top, bottom);
-            return false;
-        }
-    }
-    return true;
-}
-
-}
-
 void TestPlotPanels::a_page_of_100_is_the_line_through_its_window_data()
 {
     QTest::addColumn<int>("samples");
@@ -525,11 +447,10 @@ void TestPlotPanels::a_page_of_100_is_the_line_through_its_window()
         }
     }
     frame_passes();
-    ReferencePanels reference;
-    reference.window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(reference.window.get()));
+    ReferencePanels reference = make_reference_panels();
+    QVERIFY(reference.window);
     const QCPRange range = panels.panel[0]->xAxis->range();
-    reference.draw(range.lower, range.upper, keys, values);
+    draw_every_point(reference, range.lower, range.upper, keys, values);
     for (int axis = 0; axis < 3; ++axis)
         QVERIFY2(panels.panel[axis]->grab().toImage() == reference.panels.panel[axis]->grab().toImage(),
                  qPrintable(QString("panel %1").arg(axis)));
@@ -599,13 +520,11 @@ void TestPlotPanels::a_long_page_looks_as_a_line_through_every_sample()
     }
     QVERIFY(windows.data1.empty() && windows.data2.empty() && windows.data3.empty());
     frame_passes();
-    ReferencePanels reference;
-    reference.window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(reference.window.get()));
-    reference.draw(panels.latest.x_lower, panels.latest.x_upper, keys, values);
+    ReferencePanels reference = make_reference_panels();
+    QVERIFY(reference.window);
+    draw_every_point(reference, panels.latest.x_lower, panels.latest.x_upper, keys, values);
     QCOMPARE(panels.panel[0]->xAxis->range(), QCPRange(panels.latest.x_lower, panels.latest.x_upper));
 
-    bool (*colours[3])(QRgb) = {is_red, is_blue, is_green};
     for (int axis = 0; axis < 3; ++axis) {
         QCustomPlot* plot = panels.panel[axis];
         // Every value off the scale is marked in its pixel column.
@@ -617,28 +536,8 @@ void TestPlotPanels::a_long_page_looks_as_a_line_through_every_sample()
                 QVERIFY2(marked.contains(int(plot->xAxis->coordToPixel(key))),
                          qPrintable(QString("panel %1: no mark for x = %2").arg(axis).arg(key)));
         }
-        plot->graph(1)->setVisible(false);
-        plot->graph(2)->setVisible(false);
-        // Y's dashes would fall in other places along a line through other
-        // points; what is drawn is compared with both lines solid.
-        QCustomPlot* every_plot = reference.panels.panel[axis];
-        for (QCustomPlot* both : {plot, every_plot}) {
-            QPen pen = both->graph(0)->pen();
-            pen.setStyle(Qt::SolidLine);
-            both->graph(0)->setPen(pen);
-            both->replot(QCustomPlot::rpImmediateRefresh);
-        }
-        if (qEnvironmentVariableIsSet("SAVE_PICTURE")) {
-            const QString to = qEnvironmentVariable("SAVE_PICTURE");
-            plot->grab().save(QString("%1-drawn-%2.png").arg(to).arg(axis));
-            every_plot->grab().save(QString("%1-every-sample-%2.png").arg(to).arg(axis));
-        }
-        const QVector<Extent> drawn = line_extents(plot, colours[axis]);
-        const QVector<Extent> every = line_extents(reference.panels.panel[axis], colours[axis]);
-        QCOMPARE(drawn.size(), every.size());
-        QVERIFY(reaches_within_a_pixel(drawn, every, QString("panel %1: drawn past every sample").arg(axis)));
-        QVERIFY(reaches_within_a_pixel(every, drawn, QString("panel %1: a sample not drawn").arg(axis)));
     }
+    QVERIFY(lines_look_alike(panels, reference));
 }
 
 QTEST_MAIN(TestPlotPanels)

@@ -11,7 +11,8 @@ double value_of(const Sample& sample, int axis)
 }
 
 // Points of one column, all at its key: a sample that is both of the
-// column's extremes is one point.
+// column's extremes is one point (a block's extremes share the block's x,
+// and are two).
 struct ColumnLine {
     std::vector<double>& keys;
     std::vector<double>& values;
@@ -19,7 +20,7 @@ struct ColumnLine {
 
     void add(double key, SampleNumber x, double value)
     {
-        if (x == last_x)
+        if (x == last_x && value == values.back())
             return;
         keys.push_back(key);
         values.push_back(value);
@@ -93,9 +94,11 @@ void column_points(const PageColumns& columns, int axis, std::vector<double>& ke
     const double per_column = static_cast<double>(columns.page) / columns.width;
     const double right_edge = static_cast<double>(columns.start + columns.page);
     for (const ColumnSpan& span : columns.spans) {
-        // Each column is drawn down the middle of its pixels, as the samples
-        // it holds spread across them; the right edge's own column is the edge.
-        const double key = std::min(columns.start + (span.column + 0.5) * per_column, right_edge);
+        // Each column is drawn down its pixel, a quarter in: at the middle it
+        // would lie on the boundary a line without smoothing rounds across,
+        // and leave one pixel twice drawn and its neighbour empty. The right
+        // edge's own column is the edge.
+        const double key = std::min(columns.start + (span.column + 0.25) * per_column, right_edge);
         const AxisSpan& s = span.axis[axis];
         // Entered at the extreme nearer where the line comes from: the join
         // covers what lies between the columns, as the line through every

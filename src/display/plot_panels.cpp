@@ -178,6 +178,21 @@ void show_sample(PlotPanels& panels, const Drawing& drawing, const SampleWindows
     panels.unpainted = true;
 }
 
+void show_lines(PlotPanels& panels, double lower, double upper, const std::vector<double> keys[3],
+                const std::vector<double> values[3], bool smooth)
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        QCustomPlot* plot = panels.panel[axis];
+        const QVector<double> k(keys[axis].begin(), keys[axis].end());
+        const QVector<double> v(values[axis].begin(), values[axis].end());
+        plot->xAxis->setRange(lower, upper);
+        plot->graph(0)->setAntialiased(smooth);
+        plot->graph(0)->setData(k, v, true);
+        show_off_scale(plot, panels.off_scale[axis], k, v);
+        plot->replot(QCustomPlot::rpQueuedReplot);
+    }
+}
+
 void note_drawing(PlotPanels& panels, const Drawing& drawing)
 {
     panels.latest = drawing;

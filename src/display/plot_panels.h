@@ -49,6 +49,13 @@ PlotPanels build_plot_panels(QWidget* window, double range_g = plot_range_g);
 // line is. The window shows it at the next paint_when_due.
 void show_sample(PlotPanels& panels, const Drawing& drawing, const SampleWindows& windows);
 
+// Shows x from lower to upper on all three panels and, on each, the line
+// through the points given for it, marks at the edge for points off the y
+// range; smooth: the line anti-aliased, as through a run's values. Drawn
+// whole and painted at once.
+void show_lines(PlotPanels& panels, double lower, double upper, const std::vector<double> keys[3],
+                const std::vector<double> values[3], bool smooth);
+
 // Notes a sample's drawing, to be drawn when the window next paints: what the
 // lines show then depends only on the newest drawing and the windows, so it
 // is the picture that drawing every sample in turn would leave.

@@ -13,6 +13,7 @@
 #include "recording/log_lock.h"
 #include "recording/recorder.h"
 #include "recording/sample_logs.h"
+#include "review/review_window.h"
 #include "steady_ms.h"
 
 #include <QApplication>
@@ -92,6 +93,30 @@ int finish(Run& run, int status)
     return status;
 }
 
+// --review: no port, no questions, no lock, nothing written but the picture
+// asked for.
+int look_at_a_recorded_run(const Options& options, const ClosedStreams& closed)
+{
+    Console console;
+    open_console(console);
+    route_qt_messages(&console.messages);
+    if (closed.output)
+        say_echo_lost(console, EPIPE);
+    ReviewRequest request;
+    request.folder = options.review_folder;
+    request.from = options.from;
+    request.to = options.to;
+    request.png = options.png;
+    request.range_g = options.range_g;
+    std::unique_ptr<QWidget> window(create_main_window());
+    const int status = review_run(request, console, window.get(), add_status_area(window.get()));
+    window.reset();
+    route_qt_messages(nullptr);
+    if (!end_console(console))
+        std::_Exit(status);
+    return status;
+}
+
 }
 
 int main(int argc, char** argv)
@@ -119,6 +144,8 @@ int main(int argc, char** argv)
     catch_qt_messages();
     int qt_argc = 1;
     QApplication app(qt_argc, argv);
+    if (options.review)
+        return look_at_a_recorded_run(options, closed);
     // Declared before the window: the window's children call back into the
     // run (the tick, the buttons, the port), so the run must outlive them,
     // and locals are destroyed in reverse order.

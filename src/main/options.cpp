@@ -22,10 +22,22 @@ Options read_options(const std::vector<std::string>& arguments)
                                   "Samples per page of the plots (default 100, from 10 to 10000000). A longer"
                                   " page shows a longer span, every reading in it: --page 4000 shows a second"
                                   " a page from a device that sends 4000 lines a second.", "N");
+    const QCommandLineOption review("review",
+                                    "Shows the run recorded in DIR (default: the working directory) from its"
+                                    " logs: no port, nothing written. The mouse wheel zooms, dragging moves, Home"
+                                    " shows the whole run.");
+    const QCommandLineOption from("from", "With --review: the first sample shown.", "A");
+    const QCommandLineOption to("to", "With --review: the last sample shown.", "B");
+    const QCommandLineOption png("png",
+                                 "With --review: writes the window's picture to FILE (PNG) and ends, without"
+                                 " waiting for a person.",
+                                 "FILE");
     const QCommandLineOption list({"l", "list-ports"}, "Prints the serial ports on this machine and exits.");
     const QCommandLineOption help({"h", "help"}, "Prints this help and exits.");
     const QCommandLineOption version({"v", "version"}, "Prints the version and exits.");
-    parser.addOptions({port, baud, range, page, list, help, version});
+    parser.addOptions({port, baud, range, page, review, from, to, png, list, help, version});
+    parser.addPositionalArgument("DIR", "With --review: the folder of the run (default: the working directory).",
+                                 "[DIR]");
 
     Options options;
     QStringList list_of;
@@ -37,7 +49,10 @@ Options read_options(const std::vector<std::string>& arguments)
         options.error = parser.errorText().toStdString();
         return options;
     }
-    if (!parser.positionalArguments().isEmpty()) {
+    options.review = parser.isSet(review);
+    if (options.review && parser.positionalArguments().size() == 1) {
+        options.review_folder = parser.positionalArguments().first().toLocal8Bit().toStdString();
+    } else if (!parser.positionalArguments().isEmpty()) {
         options.error = "unexpected argument '" + parser.positionalArguments().first().toStdString()
             + "' (the port is given with --port)";
         return options;
@@ -71,6 +86,29 @@ Options read_options(const std::vector<std::string>& arguments)
             options.error = "--y-range " + parser.value(range).toStdString() + ": the y range is a number of g from "
                 + QString::number(smallest_range_g).toStdString() + " to "
                 + QString::number(largest_range_g).toStdString();
+    }
+    for (const QCommandLineOption* only_in_review : {&from, &to, &png})
+        if (options.error.empty() && !options.review && parser.isSet(*only_in_review))
+            options.error = "--" + only_in_review->names().first().toStdString() + " is for --review";
+    for (const QCommandLineOption* not_in_review : {&port, &baud, &page})
+        if (options.error.empty() && options.review && parser.isSet(*not_in_review))
+            options.error = "--" + not_in_review->names().last().toStdString() + " is not for --review: it reads no port";
+    for (auto [option, value] : {std::pair{&from, &options.from}, std::pair{&to, &options.to}}) {
+        if (!options.error.empty() || !parser.isSet(*option))
+            continue;
+        bool number = false;
+        *value = parser.value(*option).trimmed().toLongLong(&number);
+        if (!number || *value < 1)
+            options.error = "--" + option->names().first().toStdString() + " " + parser.value(*option).toStdString()
+                + ": a sample number is a whole number from 1";
+    }
+    if (options.error.empty() && options.from && options.to && options.from >= options.to)
+        options.error = "--from " + std::to_string(options.from) + " --to " + std::to_string(options.to)
+            + ": the first sample shown comes before the last";
+    if (options.error.empty() && parser.isSet(png)) {
+        options.png = parser.value(png).toLocal8Bit().toStdString();
+        if (options.png.empty())
+            options.error = "--png: no file name was given";
     }
     if (options.error.empty() && parser.isSet(page)) {
         bool number = false;

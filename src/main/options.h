@@ -14,6 +14,11 @@ struct Options {
     bool version = false;
     double range_g = plot_range_g;  // --y-range: the panels show -range_g to range_g
     SampleNumber page = page_width; // --page: samples per page
+    bool review = false;            // --review: look at a recorded run
+    std::string review_folder;      // the folder after --review
+    SampleNumber from = 0;          // --from: the first sample shown in review; 0 none
+    SampleNumber to = 0;            // --to: the last
+    std::string png;                // --png: the picture to write in review
     std::string error;      // one line saying what is wrong, if anything
     std::string help_text;
 };

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "sample.h"
+
+#include <string>
+
+struct Console;
+class QLabel;
+class QWidget;
+
+// What --review asks for.
+struct ReviewRequest {
+    std::string folder;         // where the three logs are; empty: the working folder
+    SampleNumber from = 0;      // --from: the first sample shown; 0: the run's first
+    SampleNumber to = 0;        // --to: the last; 0: the run's last
+    std::string png;            // --png: write the window's picture here and end
+    double range_g = 2.0;
+};
+
+// Shows a recorded run in the window people know from measuring (the main
+// window, with notes the text below the Z panel), read from its logs while
+// the window is up; nothing is written but the picture asked for. The
+// program's exit status.
+int review_run(const ReviewRequest& request, Console& console, QWidget* window, QLabel* notes);
