@@ -1,0 +1,174 @@
+// accel-review-frames: the review window's figures on a recorded run, in a
+// real window: time to the first picture, resident memory, and the time of
+// each frame over a scripted sequence of zoom and pan steps, from the whole
+// run down to 100 samples and along it. With --simplest, the same for the
+// simplest way: every record read into memory and drawn by the plotting
+// library as it comes.
+//   accel-review-frames [--simplest] DIR
+#include "display/plot_panels.h"
+#include "main/main_window.h"
+#include "review/review_view.h"
+#include "review/run_reading.h"
+
+#include <qcustomplot.h>
+
+#include <QApplication>
+
+#include <algorithm>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double resident_mb()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stod(line.substr(6)) / 1024;
+    return 0;
+}
+
+// The steps: zoom in by 0.8 about a point two fifths in until 100 samples
+// show, then pan by a tenth 40 times, then zoom out to the whole run.
+std::vector<std::pair<SampleNumber, SampleNumber>> steps(SampleNumber count)
+{
+    RecordedRun run;
+    run.count = count;
+    ReviewView view = whole_run(run);
+    std::vector<std::pair<SampleNumber, SampleNumber>> ranges;
+    const double at = double(count) * 0.4;
+    while (view.upper - view.lower > 100) {
+        zoom_at(view, 0.8, at);
+        ranges.emplace_back(view.lower, view.upper);
+    }
+    for (int i = 0; i < 40; ++i) {
+        pan_by(view, (view.upper - view.lower) / 10);
+        ranges.emplace_back(view.lower, view.upper);
+    }
+    while (view.upper - view.lower < count - 1) {
+        zoom_at(view, 1.25, at);
+        ranges.emplace_back(view.lower, view.upper);
+    }
+    return ranges;
+}
+
+void report(const char* how, double first_ms, std::vector<double> frames)
+{
+    std::sort(frames.begin(), frames.end());
+    std::printf("| %s | %.0f ms | %.1f MB | %.2f ms | %.2f ms | %.2f ms (%zu frames) |\n", how, first_ms, resident_mb(),
+                frames[frames.size() / 2], frames[std::min(frames.size() - 1, frames.size() * 99 / 100)], frames.back(),
+                frames.size());
+}
+
+void paint(PlotPanels& panels)
+{
+    for (QCustomPlot* plot : panels.panel)
+        plot->replot(QCustomPlot::rpImmediateRefresh);
+    QApplication::processEvents();
+}
+
+int review_way(const std::string& folder)
+{
+    const auto start = Clock::now();
+    std::unique_ptr<QWidget> window(create_main_window());
+    PlotPanels panels = build_plot_panels(window.get());
+    window->show();
+    std::atomic<long long> progress{0};
+    std::atomic<bool> stop{false};
+    const RecordedRun run = read_run(folder, progress, stop);
+    if (run.unreadable || run.count == 0)
+        return 1;
+    ReviewView view = whole_run(run);
+    ViewLines lines = view_lines(run, view, panels.columns);
+    show_lines(panels, double(view.lower), double(view.upper), lines.keys, lines.values, !lines.by_columns);
+    paint(panels);
+    const double first_ms = ms_since(start);
+    std::vector<double> frames;
+    for (auto [lower, upper] : steps(run.count)) {
+        const auto frame = Clock::now();
+        show_range(view, lower, upper);
+        lines = view_lines(run, view, panels.columns);
+        show_lines(panels, double(view.lower), double(view.upper), lines.keys, lines.values, !lines.by_columns);
+        paint(panels);
+        frames.push_back(ms_since(frame));
+    }
+    report("the review window (blocks, columns)", first_ms, frames);
+    return 0;
+}
+
+// Every record of a log, as a program that reads it whole would hold it.
+bool read_all(const std::string& path, QVector<double>& keys, QVector<double>& values)
+{
+    std::ifstream log(path);
+    for (std::string line; std::getline(log, line);) {
+        const auto tab = line.find('\t');
+        if (tab == std::string::npos)
+            return false;
+        long long number = 0;
+        double value = 0;
+        std::from_chars(line.data(), line.data() + tab, number);
+        std::from_chars(line.data() + tab + 1, line.data() + line.size(), value);
+        keys.push_back(double(number - 1));
+        values.push_back(value);
+    }
+    return !keys.isEmpty();
+}
+
+int simplest_way(const std::string& folder)
+{
+    const auto start = Clock::now();
+    std::unique_ptr<QWidget> window(create_main_window());
+    PlotPanels panels = build_plot_panels(window.get());
+    window->show();
+    const char* names[3] = {"/data_x.txt", "/data_y.txt", "/data_z.txt"};
+    QVector<double> keys[3], values[3];
+    for (int axis = 0; axis < 3; ++axis)
+        if (!read_all(folder + names[axis], keys[axis], values[axis]))
+            return 1;
+    const SampleNumber count = keys[0].size();
+    for (int axis = 0; axis < 3; ++axis) {
+        QCPGraph* graph = panels.panel[axis]->graph(0);
+        graph->setAdaptiveSampling(true);  // as the library comes
+        graph->setData(keys[axis], values[axis], true);
+        panels.panel[axis]->xAxis->setRange(0, double(count - 1));
+    }
+    paint(panels);
+    const double first_ms = ms_since(start);
+    std::vector<double> frames;
+    for (auto [lower, upper] : steps(count)) {
+        const auto frame = Clock::now();
+        for (QCustomPlot* plot : panels.panel)
+            plot->xAxis->setRange(double(lower), double(upper));
+        paint(panels);
+        frames.push_back(ms_since(frame));
+    }
+    report("the simplest way (every record in memory, drawn by the library)", first_ms, frames);
+    return 0;
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    const bool simplest = argc == 3 && std::string(argv[1]) == "--simplest";
+    if (argc != 2 && !simplest) {
+        std::fprintf(stderr, "usage: accel-review-frames [--simplest] DIR\n");
+        return 2;
+    }
+    int qt_argc = 1;
+    QApplication app(qt_argc, argv);
+    return simplest ? simplest_way(argv[2]) : review_way(argv[1]);
+}
