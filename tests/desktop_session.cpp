@@ -136,7 +136,7 @@ bool wait_for_window(Program& program, const PseudoTerminal* device)
     if (device && !wait_until([&] { return reader_present(*device); }))
         return false;
     return wait_until([&] {
-        program.window = xdotool({"search", "--name", QString("^%1$").arg(window_title)});
+        program.window = xdotool({"search", "--name", QString("^%1( - .*)?$").arg(window_title)});
         return !program.window.isEmpty();
     });
 }

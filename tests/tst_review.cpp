@@ -1,6 +1,7 @@
 // Looking at a recorded run again: its logs read and summarised, what is
 // wrong with them said, the pictures at any zoom, and the program's --review.
 #include "picture_compare.h"
+#include "recorded_logs.h"
 #include "main/main_window.h"
 #include "review/review_view.h"
 #include "review/run_reading.h"
@@ -15,34 +16,6 @@
 #include <functional>
 
 namespace {
-
-const char* const names[3] = {"data_x.txt", "data_y.txt", "data_z.txt"};
-
-// A vibration with a spike of a single sample every so often, up in X and Z
-// and down in Y, some past the y range.
-double signal(SampleNumber n, int axis)
-{
-    const double wave = 0.7 * std::sin(double(n) * 0.013 + axis) + 0.1 * std::sin(double(n) * 1.9 + axis);
-    double spike = 0;
-    if (n % 997 == 500)
-        spike = (n / 997) % 2 ? 2.6 : 1.2;
-    return wave + (axis == 1 ? -spike : spike);
-}
-
-// Writes three logs of samples 1 to n as the program writes them; `line`
-// may put another line in the place of record k of an axis.
-void write_logs(const QString& folder, SampleNumber n,
-                const std::function<std::string(int axis, SampleNumber k, const std::string& record)>& line = {})
-{
-    for (int axis = 0; axis < 3; ++axis) {
-        std::ofstream log(QDir(folder).filePath(names[axis]).toStdString(), std::ios::binary);
-        for (SampleNumber k = 1; k <= n; ++k) {
-            const std::string record = std::to_string(k) + "\t" + QString::number(signal(k, axis), 'g', 17).toStdString()
-                + (QString::number(signal(k, axis), 'g', 17).contains('.') ? "" : ".0") + "\n";
-            log << (line ? line(axis, k, record) : record);
-        }
-    }
-}
 
 RecordedRun read_folder(const QString& folder)
 {
@@ -84,11 +57,10 @@ private slots:
 
 void TestReview::damaged_logs_are_said_data()
 {
-    using Line = std::function<std::string(int, SampleNumber, const std::string&)>;
+    using Line = LogLine;
     QTest::addColumn<Line>("line");
     QTest::addColumn<int>("shown");
     QTest::addColumn<QStringList>("said");  // with DIR for the folder
-    const Line y_at_501 = nullptr;
     QTest::newRow("whole") << Line() << 1000 << QStringList();
     QTest::newRow("not a record") << Line([](int axis, SampleNumber k, const std::string& r) {
         return axis == 1 && k == 501 ? std::string("501 0.5\n") : r;
@@ -133,7 +105,7 @@ void TestReview::damaged_logs_are_said_data()
 // and the run is shown as far as the three logs agree.
 void TestReview::damaged_logs_are_said()
 {
-    using Line = std::function<std::string(int, SampleNumber, const std::string&)>;
+    using Line = LogLine;
     QFETCH(Line, line);
     QFETCH(int, shown);
     QFETCH(QStringList, said);
@@ -151,8 +123,8 @@ void TestReview::damaged_logs_are_said()
     for (int axis = 0; axis < 3; ++axis) {
         double low = 1e9, high = -1e9;
         for (SampleNumber k = 1; k <= block_sizes[0]; ++k) {
-            low = std::min(low, signal(k, axis));
-            high = std::max(high, signal(k, axis));
+            low = std::min(low, recorded_value(k, axis));
+            high = std::max(high, recorded_value(k, axis));
         }
         QCOMPARE(run.logs[axis].blocks[0][0].low, low);
         QCOMPARE(run.logs[axis].blocks[0][0].high, high);
@@ -234,7 +206,7 @@ void TestReview::pictures_at_any_zoom()
     for (SampleNumber x = std::max(0, lower - 1); x <= std::min<SampleNumber>(samples - 1, upper + 1); ++x) {
         keys << double(x);
         for (int axis = 0; axis < 3; ++axis)
-            values[axis] << signal(x + 1, axis);
+            values[axis] << recorded_value(x + 1, axis);
     }
     ReferencePanels reference = make_reference_panels();
     QVERIFY(reference.window);

@@ -1,0 +1,106 @@
+// Reviewing a recorded run in a real window under Xvfb: moved about with
+// the wheel and the keys as a person does, closed while the logs are read.
+#include "desktop_session.h"
+#include "recorded_logs.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QScreen>
+#include <QtTest>
+
+namespace {
+
+QImage picture_of(const Program& program)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(program.window.toULongLong(nullptr, 0)).toImage();
+}
+
+// The X panel shows a line: red in its plot area.
+bool shows_a_line(const QImage& picture)
+{
+    for (int x = 60; x < 400; x += 2)
+        for (int y = 30; y < 200; ++y)
+            if (qRed(picture.pixel(x, y)) > 200 && qGreen(picture.pixel(x, y)) < 60)
+                return true;
+    return false;
+}
+
+// The three panels and the range below them.
+QImage panels_of(const QImage& picture)
+{
+    return picture.copy(0, 0, 900, 520);
+}
+
+// Keys as typed: to the window with the focus (a key sent to a window
+// directly is marked as sent, and Qt leaves it).
+void key(const Program& program, const char* name)
+{
+    QProcess::execute("xdotool", {"windowfocus", "--sync", program.window});
+    QProcess::execute("xdotool", {"key", name});
+}
+
+}
+
+class TestReviewWindow : public QObject {
+    Q_OBJECT
+private slots:
+    void moved_about_with_the_wheel_and_the_keys();
+    void closed_while_the_logs_are_read();
+};
+
+// The whole run when it opens; the wheel over a panel zooms in, the Right
+// key moves on, Home shows the whole run again. Nothing is written.
+void TestReviewWindow::moved_about_with_the_wheel_and_the_keys()
+{
+    QTemporaryDir dir;
+    write_logs(dir.path(), 200'000);
+    Program app;
+    start_program(app, dir.path(), {}, qEnvironmentVariable("ACCEL_PLOT"), {"--review", dir.path()});
+    QVERIFY(wait_for_window(app));
+    QImage whole;
+    QVERIFY(wait_until([&] {
+        whole = panels_of(picture_of(app));
+        return shows_a_line(whole);
+    }));
+    // Drawn once read: the picture stays as it is.
+    QVERIFY(wait_until([&] {
+        const QImage again = panels_of(picture_of(app));
+        const bool same = again == whole;
+        whole = again;
+        return same;
+    }));
+
+    QProcess::execute("xdotool", {"mousemove", "--window", app.window, "200", "110", "click", "--repeat", "3", "4"});
+    QImage zoomed;
+    QVERIFY2(wait_until([&] {
+        zoomed = panels_of(picture_of(app));
+        return zoomed != whole && shows_a_line(zoomed);
+    }), "the wheel did not zoom");
+    key(app, "Right");
+    QVERIFY2(wait_until([&] { return panels_of(picture_of(app)) != zoomed; }), "Right did not move the view");
+    key(app, "Home");
+    QVERIFY2(wait_until([&] { return panels_of(picture_of(app)) == whole; }), "Home did not show the whole run");
+
+    QVERIFY(close_window(app));
+    QCOMPARE(app.process.exitCode(), 0);
+    QCOMPARE(messages(app), QStringList());
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files, QDir::Name), QStringList({"data_x.txt", "data_y.txt", "data_z.txt"}));
+}
+
+// A long run: the window is up while its logs are read, and closing it ends
+// the reading and the program.
+void TestReviewWindow::closed_while_the_logs_are_read()
+{
+    QTemporaryDir dir;
+    write_logs(dir.path(), 3'000'000);
+    Program app;
+    start_program(app, dir.path(), {}, qEnvironmentVariable("ACCEL_PLOT"), {"--review", dir.path()});
+    QVERIFY(wait_for_window(app));
+    QVERIFY(close_window(app));
+    QCOMPARE(app.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.process.exitCode(), 0);
+    QCOMPARE(messages(app), QStringList());
+}
+
+QTEST_MAIN(TestReviewWindow)
+#include "tst_review_window.moc"
