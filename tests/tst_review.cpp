@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <thread>
 #include <functional>
 
 namespace {
@@ -53,6 +54,7 @@ private slots:
     void pictures_at_any_zoom();
     void the_program_data();
     void the_program();
+    void a_run_being_recorded();
 };
 
 void TestReview::damaged_logs_are_said_data()
@@ -283,6 +285,36 @@ void TestReview::the_program()
     if (status == 0)
         expected << "run.png";
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files, QDir::Name), expected);
+}
+
+// A run still being recorded: the three logs grow while they are read, a
+// record at a time each, as the program's writer adds them. What they hold
+// when read is shown; at most the logs' lengths differ by the records being
+// added, and that is said.
+void TestReview::a_run_being_recorded()
+{
+    QTemporaryDir dir;
+    write_logs(dir.path(), 200'000);
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        const char* const names[3] = {"data_x.txt", "data_y.txt", "data_z.txt"};
+        std::ofstream logs[3];
+        for (int axis = 0; axis < 3; ++axis)
+            logs[axis].open(QDir(dir.path()).filePath(names[axis]).toStdString(), std::ios::binary | std::ios::app);
+        for (SampleNumber k = 200'001; !done; ++k) {
+            for (int axis = 0; axis < 3; ++axis) {
+                logs[axis] << k << '\t' << recorded_value(k, axis) << '\n';
+                logs[axis].flush();
+            }
+        }
+    });
+    const Ran ran = review(dir.path(), {"--png", QDir(dir.path()).filePath("run.png")});
+    done = true;
+    writer.join();
+    QCOMPARE(ran.status, 0);
+    for (const QString& line : ran.err.split('\n', Qt::SkipEmptyParts))
+        QVERIFY2(line.startsWith("the logs hold different numbers of samples in order"), qPrintable(line));
+    QCOMPARE(QImage(QDir(dir.path()).filePath("run.png")).size(), QSize(900, 600));
 }
 
 QTEST_MAIN(TestReview)
