@@ -94,10 +94,10 @@ void column_points(const PageColumns& columns, int axis, std::vector<double>& ke
     const double per_column = static_cast<double>(columns.page) / columns.width;
     const double right_edge = static_cast<double>(columns.start + columns.page);
     for (const ColumnSpan& span : columns.spans) {
-        // Each column is drawn down its pixel, a quarter in: at the middle it
-        // would lie on the boundary a line without smoothing rounds across,
-        // and leave one pixel twice drawn and its neighbour empty. The right
-        // edge's own column is the edge.
+        // Each column is drawn down its own pixels, a quarter in: there its
+        // run of whole pixels lies closest to the smoothed line through the
+        // samples it holds (at the middle, a row or two off now and then).
+        // The right edge's own column is the edge.
         const double key = std::min(columns.start + (span.column + 0.25) * per_column, right_edge);
         const AxisSpan& s = span.axis[axis];
         // Entered at the extreme nearer where the line comes from: the join
