@@ -56,29 +56,33 @@ void add_to_columns(PageColumns& columns, SampleNumber x, const Sample& sample)
     }
     // x_upper - x_lower maps onto width pixels, as the plot maps keys.
     const int column = static_cast<int>((x - columns.start) * columns.width / columns.page);
+    const double values[3] = {sample.x, sample.y, sample.z};
+    add_span(columns, column, x, x, values, values);
+}
+
+void add_span(PageColumns& columns, int column, SampleNumber x, SampleNumber last_x, const double low[3],
+              const double high[3])
+{
     if (columns.spans.empty() || columns.spans.back().column != column) {
         ColumnSpan span;
         span.column = column;
         span.first_x = x;
-        for (int axis = 0; axis < 3; ++axis) {
-            const double value = value_of(sample, axis);
-            span.axis[axis] = AxisSpan{value, value, x, x};
-        }
-        span.last_x = x;
+        span.last_x = last_x;
+        for (int axis = 0; axis < 3; ++axis)
+            span.axis[axis] = AxisSpan{low[axis], high[axis], x, x};
         columns.spans.push_back(span);
         return;
     }
     ColumnSpan& span = columns.spans.back();
-    span.last_x = x;
+    span.last_x = last_x;
     for (int axis = 0; axis < 3; ++axis) {
         AxisSpan& s = span.axis[axis];
-        const double value = value_of(sample, axis);
-        if (value < s.low) {
-            s.low = value;
+        if (low[axis] < s.low) {
+            s.low = low[axis];
             s.low_x = x;
         }
-        if (value > s.high) {
-            s.high = value;
+        if (high[axis] > s.high) {
+            s.high = high[axis];
             s.high_x = x;
         }
     }

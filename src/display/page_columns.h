@@ -42,6 +42,11 @@ void start_page(PageColumns& columns, SampleNumber start);
 // Takes the sample drawn at x, which lies on the columns' page.
 void add_to_columns(PageColumns& columns, SampleNumber x, const Sample& sample);
 
+// Merges samples x .. last_x, whose smallest and largest value of each axis
+// are low and high, into the given column: the newest one or one right of it.
+void add_span(PageColumns& columns, int column, SampleNumber x, SampleNumber last_x, const double low[3],
+              const double high[3]);
+
 // The points of the line through the columns for one axis (0 X, 1 Y, 2 Z),
 // left to right, the sample left of the page first: each column's smallest
 // and largest value, both at the key of the column's middle, so it is drawn

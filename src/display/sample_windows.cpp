@@ -61,8 +61,10 @@ Drawing add_sample(SampleWindows& windows, const Sample& sample)
     }
     ++windows.plotno;
     windows.lowerrange = windows.plotno < windows.page ? 0 : windows.plotno - windows.page;
-    windows.before_newest = windows.newest;
-    windows.newest = sample;
+    if (windows.by_columns) {
+        windows.before_newest = windows.newest;
+        windows.newest = sample;
+    }
     drawing.first_x = windows.lowerrange;
     drawing.count = windows.plotno - windows.lowerrange;
     return drawing;

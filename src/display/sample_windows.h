@@ -25,7 +25,7 @@ struct SampleWindows {
     SampleNumber page = page_width;  // samples per page and values per window
     bool by_columns = false;       // the page is kept in columns, not values
     PageColumns columns;           // the drawn page's columns, when by_columns
-    Sample newest;                 // the last sample taken
+    Sample newest;                 // the last sample taken, when by_columns
     Sample before_newest;          // the one before it
 };
 

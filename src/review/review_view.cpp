@@ -36,34 +36,6 @@ int column_of(const PageColumns& columns, SampleNumber x)
     return int(std::min<SampleNumber>((from - columns.start) * columns.width / columns.page, columns.width));
 }
 
-// Merges the extremes of the samples x .. last_x into the given column.
-void add_span(PageColumns& columns, int column, SampleNumber x, SampleNumber last_x, const BlockSpan spans[3])
-{
-    if (columns.spans.empty() || columns.spans.back().column != column) {
-        ColumnSpan span;
-        span.column = column;
-        span.first_x = x;
-        span.last_x = last_x;
-        for (int axis = 0; axis < 3; ++axis)
-            span.axis[axis] = AxisSpan{spans[axis].low, spans[axis].high, x, x};
-        columns.spans.push_back(span);
-        return;
-    }
-    ColumnSpan& span = columns.spans.back();
-    span.last_x = last_x;
-    for (int axis = 0; axis < 3; ++axis) {
-        AxisSpan& s = span.axis[axis];
-        if (spans[axis].low < s.low) {
-            s.low = spans[axis].low;
-            s.low_x = x;
-        }
-        if (spans[axis].high > s.high) {
-            s.high = spans[axis].high;
-            s.high_x = x;
-        }
-    }
-}
-
 bool add_samples(OpenLogs& logs, PageColumns& columns, SampleNumber x0, SampleNumber x1)
 {
     if (x1 < x0)
@@ -73,8 +45,8 @@ bool add_samples(OpenLogs& logs, PageColumns& columns, SampleNumber x0, SampleNu
         return false;
     for (SampleNumber x = x0; x <= x1; ++x) {
         const std::size_t i = std::size_t(x - x0);
-        const BlockSpan one[3] = {{values[0][i], values[0][i]}, {values[1][i], values[1][i]}, {values[2][i], values[2][i]}};
-        add_span(columns, column_of(columns, x), x, x, one);
+        const double one[3] = {values[0][i], values[1][i], values[2][i]};
+        add_span(columns, column_of(columns, x), x, x, one, one);
     }
     return true;
 }
@@ -110,9 +82,12 @@ bool add_blocks(OpenLogs& logs, PageColumns& columns, SampleNumber x0, SampleNum
                 break;
             }
             const auto k = std::size_t((at - base) / size);
-            const BlockSpan spans[3] = {run.logs[0].blocks[level][k], run.logs[1].blocks[level][k],
-                                        run.logs[2].blocks[level][k]};
-            add_span(columns, column, at, last, spans);
+            double low[3], high[3];
+            for (int axis = 0; axis < 3; ++axis) {
+                low[axis] = run.logs[axis].blocks[level][k].low;
+                high[axis] = run.logs[axis].blocks[level][k].high;
+            }
+            add_span(columns, column, at, last, low, high);
             at += size;
             break;
         }
