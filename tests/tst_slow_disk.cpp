@@ -9,6 +9,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
+
 #include <signal.h>
 #include <unistd.h>
 
@@ -152,7 +154,15 @@ void TestSlowDisk::the_end_waits_for_the_share()
     QFETCH(bool, second_signal);
     QFETCH(bool, at_once);
     Stream stream(device);
-    QVERIFY(wait_until([&] { return logged() >= 200; }));
+    // Samples 1 to 200 in all three logs, and the pass that put them there
+    // over (a later one has written since): a forced end keeps them however
+    // the stall cuts the pass under way. Seeing data_x.txt alone hold 200
+    // said nothing of the other two.
+    QVERIFY(wait_until([&] {
+        return std::min({logged(), records(logs, "data_y.txt"), records(logs, "data_z.txt")}) >= 200;
+    }));
+    const int seen = logged();
+    QVERIFY(wait_until([&] { return logged() > seen; }));
     stall(share, true);
     const int echoed_at_stall = int(samples(*app).size());
     QVERIFY(wait_until([&] { return samples(*app).size() >= echoed_at_stall + 200; }));
