@@ -28,9 +28,9 @@ void settle_events(int milliseconds)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
-void tick_once(Run& run)
+bool tick_once(Run& run)
 {
-    plot_data(run.measuring, run.link, run.console, run.recorder, run.windows, run.panels);
+    return plot_data(run.measuring, run.link, run.console, run.recorder, run.windows, run.panels);
 }
 
 void hold_ticks(Run& run)

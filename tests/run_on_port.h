@@ -13,8 +13,9 @@ class QWidget;
 std::unique_ptr<QWidget> run_on_port(Run& run, const std::string& port, std::ostream& echo, std::ostream& messages,
                                      SampleNumber page = page_width);
 
-// One tick, and a press of Start, as the timer and the button run them.
-void tick_once(Run& run);
+// One tick, and a press of Start, as the timer and the button run them. True
+// if the tick ran out of its budget with bytes left untaken.
+bool tick_once(Run& run);
 
 // Stops every tick the program arms, so only tick_once ticks; the port's
 // bytes are still read by Qt as they come. start_ticking lets them come again.

@@ -83,7 +83,7 @@ class TestAcquisition : public QObject {
     }
     // Holds the tick so a test can run it by hand, one tick at a time.
     void hold_ticks() { ::hold_ticks(*run); }
-    void one_tick() { tick_once(*run); }
+    bool one_tick() { return tick_once(*run); }
     // Waits until the program has read `bytes` from the port since it opened,
     // taken or dropped.
     bool wait_read(long long bytes)
@@ -272,7 +272,11 @@ void TestAcquisition::each_tick_takes_every_whole_line_waiting()
     const std::string lines = "1 1 1\n2 2 2\n3 3 3\n4 4";
     write_bytes(device, lines);
     QVERIFY(wait_received(qint64(lines.size())));
-    one_tick();
+    // One tick takes them all, unless a loaded machine held it past its
+    // budget: then the next takes the rest. A tick within its budget that
+    // leaves a whole line is the fault.
+    while (one_tick() && run->windows.plotno < 3) {
+    }
     QCOMPARE(echoed(echo), "1.0 1.0 1.0\n2.0 2.0 2.0\n3.0 3.0 3.0\n");
     QCOMPARE(run->windows.plotno, 3L);
     QCOMPARE(run->measuring.convertedArray, (Sample{3, 3, 3}));
