@@ -15,6 +15,7 @@
 #include <fstream>
 #include <thread>
 #include <functional>
+#include <limits>
 
 namespace {
 
@@ -52,6 +53,8 @@ private slots:
     void zooming_and_moving();
     void pictures_at_any_zoom_data();
     void pictures_at_any_zoom();
+    void any_first_number_data();
+    void any_first_number();
     void the_program_data();
     void the_program();
     void a_run_being_recorded();
@@ -98,6 +101,22 @@ void TestReview::damaged_logs_are_said_data()
         return axis == 2 && k == 1000 ? std::string("1000\t0.12") : r;
     }) << 999 << QStringList{"the logs hold different numbers of samples in order (data_x.txt 1,000, data_y.txt "
                              "1,000, data_z.txt 999): showing the 999 all three hold"};
+    // Used to hide the extremes of the block they began.
+    QTest::newRow("a value that is nan") << Line([](int axis, SampleNumber k, const std::string& r) {
+        return axis == 1 && k == 497 ? std::string("497\tnan\n") : r;
+    }) << 496 << QStringList{"DIR/data_y.txt line 497: a value that is not a finite number",
+                             "the logs hold different numbers of samples in order (data_x.txt 1,000, data_y.txt "
+                             "496, data_z.txt 1,000): showing the 496 all three hold"};
+    QTest::newRow("a value that is infinite") << Line([](int axis, SampleNumber k, const std::string& r) {
+        return axis == 2 && k == 600 ? std::string("600\t-inf\n") : r;
+    }) << 599 << QStringList{"DIR/data_z.txt line 600: a value that is not a finite number",
+                             "the logs hold different numbers of samples in order (data_x.txt 1,000, data_y.txt "
+                             "1,000, data_z.txt 599): showing the 599 all three hold"};
+    QTest::newRow("a negative sample number") << Line([](int axis, SampleNumber k, const std::string& r) {
+        return axis == 0 && k == 800 ? std::string("-800\t0.5\n") : r;
+    }) << 799 << QStringList{"DIR/data_x.txt line 800: a sample number out of range (0 to 9223372036854775806)",
+                             "the logs hold different numbers of samples in order (data_x.txt 799, data_y.txt "
+                             "1,000, data_z.txt 1,000): showing the 799 all three hold"};
     QTest::newRow("CR LF line ends") << Line([](int, SampleNumber, const std::string& r) {
         return r.substr(0, r.size() - 1) + "\r\n";
     }) << 1000 << QStringList();
@@ -214,6 +233,44 @@ void TestReview::pictures_at_any_zoom()
     QVERIFY(reference.window);
     draw_every_point(reference, lower, upper, keys, values);
     QVERIFY(lines_look_alike(panels, reference));
+}
+
+void TestReview::any_first_number_data()
+{
+    QTest::addColumn<SampleNumber>("first");
+    QTest::addColumn<int>("shown");
+    QTest::addColumn<QStringList>("said");  // with DIR for the folder
+    // Used to crash the window: its first sample is drawn at -1.
+    QTest::newRow("from 0") << SampleNumber(0) << 1000 << QStringList();
+    QTest::newRow("from 1,000,000") << SampleNumber(1'000'000) << 1000 << QStringList();
+    // The largest number has no next; it used to overflow.
+    QStringList largest;
+    for (const char* log : {"data_x.txt", "data_y.txt", "data_z.txt"})
+        largest << QString("DIR/%1 line 1000: a sample number out of range (0 to 9223372036854775806)").arg(log);
+    QTest::newRow("up to the largest number") << std::numeric_limits<SampleNumber>::max() - 999 << 999 << largest;
+}
+
+// Logs numbered from any first number are read from it and drawn.
+void TestReview::any_first_number()
+{
+    QFETCH(SampleNumber, first);
+    QFETCH(int, shown);
+    QFETCH(QStringList, said);
+    QTemporaryDir dir;
+    write_logs(dir.path(), 1000, [first](int, SampleNumber k, const std::string& r) {
+        return std::to_string(first - 1 + k) + r.substr(r.find('\t'));
+    });
+    const RecordedRun run = read_folder(dir.path());
+    QVERIFY(!run.unreadable);
+    QCOMPARE(run.first, first);
+    QCOMPARE(run.count, SampleNumber(shown));
+    QStringList got;
+    for (const std::string& s : run.said)
+        got << QString::fromStdString(s).replace(dir.path(), "DIR");
+    QCOMPARE(got, said);
+    const Ran ran = review(dir.path(), {"--png", QDir(dir.path()).filePath("run.png")});
+    QCOMPARE(ran.status, 0);
+    QCOMPARE(QImage(QDir(dir.path()).filePath("run.png")).size(), QSize(900, 600));
 }
 
 void TestReview::the_program_data()

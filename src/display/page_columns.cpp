@@ -20,7 +20,9 @@ struct ColumnLine {
 
     void add(double key, SampleNumber x, double value)
     {
-        if (x == last_x && value == values.back())
+        // Any x may come first: a run numbered from 0 draws its first
+        // sample at -1.
+        if (!values.empty() && x == last_x && value == values.back())
             return;
         keys.push_back(key);
         values.push_back(value);

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -29,8 +31,20 @@ Record parse_record(const char* begin, const char* end)
         record.fault = "not a record (a sample number, a tab and a value)";
         return record;
     }
+    // The next number must be there to be had, and a picture drawn at one
+    // before the first.
+    if (record.number < 0 || record.number == std::numeric_limits<SampleNumber>::max()) {
+        record.fault = "a sample number out of range (0 to 9223372036854775806)";
+        return record;
+    }
     const char* value_begin = after_number + 1;
     auto [after_value, value_error] = std::from_chars(value_begin, end, record.value);
+    // No reading of the device is nan or infinite; one would hide its
+    // block's extremes.
+    if (after_value == end && value_error == std::errc() && !std::isfinite(record.value)) {
+        record.fault = "a value that is not a finite number";
+        return record;
+    }
     if (after_value == end && value_error == std::errc())
         return record;
     static const char cut_off[] = "\t(cut off)";
