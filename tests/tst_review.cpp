@@ -275,7 +275,7 @@ void TestReview::any_first_number()
 
 void TestReview::the_program_data()
 {
-    QTest::addColumn<QString>("logs");  // whole, empty, or the log left out
+    QTest::addColumn<QString>("logs");  // whole, empty, the log left out, or the damage made
     QTest::addColumn<QStringList>("options");
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("err");  // DIR for the folder
@@ -294,8 +294,17 @@ void TestReview::the_program_data()
         << "whole" << QStringList{"--png", "DIR/none/run.png"} << 1 << "cannot write DIR/none/run.png: ";
     QTest::newRow("a log missing") << "no data_z.txt" << QStringList{"--png", "DIR/run.png"} << 1
                                    << "cannot read DIR/data_z.txt: No such file or directory\n";
-    QTest::newRow("an empty run") << "empty" << QStringList{"--png", "DIR/run.png"} << 0
+    QTest::newRow("an empty run") << "empty" << QStringList{"--png", "DIR/run.png"} << 1
                                   << "the run in DIR is empty: its logs hold no samples\n";
+    // Used to say the run was empty, with status 0.
+    QTest::newRow("a bad first line") << "bad first line" << QStringList{"--png", "DIR/run.png"} << 1
+                                      << "DIR/data_y.txt line 1: not a record (a sample number, a tab and a value)\n"
+                                         "the logs hold different numbers of samples in order (data_x.txt 1,000, "
+                                         "data_y.txt 0, data_z.txt 1,000): showing the 0 all three hold\n"
+                                         "nothing to show: no sample is in all three logs in order\n";
+    QTest::newRow("logs that start at different samples") << "different starts" << QStringList{"--png", "DIR/run.png"}
+                                                          << 1 << "the logs start at different samples (1, 1, 2)\n"
+                                                                  "nothing to show: no sample is in all three logs in order\n";
     QTest::newRow("--png without --review is refused") << "whole" << QStringList{"--png", "DIR/run.png", "--no-review"}
                                                        << 2 << "accel-plot: --png is for --review (accel-plot --help lists the options)\n";
 }
@@ -309,7 +318,11 @@ void TestReview::the_program()
     QFETCH(int, status);
     QFETCH(QString, err);
     QTemporaryDir dir;
-    write_logs(dir.path(), logs == "empty" ? 0 : 1000);
+    write_logs(dir.path(), logs == "empty" ? 0 : 1000, [&logs](int axis, SampleNumber k, const std::string& r) {
+        if (logs == "bad first line" && axis == 1 && k == 1)
+            return std::string("noise\n");
+        return logs == "different starts" && axis == 2 && k == 1 ? std::string() : r;
+    });
     if (logs == "no data_z.txt")
         QVERIFY(QFile::remove(QDir(dir.path()).filePath("data_z.txt")));
     options.replaceInStrings("DIR", dir.path());

@@ -175,9 +175,16 @@ void take_run(Review& review, RecordedRun run)
         QApplication::exit(1);
         return;
     }
-    const std::string folder = review.request.folder.empty() ? "the working folder" : review.request.folder;
-    if (review.run.count == 0)
-        say(*review.console, "the run in " + folder + " is empty: its logs hold no samples");
+    // Nothing to show is no success: a script is told by the status.
+    if (review.run.count == 0) {
+        const std::string folder = review.request.folder.empty() ? "the working folder" : review.request.folder;
+        say(*review.console, review.run.said.empty()
+                                 ? "the run in " + folder + " is empty: its logs hold no samples"
+                                 : std::string("nothing to show: no sample is in all three logs in order"));
+        review.status = 1;
+        QApplication::exit(1);
+        return;
+    }
     review.view = whole_run(review.run);
     const SampleNumber first = review.run.first;
     const SampleNumber last = review.run.first + review.run.count - 1;

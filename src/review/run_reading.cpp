@@ -60,8 +60,7 @@ RecordedRun read_run(const std::string& folder, std::atomic<long long>& progress
         same_start = same_start && (log.count == 0 || log.first == x.first);
     if (!same_start) {
         run.said.push_back("the logs start at different samples (" + std::to_string(run.logs[0].first) + ", "
-                           + std::to_string(run.logs[1].first) + ", " + std::to_string(run.logs[2].first)
-                           + "): nothing to show");
+                           + std::to_string(run.logs[1].first) + ", " + std::to_string(run.logs[2].first) + ")");
         return run;
     }
     run.first = x.count > 0 ? x.first : 1;
