@@ -52,8 +52,17 @@ void write_bytes(const PseudoTerminal& device, const std::string& bytes)
 
 void close_pseudo_terminal(PseudoTerminal& device)
 {
-    if (device.master >= 0)
+    if (device.master >= 0) {
+        // Its name stays taken while this process lives: a pseudo-terminal
+        // made meanwhile, here or in another process, gets the lowest free
+        // number, and a reader still trying this name (a program waiting for
+        // its device) would open that one instead of finding it gone. The
+        // device side held open keeps the number; the name itself goes with
+        // the master.
+        if (!device.path.empty())
+            open(device.path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
         close(device.master);
+    }
     device.master = -1;
 }
 

@@ -19,6 +19,8 @@ PseudoTerminal open_pseudo_terminal();
 // pseudo-terminal will not take them.
 void write_bytes(const PseudoTerminal& device, const std::string& bytes);
 
+// The device goes away: a reader sees it hang up, and its name is gone. Its
+// number is not given to another pseudo-terminal while this process lives.
 void close_pseudo_terminal(PseudoTerminal& device);
 
 // A reader has the port open: the device side sees no hang-up.
