@@ -17,6 +17,8 @@
 #include <functional>
 #include <limits>
 
+#include <sys/stat.h>
+
 namespace {
 
 RecordedRun read_folder(const QString& folder)
@@ -294,6 +296,13 @@ void TestReview::the_program_data()
         << "whole" << QStringList{"--png", "DIR/none/run.png"} << 1 << "cannot write DIR/none/run.png: ";
     QTest::newRow("a log missing") << "no data_z.txt" << QStringList{"--png", "DIR/run.png"} << 1
                                    << "cannot read DIR/data_z.txt: No such file or directory\n";
+    // A FIFO used to hold the reading for ever, and the window with it.
+    QTest::newRow("a FIFO in a log's place") << "FIFO" << QStringList{"--png", "DIR/run.png"} << 1
+                                             << "cannot read DIR/data_y.txt: it is not a regular file (a FIFO, a device "
+                                                "or a socket)\n";
+    QTest::newRow("a device in a log's place") << "device" << QStringList{"--png", "DIR/run.png"} << 1
+                                               << "cannot read DIR/data_y.txt: it is not a regular file (a FIFO, a "
+                                                  "device or a socket)\n";
     QTest::newRow("an empty run") << "empty" << QStringList{"--png", "DIR/run.png"} << 1
                                   << "the run in DIR is empty: its logs hold no samples\n";
     // Used to say the run was empty, with status 0.
@@ -325,6 +334,15 @@ void TestReview::the_program()
     });
     if (logs == "no data_z.txt")
         QVERIFY(QFile::remove(QDir(dir.path()).filePath("data_z.txt")));
+    const QString y = QDir(dir.path()).filePath("data_y.txt");
+    if (logs == "FIFO") {
+        QVERIFY(QFile::remove(y));
+        QCOMPARE(::mkfifo(y.toLocal8Bit().constData(), 0600), 0);
+    }
+    if (logs == "device") {
+        QVERIFY(QFile::remove(y));
+        QVERIFY(QFile::link("/dev/zero", y));
+    }
     options.replaceInStrings("DIR", dir.path());
     Ran ran;
     if (options.removeAll("--no-review")) {
@@ -352,6 +370,8 @@ void TestReview::the_program()
     QStringList expected = {"data_x.txt", "data_y.txt", "data_z.txt"};
     if (logs == "no data_z.txt")
         expected.removeLast();
+    if (logs == "FIFO")
+        expected.removeAt(1);  // not of the kind listed
     if (status == 0)
         expected << "run.png";
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files, QDir::Name), expected);

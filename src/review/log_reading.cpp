@@ -1,5 +1,7 @@
 #include "review/log_reading.h"
 
+#include "review/log_source.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
@@ -123,11 +125,9 @@ LogSummary read_log(const std::string& path, std::atomic<long long>& progress, c
 {
     LogSummary log;
     log.path = path;
-    LogFile file(std::fopen(path.c_str(), "rb"));
-    if (!file) {
-        log.error = errno;
+    LogFile file(open_log_to_read(path.c_str(), log.error));
+    if (!file)
         return log;
-    }
     Reading reading{log};
     std::vector<char> buffer(2 * chunk);
     std::size_t held = 0;         // bytes of a line begun in the last chunk
@@ -162,7 +162,8 @@ LogSummary read_log(const std::string& path, std::atomic<long long>& progress, c
 
 LogFile open_log(const LogSummary& log)
 {
-    return LogFile(std::fopen(log.path.c_str(), "rb"));
+    int error = 0;
+    return LogFile(open_log_to_read(log.path.c_str(), error));
 }
 
 bool read_values(const LogSummary& log, std::FILE* file, SampleNumber first_wanted, SampleNumber count,

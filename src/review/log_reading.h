@@ -28,7 +28,7 @@ struct BlockSpan {
 // as they follow one another, summarised; and what is wrong past them.
 struct LogSummary {
     std::string path;
-    int error = 0;                 // errno when the log could not be read
+    int error = 0;                 // why the log could not be read: an errno, or log_not_a_file
     SampleNumber first = 0;        // the number of its first record
     SampleNumber count = 0;        // records first, first + 1, ... in order
     std::vector<BlockSpan> blocks[block_levels];  // block i of a level: records first + i * its size ...

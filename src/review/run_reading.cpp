@@ -1,5 +1,7 @@
 #include "review/run_reading.h"
 
+#include "review/log_source.h"
+
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -42,7 +44,9 @@ RecordedRun read_run(const std::string& folder, std::atomic<long long>& progress
 
     for (const LogSummary& log : run.logs) {
         if (log.error) {
-            run.said.push_back("cannot read " + log.path + ": " + std::strerror(log.error));
+            run.said.push_back("cannot read " + log.path + ": "
+                               + (log.error == log_not_a_file ? "it is not a regular file (a FIFO, a device or a socket)"
+                                                              : std::strerror(log.error)));
             run.unreadable = true;
         }
     }

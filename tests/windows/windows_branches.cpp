@@ -15,7 +15,9 @@
 #include "recording/log_file.h"
 #include "recording/log_lock.h"
 #include "recording/sample_logs.h"
+#include "review/log_source.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -303,6 +305,24 @@ int ctrl_c(bool thrice)
 
 }
 
+// Review reads a log only where it is a regular file: a device's name
+// opens as a file would, and might never end.
+void reading_a_log()
+{
+    { std::ofstream("review_x.txt", std::ios::binary) << "1\t0.5\r\n"; }
+    int error = 0;
+    std::FILE* file = open_log_to_read("review_x.txt", error);
+    char line[16] = {};
+    check(file && std::fgets(line, sizeof line, file) && std::string(line) == "1\t0.5\r\n",
+          "a log is read as it is, CR LF included");
+    if (file)
+        std::fclose(file);
+    error = 0;
+    check(!open_log_to_read("no_such_log.txt", error) && error == ENOENT, "a missing log says why");
+    error = 0;
+    check(!open_log_to_read("NUL", error) && error == log_not_a_file, "a device in a log's place is refused");
+}
+
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
@@ -313,6 +333,7 @@ int main(int argc, char** argv)
     the_lock();
     the_logs();
     the_echo();
+    reading_a_log();
     the_console_control_handler();
     std::printf("%d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;

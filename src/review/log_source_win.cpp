@@ -1,0 +1,23 @@
+#include "review/log_source.h"
+
+#include <cerrno>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+std::FILE* open_log_to_read(const char* path, int& error)
+{
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file) {
+        error = errno;
+        return nullptr;
+    }
+    // A device's name (NUL, COM1) opens as a file would.
+    struct _stat64 about {};
+    if (_fstat64(_fileno(file), &about) != 0 || (about.st_mode & _S_IFMT) != _S_IFREG) {
+        error = log_not_a_file;
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
+}
