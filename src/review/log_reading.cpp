@@ -41,14 +41,13 @@ Record parse_record(const char* begin, const char* end)
     }
     const char* value_begin = after_number + 1;
     auto [after_value, value_error] = std::from_chars(value_begin, end, record.value);
-    // No reading of the device is nan or infinite; one would hide its
-    // block's extremes.
-    if (after_value == end && value_error == std::errc() && !std::isfinite(record.value)) {
-        record.fault = "a value that is not a finite number";
+    if (after_value == end && value_error == std::errc()) {
+        // No reading of the device is nan or infinite; one would hide its
+        // block's extremes.
+        if (!std::isfinite(record.value))
+            record.fault = "a value that is not a finite number";
         return record;
     }
-    if (after_value == end && value_error == std::errc())
-        return record;
     static const char cut_off[] = "\t(cut off)";
     if (value_error == std::errc() && std::size_t(end - after_value) == sizeof cut_off - 1
         && std::memcmp(after_value, cut_off, sizeof cut_off - 1) == 0)

@@ -16,15 +16,12 @@ std::FILE* open_log_to_read(const char* path, int& error)
         return nullptr;
     }
     struct stat about {};
-    if (fstat(fd, &about) != 0 || !S_ISREG(about.st_mode)) {
-        error = fstat(fd, &about) != 0 ? errno : log_not_a_file;
-        close(fd);
-        return nullptr;
-    }
-    const int flags = fcntl(fd, F_GETFL);
-    std::FILE* file = flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ? nullptr : fdopen(fd, "rb");
+    error = fstat(fd, &about) != 0 ? errno : !S_ISREG(about.st_mode) ? log_not_a_file : 0;
+    // A regular file reads alike without waiting or with.
+    std::FILE* file = error == 0 ? fdopen(fd, "rb") : nullptr;
     if (!file) {
-        error = errno;
+        if (error == 0)
+            error = errno;
         close(fd);
     }
     return file;

@@ -170,17 +170,14 @@ void take_run(Review& review, RecordedRun run)
     for (const std::string& line : review.run.said)
         say(*review.console, line);
     review.progress->hide();
-    if (review.run.unreadable) {
-        review.status = 1;
-        QApplication::exit(1);
-        return;
-    }
-    // Nothing to show is no success: a script is told by the status.
-    if (review.run.count == 0) {
+    if (!review.run.unreadable && review.run.count == 0) {
         const std::string folder = review.request.folder.empty() ? "the working folder" : review.request.folder;
         say(*review.console, review.run.said.empty()
                                  ? "the run in " + folder + " is empty: its logs hold no samples"
                                  : std::string("nothing to show: no sample is in all three logs in order"));
+    }
+    // Nothing to show is no success: a script is told by the status.
+    if (review.run.unreadable || review.run.count == 0) {
         review.status = 1;
         QApplication::exit(1);
         return;

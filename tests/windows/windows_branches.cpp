@@ -303,8 +303,6 @@ int ctrl_c(bool thrice)
     return first == 2 && second == 2 && third == 2 ? 0 : 6;
 }
 
-}
-
 // Review reads a log only where it is a regular file: a device's name
 // opens as a file would, and might never end.
 void reading_a_log()
@@ -321,6 +319,8 @@ void reading_a_log()
     check(!open_log_to_read("no_such_log.txt", error) && error == ENOENT, "a missing log says why");
     error = 0;
     check(!open_log_to_read("NUL", error) && error == log_not_a_file, "a device in a log's place is refused");
+}
+
 }
 
 int main(int argc, char** argv)
