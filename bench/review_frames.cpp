@@ -1,10 +1,14 @@
 // accel-review-frames: the review window's figures on a recorded run, in a
 // real window: time to the first picture, resident memory, and the time of
 // each frame over a scripted sequence of zoom and pan steps, from the whole
-// run down to 100 samples and along it. With --simplest, the same for the
-// simplest way: every record read into memory and drawn by the plotting
-// library as it comes.
-//   accel-review-frames [--simplest] DIR
+// run down to 100 samples and along it: the frame the window draws at once
+// from the summary, and apart from it the values read from the logs for the
+// picture drawn again (off the window's thread in the program). With
+// --cold, the system's page cache is dropped before the steps (where it
+// may be), so the logs' values come from the disk. With --simplest, the
+// same for the simplest way: every record read into memory and drawn by the
+// plotting library as it comes.
+//   accel-review-frames [--cold | --simplest] DIR
 #include "display/plot_panels.h"
 #include "main/main_window.h"
 #include "review/review_view.h"
@@ -45,8 +49,11 @@ double resident_mb()
 // show, then pan by a tenth 40 times, then zoom out to the whole run.
 std::vector<std::pair<SampleNumber, SampleNumber>> steps(SampleNumber count)
 {
-    RecordedRun run;
+    RunShown run;
+    run.stretches = 1;
     run.count = count;
+    run.first = 1;
+    run.last = count;
     ReviewView view = whole_run(run);
     std::vector<std::pair<SampleNumber, SampleNumber>> ranges;
     const double at = double(count) * 0.4;
@@ -73,6 +80,15 @@ void report(const char* how, double first_ms, std::vector<double> frames)
                 frames.size());
 }
 
+bool drop_page_cache()
+{
+    std::FILE* drop = std::fopen("/proc/sys/vm/drop_caches", "w");
+    if (!drop)
+        return false;
+    const bool done = std::fputs("1\n", drop) >= 0;
+    return std::fclose(drop) == 0 && done;
+}
+
 void paint(PlotPanels& panels)
 {
     for (QCustomPlot* plot : panels.panel)
@@ -80,7 +96,7 @@ void paint(PlotPanels& panels)
     QApplication::processEvents();
 }
 
-int review_way(const std::string& folder)
+int review_way(const std::string& folder, bool cold)
 {
     const auto start = Clock::now();
     std::unique_ptr<QWidget> window(create_main_window());
@@ -88,24 +104,37 @@ int review_way(const std::string& folder)
     window->show();
     std::atomic<long long> progress{0};
     std::atomic<bool> stop{false};
-    const RecordedRun run = read_run(folder, progress, stop);
-    if (run.unreadable || run.count == 0)
+    auto run = std::make_unique<RecordedRun>();
+    read_run(*run, folder, progress, stop);
+    const RunShown shown = run_shown(*run);
+    if (run->unreadable || shown.count == 0)
         return 1;
-    ReviewView view = whole_run(run);
-    ViewLines lines = view_lines(run, view, panels.columns);
+    ReviewView view = whole_run(shown);
+    OpenLogs logs;
+    ViewLines lines = view_lines(*run, shown, view, panels.columns, &logs);
     show_lines(panels, double(view.lower), double(view.upper), lines.keys, lines.values, !lines.by_columns);
     paint(panels);
     const double first_ms = ms_since(start);
-    std::vector<double> frames;
-    for (auto [lower, upper] : steps(run.count)) {
-        const auto frame = Clock::now();
+    if (cold && !drop_page_cache()) {
+        std::fprintf(stderr, "accel-review-frames: cannot drop the page cache here\n");
+        return 1;
+    }
+    std::vector<double> frames, values;
+    for (auto [lower, upper] : steps(shown.count)) {
+        auto frame = Clock::now();
         show_range(view, lower, upper);
-        lines = view_lines(run, view, panels.columns);
+        lines = view_lines(*run, shown, view, panels.columns, nullptr);
         show_lines(panels, double(view.lower), double(view.upper), lines.keys, lines.values, !lines.by_columns);
         paint(panels);
         frames.push_back(ms_since(frame));
+        frame = Clock::now();
+        lines = view_lines(*run, shown, view, panels.columns, &logs);
+        values.push_back(ms_since(frame));
+        show_lines(panels, double(view.lower), double(view.upper), lines.keys, lines.values, !lines.by_columns);
+        paint(panels);
     }
-    report("the review window (blocks, columns)", first_ms, frames);
+    report(cold ? "the review window's frames, page cache dropped" : "the review window's frames", first_ms, frames);
+    report(cold ? "its values read for each, page cache dropped" : "its values read for each", first_ms, values);
     return 0;
 }
 
@@ -163,12 +192,12 @@ int simplest_way(const std::string& folder)
 
 int main(int argc, char** argv)
 {
-    const bool simplest = argc == 3 && std::string(argv[1]) == "--simplest";
-    if (argc != 2 && !simplest) {
-        std::fprintf(stderr, "usage: accel-review-frames [--simplest] DIR\n");
+    const std::string way = argc == 3 ? argv[1] : "";
+    if (argc != 2 && way != "--simplest" && way != "--cold") {
+        std::fprintf(stderr, "usage: accel-review-frames [--cold | --simplest] DIR\n");
         return 2;
     }
     int qt_argc = 1;
     QApplication app(qt_argc, argv);
-    return simplest ? simplest_way(argv[2]) : review_way(argv[1]);
+    return way == "--simplest" ? simplest_way(argv[2]) : review_way(argv[argc - 1], way == "--cold");
 }

@@ -21,11 +21,58 @@
 
 namespace {
 
-RecordedRun read_folder(const QString& folder)
+std::unique_ptr<RecordedRun> read_folder(const QString& folder)
 {
     std::atomic<long long> progress{0};
     std::atomic<bool> stop{false};
-    return read_run(folder.toStdString(), progress, stop);
+    auto run = std::make_unique<RecordedRun>();
+    read_run(*run, folder.toStdString(), progress, stop);
+    return run;
+}
+
+// "1-500 502-1000": the run's stretches of samples in all three logs.
+QString stretches_of(RecordedRun& run)
+{
+    const RunShown shown = run_shown(run);
+    QStringList stretches;
+    for (std::size_t i = 0; i < shown.stretches; ++i) {
+        const Stretch& s = at(run.stretches, i);
+        stretches << QString("%1-%2").arg(s.first).arg(s.first + stretch_count(run, shown, i) - 1);
+    }
+    return stretches.join(' ');
+}
+
+// Every block of the summary spans exactly its samples' values.
+void check_blocks(RecordedRun& run)
+{
+    const RunShown shown = run_shown(run);
+    QVERIFY(shown.done);
+    for (std::size_t i = 0; i < shown.stretches; ++i) {
+        const Stretch& s = at(run.stretches, i);
+        for (int level = 0; level < block_levels; ++level) {
+            const SampleNumber size = run.block_size[level];
+            for (SampleNumber from = 0; from < s.count; from += size) {
+                const BlockSpan& span = at(run.blocks[level], s.block[level] + std::size_t(from / size));
+                for (int axis = 0; axis < 3; ++axis) {
+                    double low = 1e9, high = -1e9;
+                    for (SampleNumber k = s.first + from; k < s.first + std::min(from + size, s.count); ++k) {
+                        low = std::min(low, recorded_value(k, axis));
+                        high = std::max(high, recorded_value(k, axis));
+                    }
+                    QCOMPARE(span.low[axis], low);
+                    QCOMPARE(span.high[axis], high);
+                }
+            }
+        }
+    }
+}
+
+QStringList said_in(const RecordedRun& run, const QString& folder)
+{
+    QStringList said;
+    for (const std::string& s : run.said)
+        said << QString::fromStdString(s).replace(folder, "DIR");
+    return said;
 }
 
 struct Ran {
@@ -52,6 +99,8 @@ class TestReview : public QObject {
 private slots:
     void damaged_logs_are_said_data();
     void damaged_logs_are_said();
+    void gaps_data();
+    void gaps();
     void zooming_and_moving();
     void pictures_at_any_zoom_data();
     void pictures_at_any_zoom();
@@ -66,91 +115,167 @@ void TestReview::damaged_logs_are_said_data()
 {
     using Line = LogLine;
     QTest::addColumn<Line>("line");
-    QTest::addColumn<int>("shown");
+    QTest::addColumn<QString>("stretches");
     QTest::addColumn<QStringList>("said");  // with DIR for the folder
-    QTest::newRow("whole") << Line() << 1000 << QStringList();
-    QTest::newRow("not a record") << Line([](int axis, SampleNumber k, const std::string& r) {
-        return axis == 1 && k == 501 ? std::string("501 0.5\n") : r;
-    }) << 500 << QStringList{"DIR/data_y.txt line 501: not a record (a sample number, a tab and a value)",
-                             "the logs hold different numbers of samples in order (data_x.txt 1,000, data_y.txt 500, "
-                             "data_z.txt 1,000): showing the 500 all three hold"};
-    QTest::newRow("numbers that skip") << Line([](int axis, SampleNumber k, const std::string& r) {
+    auto at = [](int axis, SampleNumber k, std::string text) {
+        return Line([=](int a, SampleNumber n, const std::string& r) { return a == axis && n == k ? text : r; });
+    };
+    const auto left_out = [](const char* samples, const char* in, const char* not_in, bool between = true) {
+        return QString("%1 not in all three logs (in %2, not in %3): left out%4")
+            .arg(samples, in, not_in, between ? ", drawn as a break" : "");
+    };
+    QTest::newRow("whole") << Line() << "1-1000" << QStringList();
+    QTest::newRow("not a record") << at(1, 501, "501 0.5\n") << "1-500 502-1000"
+                                  << QStringList{"DIR/data_y.txt line 501: not a record (a sample number, a tab and a value)",
+                                                 left_out("sample 501 is", "data_x.txt and data_z.txt", "data_y.txt")};
+    // Used to stop the run there.
+    QTest::newRow("a word for a value") << at(0, 800, "800\tabc\n") << "1-799 801-1000"
+                                        << QStringList{"DIR/data_x.txt line 800: not a record (a sample number, a tab and a value)",
+                                                       left_out("sample 800 is", "data_y.txt and data_z.txt", "data_x.txt")};
+    QTest::newRow("one log lacks two numbers") << Line([](int axis, SampleNumber k, const std::string& r) {
         return axis == 2 && (k == 501 || k == 502) ? std::string() : r;
-    }) << 500 << QStringList{"DIR/data_z.txt line 501: sample 503 where 501 was next (2 missing)",
-                             "the logs hold different numbers of samples in order (data_x.txt 1,000, data_y.txt "
-                             "1,000, data_z.txt 500): showing the 500 all three hold"};
+    }) << "1-500 503-1000" << QStringList{left_out("samples 501 to 502 are", "data_x.txt and data_y.txt", "data_z.txt")};
     QTest::newRow("a number again") << Line([](int axis, SampleNumber k, const std::string& r) {
         return axis == 0 && k == 301 ? "300\t0.5\n" + r : r;
-    }) << 300 << QStringList{"DIR/data_x.txt line 301: sample 300 again, where 301 was next",
-                             "the logs hold different numbers of samples in order (data_x.txt 300, data_y.txt "
-                             "1,000, data_z.txt 1,000): showing the 300 all three hold"};
-    QTest::newRow("a record cut off") << Line([](int axis, SampleNumber k, const std::string& r) {
-        return axis == 1 && k == 700 ? std::string("700\t0.2\t(cut off)\n") : r;
-    }) << 699 << QStringList{"DIR/data_y.txt line 700: a record cut off while it was written, marked \"(cut off)\"",
-                             "the logs hold different numbers of samples in order (data_x.txt 1,000, data_y.txt "
-                             "699, data_z.txt 1,000): showing the 699 all three hold"};
+    }) << "1-1000"
+                                    << QStringList{"DIR/data_x.txt line 301: sample 300 again"};
+    QTest::newRow("a number out of order") << Line([](int axis, SampleNumber k, const std::string& r) {
+        return axis == 2 && k == 301 ? "250\t0.5\n" + r : r;
+    }) << "1-1000"
+                                           << QStringList{"DIR/data_z.txt line 301: sample 250 after sample 300: out of order"};
+    QTest::newRow("a record cut off") << at(1, 700, "700\t0.2\t(cut off)\n") << "1-699 701-1000"
+                                      << QStringList{"DIR/data_y.txt line 700: a record cut off while it was written, marked \"(cut off)\"",
+                                                     left_out("sample 700 is", "data_x.txt and data_z.txt", "data_y.txt")};
+    // The writer's own mend: nothing is lost.
+    QTest::newRow("a record cut off, then written again") << Line([](int axis, SampleNumber k, const std::string& r) {
+        return axis == 1 && k == 700 ? "70\t(cut off)\n" + r : r;
+    }) << "1-1000" << QStringList();
     QTest::newRow("many bad lines: a few said, the rest counted") << Line([](int axis, SampleNumber k, const std::string& r) {
         return axis == 0 && k > 990 ? std::string("noise\n") : r;
-    }) << 990 << QStringList{"DIR/data_x.txt line 991: not a record (a sample number, a tab and a value)",
-                             "DIR/data_x.txt line 992: not a record (a sample number, a tab and a value)",
-                             "DIR/data_x.txt line 993: not a record (a sample number, a tab and a value)",
-                             "DIR/data_x.txt line 994: not a record (a sample number, a tab and a value)",
-                             "DIR/data_x.txt line 995: not a record (a sample number, a tab and a value)",
-                             "DIR/data_x.txt: 5 more lines like these",
-                             "the logs hold different numbers of samples in order (data_x.txt 990, data_y.txt "
-                             "1,000, data_z.txt 1,000): showing the 990 all three hold"};
-    QTest::newRow("being written: a last line without its end") << Line([](int axis, SampleNumber k, const std::string& r) {
-        return axis == 2 && k == 1000 ? std::string("1000\t0.12") : r;
-    }) << 999 << QStringList{"the logs hold different numbers of samples in order (data_x.txt 1,000, data_y.txt "
-                             "1,000, data_z.txt 999): showing the 999 all three hold"};
+    }) << "1-990" << QStringList{"DIR/data_x.txt line 991: not a record (a sample number, a tab and a value)",
+                                 "DIR/data_x.txt line 992: not a record (a sample number, a tab and a value)",
+                                 "DIR/data_x.txt line 993: not a record (a sample number, a tab and a value)",
+                                 "DIR/data_x.txt line 994: not a record (a sample number, a tab and a value)",
+                                 "DIR/data_x.txt line 995: not a record (a sample number, a tab and a value)",
+                                 "DIR/data_x.txt: 5 more lines like these",
+                                 left_out("samples 991 to 1000 are", "data_y.txt and data_z.txt", "data_x.txt", false)};
+    QTest::newRow("being written: a last line without its end") << at(2, 1000, "1000\t0.12") << "1-999"
+        << QStringList{left_out("sample 1000 is", "data_x.txt and data_y.txt", "data_z.txt", false)};
     // Used to hide the extremes of the block they began.
-    QTest::newRow("a value that is nan") << Line([](int axis, SampleNumber k, const std::string& r) {
-        return axis == 1 && k == 497 ? std::string("497\tnan\n") : r;
-    }) << 496 << QStringList{"DIR/data_y.txt line 497: a value that is not a finite number",
-                             "the logs hold different numbers of samples in order (data_x.txt 1,000, data_y.txt "
-                             "496, data_z.txt 1,000): showing the 496 all three hold"};
-    QTest::newRow("a value that is infinite") << Line([](int axis, SampleNumber k, const std::string& r) {
-        return axis == 2 && k == 600 ? std::string("600\t-inf\n") : r;
-    }) << 599 << QStringList{"DIR/data_z.txt line 600: a value that is not a finite number",
-                             "the logs hold different numbers of samples in order (data_x.txt 1,000, data_y.txt "
-                             "1,000, data_z.txt 599): showing the 599 all three hold"};
-    QTest::newRow("a negative sample number") << Line([](int axis, SampleNumber k, const std::string& r) {
-        return axis == 0 && k == 800 ? std::string("-800\t0.5\n") : r;
-    }) << 799 << QStringList{"DIR/data_x.txt line 800: a sample number out of range (0 to 9223372036854775806)",
-                             "the logs hold different numbers of samples in order (data_x.txt 799, data_y.txt "
-                             "1,000, data_z.txt 1,000): showing the 799 all three hold"};
+    QTest::newRow("a value that is nan") << at(1, 497, "497\tnan\n") << "1-496 498-1000"
+                                         << QStringList{"DIR/data_y.txt line 497: a value that is not a finite number",
+                                                        left_out("sample 497 is", "data_x.txt and data_z.txt", "data_y.txt")};
+    QTest::newRow("a value that is infinite") << at(2, 600, "600\t-inf\n") << "1-599 601-1000"
+                                              << QStringList{"DIR/data_z.txt line 600: a value that is not a finite number",
+                                                             left_out("sample 600 is", "data_x.txt and data_y.txt", "data_z.txt")};
+    QTest::newRow("a negative sample number") << at(0, 800, "-800\t0.5\n") << "1-799 801-1000"
+        << QStringList{"DIR/data_x.txt line 800: a sample number out of range (0 to 9223372036854775806)",
+                       left_out("sample 800 is", "data_y.txt and data_z.txt", "data_x.txt")};
+    // A crash can leave a long run of NULs: said once, passed over, never held.
+    QTest::newRow("a line longer than 4 KiB") << at(1, 300, std::string(100'000, '\0') + "\n") << "1-299 301-1000"
+        << QStringList{"DIR/data_y.txt line 300: a line longer than 4096 bytes: not a record",
+                       left_out("sample 300 is", "data_x.txt and data_z.txt", "data_y.txt")};
+    QTest::newRow("a long tail with no line end") << Line([](int axis, SampleNumber k, const std::string& r) {
+        return axis == 2 && k == 1000 ? r + std::string(3'000'000, '\0') : r;
+    }) << "1-1000"
+        << QStringList{"DIR/data_z.txt line 1001: a line longer than 4096 bytes: not a record"};
     QTest::newRow("CR LF line ends") << Line([](int, SampleNumber, const std::string& r) {
         return r.substr(0, r.size() - 1) + "\r\n";
-    }) << 1000 << QStringList();
+    }) << "1-1000" << QStringList();
 }
 
-// Each kind of damage is said with the file, the line and what was found,
-// and the run is shown as far as the three logs agree.
+// Each kind of damage is said with the file, the line and what was found;
+// the sample is left out of all three logs and the rest of the run shown.
 void TestReview::damaged_logs_are_said()
 {
     using Line = LogLine;
     QFETCH(Line, line);
-    QFETCH(int, shown);
+    QFETCH(QString, stretches);
     QFETCH(QStringList, said);
     QTemporaryDir dir;
     write_logs(dir.path(), 1000, line);
-    const RecordedRun run = read_folder(dir.path());
-    QVERIFY(!run.unreadable);
-    QCOMPARE(run.first, 1L);
-    QCOMPARE(run.count, SampleNumber(shown));
-    QStringList got;
-    for (const std::string& s : run.said)
-        got << QString::fromStdString(s).replace(dir.path(), "DIR");
-    QCOMPARE(got, said);
-    // The summary's blocks span exactly their records' values.
-    for (int axis = 0; axis < 3; ++axis) {
-        double low = 1e9, high = -1e9;
-        for (SampleNumber k = 1; k <= block_sizes[0]; ++k) {
-            low = std::min(low, recorded_value(k, axis));
-            high = std::max(high, recorded_value(k, axis));
+    const std::unique_ptr<RecordedRun> run = read_folder(dir.path());
+    QVERIFY(!run->unreadable);
+    QCOMPARE(stretches_of(*run), stretches);
+    QCOMPARE(said_in(*run, dir.path()), said);
+    check_blocks(*run);
+}
+
+void TestReview::gaps_data()
+{
+    using Line = LogLine;
+    QTest::addColumn<Line>("line");
+    QTest::addColumn<SampleNumber>("samples");
+    QTest::addColumn<QString>("stretches");
+    QTest::addColumn<QStringList>("said");
+    // Samples given up after a long full disk, alike in all three.
+    QTest::newRow("given up alike in all three") << Line([](int, SampleNumber k, const std::string& r) {
+        return k >= 40'000 && k < 60'000 ? std::string() : r;
+    }) << SampleNumber(100'000) << "1-39999 60000-100000"
+       << QStringList{"samples 40000 to 59999 are in none of the logs: a gap, drawn as a break"};
+    // A log removed while recording is made again with the samples after.
+    QTest::newRow("a log made again mid-run") << Line([](int axis, SampleNumber k, const std::string& r) {
+        return axis == 0 && k <= 50'000 ? std::string() : r;
+    }) << SampleNumber(100'000) << "50001-100000"
+       << QStringList{"samples 1 to 50000 are not in all three logs (in data_y.txt and data_z.txt, not in data_x.txt): left out"};
+    QTest::newRow("a log lacking many numbers: a few said, the rest counted") << Line([](int axis, SampleNumber k, const std::string& r) {
+        return axis == 1 && k % 10'000 == 5000 ? std::string() : r;
+    }) << SampleNumber(100'000) << "1-4999 5001-14999 15001-24999 25001-34999 35001-44999 45001-54999 55001-64999 "
+                                   "65001-74999 75001-84999 85001-94999 95001-100000"
+       << QStringList{"sample 5000 is not in all three logs (in data_x.txt and data_z.txt, not in data_y.txt): left out, drawn as a break",
+                      "sample 15000 is not in all three logs (in data_x.txt and data_z.txt, not in data_y.txt): left out, drawn as a break",
+                      "sample 25000 is not in all three logs (in data_x.txt and data_z.txt, not in data_y.txt): left out, drawn as a break",
+                      "sample 35000 is not in all three logs (in data_x.txt and data_z.txt, not in data_y.txt): left out, drawn as a break",
+                      "sample 45000 is not in all three logs (in data_x.txt and data_z.txt, not in data_y.txt): left out, drawn as a break",
+                      "5 more stretches like these"};
+    QTest::newRow("logs apart: each lacks some of the others'") << Line([](int axis, SampleNumber k, const std::string& r) {
+        return (axis == 0 && k >= 30'000 && k < 30'100) || (axis == 2 && k >= 30'050 && k < 30'200) ? std::string() : r;
+    }) << SampleNumber(100'000) << "1-29999 30200-100000"
+       << QStringList{"samples 30000 to 30199 are not in all three logs (data_x.txt holds 100, data_y.txt 200, data_z.txt "
+                      "50 of them): left out, drawn as a break"};
+}
+
+// A stretch missing from the logs is said once by its numbers and drawn as
+// a break: no line across it, a mark on the axis in it, the samples after
+// it drawn as they are.
+void TestReview::gaps()
+{
+    using Line = LogLine;
+    QFETCH(Line, line);
+    QFETCH(SampleNumber, samples);
+    QFETCH(QString, stretches);
+    QFETCH(QStringList, said);
+    QTemporaryDir dir;
+    write_logs(dir.path(), samples, line);
+    const std::unique_ptr<RecordedRun> run = read_folder(dir.path());
+    QCOMPARE(stretches_of(*run), stretches);
+    QCOMPARE(said_in(*run, dir.path()), said);
+    check_blocks(*run);
+
+    const RunShown shown = run_shown(*run);
+    const ReviewView view = whole_run(shown);
+    constexpr int width = 830;
+    for (bool exact : {false, true}) {
+        OpenLogs logs;
+        const ViewLines lines = view_lines(*run, shown, view, width, exact ? &logs : nullptr);
+        QVERIFY(lines.complete);
+        // The line is broken once between each two stretches, with a mark
+        // between them, and nowhere else.
+        std::vector<double> break_keys;
+        for (std::size_t i = 0; i < lines.values[0].size(); ++i)
+            if (std::isnan(lines.values[0][i]))
+                break_keys.push_back(lines.keys[0][i]);
+        QCOMPARE(break_keys.size() + 1, std::size_t(shown.stretches));
+        QCOMPARE(lines.breaks.size() + 1, std::size_t(shown.stretches));
+        for (std::size_t i = 0; i + 1 < shown.stretches; ++i) {
+            const double end = double(at(run->stretches, i).first - 1 + at(run->stretches, i).count - 1);
+            const double next = double(at(run->stretches, i + 1).first - 1);
+            QVERIFY(break_keys[i] > end - double(view.upper - view.lower) / width && break_keys[i] < next + 1);
+            QVERIFY2(lines.breaks[i] > end && lines.breaks[i] < next, qPrintable(QString::number(lines.breaks[i])));
         }
-        QCOMPARE(run.logs[axis].blocks[0][0].low, low);
-        QCOMPARE(run.logs[axis].blocks[0][0].high, high);
+        // Every stretch is drawn to its end: the line reaches the run's last sample.
+        const double last = lines.keys[0].back();
+        QVERIFY(last >= double(view.last_x) - double(view.upper - view.lower) / width);
     }
 }
 
@@ -158,8 +283,11 @@ void TestReview::damaged_logs_are_said()
 // the sample under the pointer where it is.
 void TestReview::zooming_and_moving()
 {
-    RecordedRun run;
+    RunShown run;
+    run.stretches = 1;
     run.count = 14'400'000;
+    run.first = 1;
+    run.last = 14'400'000;
     ReviewView view = whole_run(run);
     QCOMPARE(view.lower, 0L);
     QCOMPARE(view.upper, 14'399'999L);
@@ -183,6 +311,7 @@ void TestReview::zooming_and_moving()
     QCOMPARE(view.upper, 14'399'999L);
     // A run of fewer samples than the narrowest view shows them all.
     run.count = 3;
+    run.last = 3;
     view = whole_run(run);
     QCOMPARE(view.upper - view.lower, narrowest_view);
     QCOMPARE(range_text(view, run), std::string("samples 1 to 3 of 3"));
@@ -208,17 +337,19 @@ void TestReview::pictures_at_any_zoom()
     QTemporaryDir dir;
     constexpr SampleNumber samples = 300'000;
     write_logs(dir.path(), samples);
-    const RecordedRun run = read_folder(dir.path());
-    QCOMPARE(run.count, samples);
+    const std::unique_ptr<RecordedRun> run = read_folder(dir.path());
+    const RunShown shown = run_shown(*run);
+    QCOMPARE(shown.count, samples);
     std::unique_ptr<QWidget> window(create_main_window());
     PlotPanels panels = build_plot_panels(window.get());
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-    ReviewView view = whole_run(run);
+    ReviewView view = whole_run(shown);
     show_range(view, lower, upper);
     QCOMPARE(view.lower, SampleNumber(lower));
     QCOMPARE(view.upper, SampleNumber(upper));
-    const ViewLines lines = view_lines(run, view, panels.columns);
+    OpenLogs logs;
+    const ViewLines lines = view_lines(*run, shown, view, panels.columns, &logs);
     QVERIFY(lines.complete);
     QCOMPARE(lines.by_columns, upper - lower > panels.columns);
     show_lines(panels, lower, upper, lines.keys, lines.values, !lines.by_columns);
@@ -262,14 +393,11 @@ void TestReview::any_first_number()
     write_logs(dir.path(), 1000, [first](int, SampleNumber k, const std::string& r) {
         return std::to_string(first - 1 + k) + r.substr(r.find('\t'));
     });
-    const RecordedRun run = read_folder(dir.path());
-    QVERIFY(!run.unreadable);
-    QCOMPARE(run.first, first);
-    QCOMPARE(run.count, SampleNumber(shown));
-    QStringList got;
-    for (const std::string& s : run.said)
-        got << QString::fromStdString(s).replace(dir.path(), "DIR");
-    QCOMPARE(got, said);
+    const std::unique_ptr<RecordedRun> run = read_folder(dir.path());
+    QVERIFY(!run->unreadable);
+    QCOMPARE(run_shown(*run).first, first);
+    QCOMPARE(run_shown(*run).count, SampleNumber(shown));
+    QCOMPARE(said_in(*run, dir.path()), said);
     const Ran ran = review(dir.path(), {"--png", QDir(dir.path()).filePath("run.png")});
     QCOMPARE(ran.status, 0);
     QCOMPARE(QImage(QDir(dir.path()).filePath("run.png")).size(), QSize(900, 600));
@@ -289,8 +417,8 @@ void TestReview::the_program_data()
     QTest::newRow("--from and --to reversed") << "whole" << QStringList{"--from", "300", "--to", "100"} << 2
                                               << "accel-plot: --from 300 --to 100: the first sample shown comes before the "
                                                  "last (accel-plot --help lists the options)\n";
-    QTest::newRow("--from not a sample number") << "whole" << QStringList{"--from", "0"} << 2
-                                                << "accel-plot: --from 0: a sample number is a whole number from 1 "
+    QTest::newRow("--from not a sample number") << "whole" << QStringList{"--from", "first"} << 2
+                                                << "accel-plot: --from first: a sample number is a whole number from 0 "
                                                    "(accel-plot --help lists the options)\n";
     QTest::newRow("--png to a folder that is not there")
         << "whole" << QStringList{"--png", "DIR/none/run.png"} << 1 << "cannot write DIR/none/run.png: ";
@@ -306,14 +434,16 @@ void TestReview::the_program_data()
     QTest::newRow("an empty run") << "empty" << QStringList{"--png", "DIR/run.png"} << 1
                                   << "the run in DIR is empty: its logs hold no samples\n";
     // Used to say the run was empty, with status 0.
-    QTest::newRow("a bad first line") << "bad first line" << QStringList{"--png", "DIR/run.png"} << 1
+    QTest::newRow("a bad first line") << "bad first line" << QStringList{"--png", "DIR/run.png"} << 0
                                       << "DIR/data_y.txt line 1: not a record (a sample number, a tab and a value)\n"
-                                         "the logs hold different numbers of samples in order (data_x.txt 1,000, "
-                                         "data_y.txt 0, data_z.txt 1,000): showing the 0 all three hold\n"
-                                         "nothing to show: no sample is in all three logs in order\n";
-    QTest::newRow("logs that start at different samples") << "different starts" << QStringList{"--png", "DIR/run.png"}
-                                                          << 1 << "the logs start at different samples (1, 1, 2)\n"
-                                                                  "nothing to show: no sample is in all three logs in order\n";
+                                         "sample 1 is not in all three logs (in data_x.txt and data_z.txt, not in "
+                                         "data_y.txt): left out\n";
+    QTest::newRow("logs that share no sample") << "apart" << QStringList{"--png", "DIR/run.png"} << 1
+                                               << "samples 1 to 3000 are not in all three logs (data_x.txt holds 1,000, "
+                                                  "data_y.txt 1,000, data_z.txt 1,000 of them): left out\n"
+                                                  "nothing to show: no sample is in all three logs\n";
+    // A picture of the run from sample 0, which --from used to refuse.
+    QTest::newRow("from sample 0") << "from 0" << QStringList{"--from", "0", "--to", "10", "--png", "DIR/run.png"} << 0 << "";
     QTest::newRow("--png without --review is refused") << "whole" << QStringList{"--png", "DIR/run.png", "--no-review"}
                                                        << 2 << "accel-plot: --png is for --review (accel-plot --help lists the options)\n";
 }
@@ -330,7 +460,9 @@ void TestReview::the_program()
     write_logs(dir.path(), logs == "empty" ? 0 : 1000, [&logs](int axis, SampleNumber k, const std::string& r) {
         if (logs == "bad first line" && axis == 1 && k == 1)
             return std::string("noise\n");
-        return logs == "different starts" && axis == 2 && k == 1 ? std::string() : r;
+        if (logs == "from 0")
+            return std::to_string(k - 1) + r.substr(r.find('\t'));
+        return logs == "apart" && axis == 2 ? std::to_string(k + 2000) + r.substr(r.find('\t')) : r;
     });
     if (logs == "no data_z.txt")
         QVERIFY(QFile::remove(QDir(dir.path()).filePath("data_z.txt")));
@@ -402,8 +534,9 @@ void TestReview::a_run_being_recorded()
     done = true;
     writer.join();
     QCOMPARE(ran.status, 0);
+    // At most the records being added are in one log and not yet in another.
     for (const QString& line : ran.err.split('\n', Qt::SkipEmptyParts))
-        QVERIFY2(line.startsWith("the logs hold different numbers of samples in order"), qPrintable(line));
+        QVERIFY2(line.contains(" not in all three logs (") && line.endsWith("): left out"), qPrintable(line));
     QCOMPARE(QImage(QDir(dir.path()).filePath("run.png")).size(), QSize(900, 600));
 }
 

@@ -98,11 +98,11 @@ Options read_options(const std::vector<std::string>& arguments)
             continue;
         bool number = false;
         *value = parser.value(*option).trimmed().toLongLong(&number);
-        if (!number || *value < 1)
+        if (!number || *value < 0)
             options.error = "--" + option->names().first().toStdString() + " " + parser.value(*option).toStdString()
-                + ": a sample number is a whole number from 1";
+                + ": a sample number is a whole number from 0";
     }
-    if (options.error.empty() && options.from && options.to && options.from >= options.to)
+    if (options.error.empty() && options.from >= 0 && options.to >= 0 && options.from >= options.to)
         options.error = "--from " + std::to_string(options.from) + " --to " + std::to_string(options.to)
             + ": the first sample shown comes before the last";
     if (options.error.empty() && parser.isSet(png)) {

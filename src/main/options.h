@@ -16,8 +16,8 @@ struct Options {
     SampleNumber page = page_width; // --page: samples per page
     bool review = false;            // --review: look at a recorded run
     std::string review_folder;      // the folder after --review
-    SampleNumber from = 0;          // --from: the first sample shown in review; 0 none
-    SampleNumber to = 0;            // --to: the last
+    SampleNumber from = -1;         // --from: the first sample shown in review; -1 none
+    SampleNumber to = -1;           // --to: the last
     std::string png;                // --png: the picture to write in review
     std::string error;      // one line saying what is wrong, if anything
     std::string help_text;

@@ -2,26 +2,22 @@
 
 #include "review/log_source.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <limits>
-#include <memory>
 
 namespace {
 
-constexpr std::size_t chunk = 1 << 20;
-
-
-// One line of a log: "N<TAB>value", or why it is not one.
+// One line of a log, or why it is not one.
 struct Record {
     SampleNumber number = 0;
     double value = 0;
     const char* fault = nullptr;
+    const char* cut_off = nullptr;  // where the cut-off mark starts
 };
+
+const char not_a_record[] = "not a record (a sample number, a tab and a value)";
 
 Record parse_record(const char* begin, const char* end)
 {
@@ -30,7 +26,16 @@ Record parse_record(const char* begin, const char* end)
         --end;
     auto [after_number, number_error] = std::from_chars(begin, end, record.number);
     if (number_error != std::errc() || after_number == begin || after_number == end || *after_number != '\t') {
-        record.fault = "not a record (a sample number, a tab and a value)";
+        record.fault = not_a_record;
+        return record;
+    }
+    // The writer ends a half record with this mark: what is before it may
+    // be any part of a record, its number too.
+    static const char cut_off[] = "\t(cut off)";
+    constexpr std::size_t cut_size = sizeof cut_off - 1;
+    if (std::size_t(end - after_number) >= cut_size && std::memcmp(end - cut_size, cut_off, cut_size) == 0) {
+        record.fault = "a record cut off while it was written, marked \"(cut off)\"";
+        record.cut_off = end - cut_size;
         return record;
     }
     // The next number must be there to be had, and a picture drawn at one
@@ -48,159 +53,158 @@ Record parse_record(const char* begin, const char* end)
             record.fault = "a value that is not a finite number";
         return record;
     }
-    static const char cut_off[] = "\t(cut off)";
-    if (value_error == std::errc() && std::size_t(end - after_value) == sizeof cut_off - 1
-        && std::memcmp(after_value, cut_off, sizeof cut_off - 1) == 0)
-        record.fault = "a record cut off while it was written, marked \"(cut off)\"";
-    else if (value_error == std::errc() && after_value < end && *after_value == '\t')
+    if (value_error == std::errc() && after_value < end && *after_value == '\t')
         record.fault = "a record with more than a number and a value";
     else
-        record.fault = "not a record (a sample number, a tab and a value)";
+        record.fault = not_a_record;
     return record;
 }
 
-struct Reading {
-    LogSummary& log;
-    bool broken = false;          // past the records that follow one another
-    SampleNumber previous = 0;    // the number of the last record read
-    bool any = false;
-    bool unsure = false;          // the last line was no record: the next number is not known
-    long long line = 0;
+void say(LogScan& scan, long long line, const std::string& what)
+{
+    if (!scan.say)
+        return;
+    if (int(scan.problems.size()) < problems_said)
+        scan.problems.push_back("line " + std::to_string(line) + ": " + what);
+    else
+        ++scan.more_problems;
+}
 
-    void say(const std::string& what)
-    {
-        if (int(log.problems.size()) < problems_said)
-            log.problems.push_back("line " + std::to_string(line) + ": " + what);
-        else
-            ++log.more_problems;
+void say_cut_off(LogScan& scan)
+{
+    if (scan.cut_pending)
+        say(scan, scan.cut_line, "a record cut off while it was written, marked \"(cut off)\"");
+    scan.cut_pending = false;
+}
+
+void take_line(LogScan& scan, const char* begin, const char* end, long long offset, std::vector<LogRecord>& records)
+{
+    const long long line = ++scan.line;
+    const Record record = parse_record(begin, end);
+    if (record.cut_off) {
+        say_cut_off(scan);
+        scan.cut_pending = true;
+        scan.cut_text.assign(begin, record.cut_off);
+        scan.cut_line = line;
+        return;
     }
+    if (record.fault) {
+        say_cut_off(scan);
+        say(scan, line, record.fault);
+        return;
+    }
+    // Written again whole: the half that went in is the start of the record.
+    if (scan.cut_pending && std::size_t(end - begin) >= scan.cut_text.size()
+        && std::memcmp(begin, scan.cut_text.data(), scan.cut_text.size()) == 0)
+        scan.cut_pending = false;
+    say_cut_off(scan);
+    if (scan.any && record.number <= scan.previous) {
+        say(scan, line, "sample " + std::to_string(record.number)
+                            + (record.number == scan.previous ? std::string(" again")
+                                                              : " after sample " + std::to_string(scan.previous) + ": out of order"));
+        return;
+    }
+    scan.any = true;
+    scan.previous = record.number;
+    records.push_back({record.number, record.value, offset});
+}
 
-    void take(const char* begin, const char* end, long long offset)
-    {
-        ++line;
-        const Record record = parse_record(begin, end);
-        if (record.fault) {
-            say(record.fault);
-            broken = true;
-            unsure = true;
+void say_overlong(LogScan& scan)
+{
+    say_cut_off(scan);
+    say(scan, scan.line + 1, "a line longer than " + std::to_string(longest_line) + " bytes: not a record");
+    scan.overlong = true;
+    scan.held.clear();
+}
+
+}
+
+void scan_bytes(LogScan& scan, const char* data, std::size_t size, std::vector<LogRecord>& records)
+{
+    const char* at = data;
+    const char* const end = data + size;
+    // The line begun in the bytes before.
+    if (scan.overlong || !scan.held.empty()) {
+        const char* newline = static_cast<const char*>(std::memchr(at, '\n', size));
+        const char* line_end = newline ? newline : end;
+        if (!scan.overlong && scan.held.size() + std::size_t(line_end - at) > longest_line)
+            say_overlong(scan);
+        if (!newline) {
+            if (!scan.overlong)
+                scan.held.append(at, end);
+            scan.offset += (long long)size;
             return;
         }
-        if (!any) {
-            log.first = record.number;
-        } else if (unsure) {
-            unsure = false;  // the faulty line held a record of its own, or none
-        } else if (record.number != previous + 1) {
-            if (record.number > previous + 1)
-                say("sample " + std::to_string(record.number) + " where " + std::to_string(previous + 1)
-                    + " was next (" + std::to_string(record.number - previous - 1) + " missing)");
-            else
-                say("sample " + std::to_string(record.number) + " again, where " + std::to_string(previous + 1)
-                    + " was next");
-            broken = true;
+        if (scan.overlong) {
+            ++scan.line;
+            scan.overlong = false;
+        } else {
+            scan.held.append(at, newline);
+            take_line(scan, scan.held.data(), scan.held.data() + scan.held.size(), scan.held_offset, records);
+            scan.held.clear();
         }
-        any = true;
-        previous = record.number;
-        if (broken)
-            return;
-        const SampleNumber i = log.count++;
-        if (i % offset_every == 0)
-            log.offsets.push_back(offset);
-        for (int level = 0; level < block_levels; ++level) {
-            std::vector<BlockSpan>& blocks = log.blocks[level];
-            if (i % block_sizes[level] == 0) {
-                blocks.push_back({record.value, record.value});
-                continue;
-            }
-            BlockSpan& span = blocks.back();
-            span.low = std::min(span.low, record.value);
-            span.high = std::max(span.high, record.value);
-        }
+        scan.offset += newline + 1 - at;
+        at = newline + 1;
     }
-};
-
-}
-
-LogSummary read_log(const std::string& path, std::atomic<long long>& progress, const std::atomic<bool>& stop)
-{
-    LogSummary log;
-    log.path = path;
-    LogFile file(open_log_to_read(path.c_str(), log.error));
-    if (!file)
-        return log;
-    Reading reading{log};
-    std::vector<char> buffer(2 * chunk);
-    std::size_t held = 0;         // bytes of a line begun in the last chunk
-    long long held_offset = 0;    // where they start in the file
-    while (!stop.load(std::memory_order_relaxed)) {
-        if (buffer.size() < held + chunk)
-            buffer.resize(held + chunk);
-        const std::size_t got = std::fread(buffer.data() + held, 1, chunk, file.get());
-        if (got == 0) {
-            if (std::ferror(file.get()))
-                log.error = errno ? errno : EIO;
-            break;
+    for (const char* newline; (newline = static_cast<const char*>(std::memchr(at, '\n', std::size_t(end - at))));) {
+        if (std::size_t(newline - at) > longest_line) {
+            say_overlong(scan);
+            ++scan.line;
+            scan.overlong = false;
+        } else {
+            take_line(scan, at, newline, scan.offset, records);
         }
-        progress.fetch_add(static_cast<long long>(got), std::memory_order_relaxed);
-        const char* begin = buffer.data();
-        const char* end = begin + held + got;
-        const char* line = begin;
-        long long offset = held_offset;
-        for (const char* newline; (newline = static_cast<const char*>(std::memchr(line, '\n', std::size_t(end - line))));) {
-            reading.take(line, newline, offset);
-            offset += newline + 1 - line;
-            line = newline + 1;
-        }
-        held = std::size_t(end - line);
-        std::memmove(buffer.data(), line, held);
-        held_offset = offset;
+        scan.offset += newline + 1 - at;
+        at = newline + 1;
     }
-    // A last line without its end is one being written: not yet a record.
-    log.unended = held > 0;
-    return log;
+    if (at == end)
+        return;
+    scan.held_offset = scan.offset;
+    if (std::size_t(end - at) > longest_line)
+        say_overlong(scan);
+    else
+        scan.held.assign(at, end);
+    scan.offset += end - at;
 }
 
-LogFile open_log(const LogSummary& log)
+bool scan_end(LogScan& scan)
 {
-    int error = 0;
-    return LogFile(open_log_to_read(log.path.c_str(), error));
+    say_cut_off(scan);
+    const bool unended = scan.overlong || !scan.held.empty();
+    scan.held.clear();
+    return unended;
 }
 
-bool read_values(const LogSummary& log, std::FILE* file, SampleNumber first_wanted, SampleNumber count,
-                 std::vector<double>& values)
+bool read_values_at(std::FILE* file, long long offset, SampleNumber first, SampleNumber count,
+                    std::vector<double>& values)
 {
     values.clear();
     if (count <= 0)
         return true;
-    const SampleNumber index = first_wanted - log.first;
-    if (!file || index < 0 || index + count > log.count)
+    if (!file || !seek_log(file, offset))
         return false;
-    const SampleNumber place = index / offset_every;
-    if (std::fseek(file, long(log.offsets[std::size_t(place)]), SEEK_SET) != 0)
-        return false;
-    SampleNumber skip = index - place * offset_every;
     values.reserve(std::size_t(count));
-    // Small reads: a straddling block's values are a few hundred bytes.
-    char buffer[2048];
-    std::string held;
+    LogScan scan;
+    scan.say = false;
+    scan.offset = offset;
+    std::vector<LogRecord> records;
+    SampleNumber wanted = first;
+    char buffer[8192];
     while (SampleNumber(values.size()) < count) {
         const std::size_t got = std::fread(buffer, 1, sizeof buffer, file);
         if (got == 0)
             return false;
-        held.append(buffer, got);
-        std::size_t line = 0;
-        for (std::size_t newline; SampleNumber(values.size()) < count
-                                  && (newline = held.find('\n', line)) != std::string::npos;
-             line = newline + 1) {
-            if (skip > 0) {
-                --skip;
-                continue;
-            }
-            const Record record = parse_record(held.data() + line, held.data() + newline);
-            if (record.fault)
-                return false;  // the log changed since it was read
+        records.clear();
+        scan_bytes(scan, buffer, got, records);
+        for (const LogRecord& record : records) {
+            if (record.number < wanted)
+                continue;  // a record one of the other logs lacks
+            if (record.number > wanted)
+                return false;
             values.push_back(record.value);
+            if (++wanted == first + count)
+                return true;
         }
-        held.erase(0, line);
     }
     return true;
 }

@@ -2,57 +2,61 @@
 
 #include "sample.h"
 
-#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
-// Samples per block of a log's summary, at three levels: the smallest and
-// largest value of every block, so a picture of any stretch of a long run is
-// made from a few blocks per pixel column.
-inline constexpr int block_levels = 3;
-inline constexpr SampleNumber block_sizes[block_levels] = {16, 1024, 65536};
-// Records between the places kept for finding a record in the file: each
-// smallest block's values can be read on their own.
-inline constexpr SampleNumber offset_every = block_sizes[0];
+// A log's lines as records ("N<TAB>value"), taken alike by the first read of
+// a log and by a read at a place in it, so both take the same lines.
+
+// A longer line is no record: it is said once and passed over, never held
+// (a crash can leave a long tail with no line end).
+inline constexpr std::size_t longest_line = 4096;
 // Lines said of each kind of fault in a log before the rest are counted.
 inline constexpr int problems_said = 5;
 
-struct BlockSpan {
-    double low = 0;
-    double high = 0;
+struct LogRecord {
+    SampleNumber number = 0;
+    double value = 0;
+    long long offset = 0;  // where its line starts in the file
 };
 
-// What reading one log found: its records in order from its first, as far
-// as they follow one another, summarised; and what is wrong past them.
-struct LogSummary {
-    std::string path;
-    int error = 0;                 // why the log could not be read: an errno, or log_not_a_file
-    SampleNumber first = 0;        // the number of its first record
-    SampleNumber count = 0;        // records first, first + 1, ... in order
-    std::vector<BlockSpan> blocks[block_levels];  // block i of a level: records first + i * its size ...
-    std::vector<long long> offsets;  // where records first + i * offset_every start in the file
+// Where a scan of a log is: records come in order of their numbers; a line
+// that is no record, or a number not above the one before, is damage.
+struct LogScan {
+    bool say = true;                    // keep what is wrong, for the user
     std::vector<std::string> problems;  // the first few, each "line L: what"
-    long long more_problems = 0;     // past those
-    bool unended = false;            // a last line without its end: still being written
+    long long more_problems = 0;        // past those
+    long long line = 0;                 // lines ended so far
+    long long offset = 0;               // of the next byte
+    bool any = false;
+    SampleNumber previous = 0;          // the number of the last record taken
+    std::string held;                   // a line begun in the bytes before
+    long long held_offset = 0;
+    bool overlong = false;              // the line begun is past longest_line
+    // A record cut off while it was written, said unless a record of its
+    // number follows (the writer's own mend).
+    bool cut_pending = false;
+    std::string cut_text;               // what of the record went in
+    long long cut_line = 0;
 };
 
-// Reads the log at path once. progress is the bytes read so far, for a
-// progress bar; stop, when set, ends the reading early (count then says how
-// far it came).
-LogSummary read_log(const std::string& path, std::atomic<long long>& progress, const std::atomic<bool>& stop);
+// Scans the next bytes of the log, adding its records to records.
+void scan_bytes(LogScan& scan, const char* data, std::size_t size, std::vector<LogRecord>& records);
+
+// The end of the log: true if its last line has no end (being written, or
+// cut short), which is then not taken.
+bool scan_end(LogScan& scan);
 
 struct LogFileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 using LogFile = std::unique_ptr<std::FILE, LogFileCloser>;
 
-// A log read by read_log, opened for reading its values; null if it cannot be.
-LogFile open_log(const LogSummary& log);
-
-// The values of the records number first_wanted .. first_wanted + count - 1
-// of the log, which lie within its count; false if the file no longer holds
-// them as read.
-bool read_values(const LogSummary& log, std::FILE* file, SampleNumber first_wanted, SampleNumber count,
-                 std::vector<double>& values);
+// The values of the records numbered first .. first + count - 1 of the log,
+// reading from offset, where a record at or before the first starts: the
+// records between are passed over as the first read passed them. False if
+// the file does not hold them so (it changed since it was read).
+bool read_values_at(std::FILE* file, long long offset, SampleNumber first, SampleNumber count,
+                    std::vector<double>& values);

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-// The one call that differs between systems in reading a log: one file per
-// system.
+// The calls that differ between systems in reading a log: one file per
+// system. Offsets and sizes are 64-bit everywhere: a day's log is past 4 GiB.
 
 // Why a log cannot be read: an errno, or this for a FIFO, a device or a
 // socket in its place, which reading would wait on for ever (a FIFO's open
@@ -13,3 +13,9 @@ inline constexpr int log_not_a_file = -1;
 // Opens the log at path to read it in binary; null, with why in error, if it
 // cannot be opened or is no regular file. Never waits.
 std::FILE* open_log_to_read(const char* path, int& error);
+
+// Moves to offset bytes from the start; false if it cannot.
+bool seek_log(std::FILE* file, long long offset);
+
+// The size of the file at path in bytes; -1 if it cannot be told.
+long long log_bytes(const char* path);

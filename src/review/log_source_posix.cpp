@@ -26,3 +26,16 @@ std::FILE* open_log_to_read(const char* path, int& error)
     }
     return file;
 }
+
+static_assert(sizeof(off_t) == 8, "logs past 2 GiB need a 64-bit off_t (_FILE_OFFSET_BITS=64)");
+
+bool seek_log(std::FILE* file, long long offset)
+{
+    return fseeko(file, off_t(offset), SEEK_SET) == 0;
+}
+
+long long log_bytes(const char* path)
+{
+    struct stat about {};
+    return stat(path, &about) == 0 ? static_cast<long long>(about.st_size) : -1;
+}

@@ -21,3 +21,14 @@ std::FILE* open_log_to_read(const char* path, int& error)
     }
     return file;
 }
+
+bool seek_log(std::FILE* file, long long offset)
+{
+    return _fseeki64(file, offset, SEEK_SET) == 0;
+}
+
+long long log_bytes(const char* path)
+{
+    struct _stat64 about {};
+    return _stat64(path, &about) == 0 ? static_cast<long long>(about.st_size) : -1;
+}

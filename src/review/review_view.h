@@ -17,8 +17,11 @@ struct ReviewView {
     SampleNumber upper = narrowest_view;
 };
 
-// The whole run in view.
-ReviewView whole_run(const RecordedRun& run);
+// The whole run in view, as far as it is read.
+ReviewView whole_run(const RunShown& shown);
+
+// The run grown to what shown holds, the view kept where it is.
+void grow_run(ReviewView& view, const RunShown& shown);
 
 // Shows lower to upper, moved and widened as needed to lie within the run
 // and span at least narrowest_view samples.
@@ -31,16 +34,28 @@ void zoom_at(ReviewView& view, double factor, double x);
 void pan_by(ReviewView& view, SampleNumber dx);
 
 // "samples 1 to 14,400,000 of 14,400,000"
-std::string range_text(const ReviewView& view, const RecordedRun& run);
+std::string range_text(const ReviewView& view, const RunShown& shown);
+
+// The logs, open for the values a picture needs.
+struct OpenLogs {
+    LogFile files[3];
+};
 
 // The lines the panels draw for the view, width pixels across: the line
 // through the samples' values where a column holds at most one, else each
-// column's span from its smallest to its largest value, made from the logs'
-// blocks and, at the edges of the view and of the blocks, their values.
+// column's span from its smallest to its largest value, made from the run's
+// blocks and, at the edges of the view and of the blocks, the logs' values.
+// Without logs, the picture is made from the blocks alone, at once (a block
+// that straddles columns is drawn in each): the frame drawn while the
+// values are read. A gap between stretches breaks the lines (a NaN value)
+// and is marked.
 struct ViewLines {
     std::vector<double> keys[3];
     std::vector<double> values[3];
+    std::vector<double> breaks;   // x of each gap in view
     bool by_columns = false;
-    bool complete = true;  // false: a log changed since it was read
+    bool exact = true;            // from the values; false: from the blocks alone
+    bool complete = true;         // false: a log changed since it was read
 };
-ViewLines view_lines(const RecordedRun& run, const ReviewView& view, int width);
+ViewLines view_lines(const RecordedRun& run, const RunShown& shown, const ReviewView& view, int width,
+                     OpenLogs* logs);

@@ -2,6 +2,7 @@
 
 #include "console/console.h"
 #include "display/plot_panels.h"
+#include "review/detail_reading.h"
 #include "review/review_view.h"
 #include "review/run_reading.h"
 
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImageWriter>
 #include <QKeySequence>
 #include <QLabel>
@@ -25,21 +27,38 @@
 
 namespace {
 
-// Everything one review holds; only the event-loop thread touches it once
-// the reader has handed over the run.
+// What the reading thread shares with the window; it outlives a window
+// closed while a read waits on the disk.
+struct RunReading {
+    RecordedRun run;
+    std::atomic<long long> progress{0};
+    std::atomic<bool> stop{false};
+    std::atomic<bool> done{false};
+};
+
+// Everything one review holds; only the event-loop thread touches it.
 struct Review {
     ReviewRequest request;
     Console* console = nullptr;
-    RecordedRun run;
+    std::shared_ptr<RunReading> reading;
+    std::shared_ptr<RecordedRun> run;        // the reading's run
+    std::shared_ptr<DetailReading> detail;
+    RunShown shown;
     ReviewView view;
+    bool whole = true;                       // the view shows the whole run: it grows with it
     PlotPanels panels;
+    QCPGraph* gap_marks[3] = {nullptr, nullptr, nullptr};
     QWidget* window = nullptr;
     QScrollBar* scroll = nullptr;
     QLabel* range = nullptr;
     QLabel* notes = nullptr;
     QProgressBar* progress = nullptr;
     SampleNumber scroll_step = 1;  // samples per step of the scroll bar, which counts in int
-    bool loaded = false;
+    bool loaded = false;           // samples are there to move about
+    bool taken = false;            // the whole run is read and said
+    double grown_ms = 0;           // when the picture last grew while reading
+    long long asked = 0;           // the newest view asked of the detail reading
+    long long picture_id = -1;     // the view whose values the picture asked for waits on
     bool changed_said = false;
     // A drag: where it began, and the view then.
     bool dragging = false;
@@ -48,16 +67,43 @@ struct Review {
     int status = 0;
 };
 
-void draw(Review& review)
+QCPGraph* add_gap_marks(QCustomPlot* plot)
 {
-    const ViewLines lines = view_lines(review.run, review.view, review.panels.columns);
-    if (!lines.complete && !review.changed_said) {
-        review.changed_said = true;
-        say(*review.console, "the logs changed since they were read: some stretches are not drawn (review the run again)");
+    QCPGraph* marks = plot->addGraph();
+    marks->setLineStyle(QCPGraph::lsNone);
+    const QColor orange(255, 165, 0);
+    marks->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDiamond, orange, orange, 7));
+    return marks;
+}
+
+// A mark on the time axis at each gap, one a pixel column at most.
+void show_gaps(Review& review, const std::vector<double>& breaks)
+{
+    const double per_column = double(review.view.upper - review.view.lower) / std::max(review.panels.columns, 1);
+    QVector<double> keys, values;
+    for (double x : breaks) {
+        if (!keys.isEmpty() && x - keys.back() < per_column)
+            continue;
+        keys << x;
+        values << -review.panels.range_g * 0.96;
     }
+    for (QCPGraph* marks : review.gap_marks)
+        marks->setData(keys, values, true);
+}
+
+void show_view_lines(Review& review, const ViewLines& lines)
+{
     show_lines(review.panels, double(review.view.lower), double(review.view.upper), lines.keys, lines.values,
                !lines.by_columns);
-    review.range->setText(QString::fromStdString(range_text(review.view, review.run)));
+    show_gaps(review, lines.breaks);
+}
+
+// Draws the view from the summary at once and asks for its values.
+void draw(Review& review)
+{
+    show_view_lines(review, view_lines(*review.run, review.shown, review.view, review.panels.columns, nullptr));
+    review.asked = ask_detail(*review.detail, review.view, review.shown, review.panels.columns);
+    review.range->setText(QString::fromStdString(range_text(review.view, review.shown)));
     const SampleNumber whole = std::max<SampleNumber>(review.view.last_x - review.view.first_x, narrowest_view);
     const SampleNumber span = review.view.upper - review.view.lower;
     QSignalBlocker quiet(review.scroll);
@@ -72,6 +118,7 @@ void move_to(Review& review, SampleNumber lower, SampleNumber upper)
     if (!review.loaded)
         return;
     show_range(review.view, lower, upper);
+    review.whole = review.view.lower == review.view.first_x && review.view.upper >= review.view.last_x;
     draw(review);
 }
 
@@ -82,7 +129,7 @@ void connect_panel(Review& review, QCustomPlot* plot)
             return;
         const double steps = event->angleDelta().y() / 120.0;
         zoom_at(review.view, std::pow(0.8, steps), plot->xAxis->pixelToCoord(event->position().x()));
-        draw(review);
+        move_to(review, review.view.lower, review.view.upper);
     });
     QObject::connect(plot, &QCustomPlot::mousePress, plot, [&review](QMouseEvent* event) {
         review.dragging = event->button() == Qt::LeftButton;
@@ -126,6 +173,8 @@ void build_window(Review& review)
     review.window->setWindowTitle("Real time plot from ADXL357 - "
                                   + QDir::toNativeSeparators(folder.isEmpty() ? QDir::currentPath() : folder));
     review.panels = build_plot_panels(review.window, review.request.range_g);
+    for (int axis = 0; axis < 3; ++axis)
+        review.gap_marks[axis] = add_gap_marks(review.panels.panel[axis]);
     review.scroll = new QScrollBar(Qt::Horizontal, review.window);
     review.scroll->setGeometry(10, 470, 830, 18);
     review.scroll->setEnabled(false);
@@ -163,45 +212,90 @@ void write_picture(Review& review)
     }
 }
 
-// The run as read: said, then shown, at the range asked for.
-void take_run(Review& review, RecordedRun run)
+void end_review(Review& review, int status)
 {
-    review.run = std::move(run);
-    for (const std::string& line : review.run.said)
+    review.status = status;
+    QApplication::exit(status);
+}
+
+// The part read so far, drawn as it comes.
+void grow(Review& review)
+{
+    review.shown = run_shown(*review.run);
+    if (review.shown.count == 0)
+        return;
+    if (!review.loaded) {
+        review.loaded = true;
+        review.scroll->setEnabled(true);
+        review.view = whole_run(review.shown);
+    }
+    grow_run(review.view, review.shown);
+    if (review.whole)
+        show_range(review.view, review.view.first_x, review.view.last_x);
+    review.scroll_step = std::max<SampleNumber>(1, (review.view.last_x - review.view.first_x) / 1'000'000'000 + 1);
+    draw(review);
+}
+
+// The run read to its end: what is wrong said, then shown, at the range
+// asked for.
+void take_run(Review& review)
+{
+    review.taken = true;
+    review.shown = run_shown(*review.run);
+    const RecordedRun& run = *review.run;
+    for (const std::string& line : run.said)
         say(*review.console, line);
     review.progress->hide();
-    if (!review.run.unreadable && review.run.count == 0) {
+    if (!run.unreadable && review.shown.count == 0) {
         const std::string folder = review.request.folder.empty() ? "the working folder" : review.request.folder;
-        say(*review.console, review.run.said.empty()
-                                 ? "the run in " + folder + " is empty: its logs hold no samples"
-                                 : std::string("nothing to show: no sample is in all three logs in order"));
+        say(*review.console, run.said.empty() ? "the run in " + folder + " is empty: its logs hold no samples"
+                                              : std::string("nothing to show: no sample is in all three logs"));
     }
     // Nothing to show is no success: a script is told by the status.
-    if (review.run.unreadable || review.run.count == 0) {
-        review.status = 1;
-        QApplication::exit(1);
-        return;
-    }
-    review.view = whole_run(review.run);
-    const SampleNumber first = review.run.first;
-    const SampleNumber last = review.run.first + review.run.count - 1;
-    const SampleNumber from = review.request.from ? review.request.from : first;
-    const SampleNumber to = review.request.to ? review.request.to : last;
-    if ((review.request.from || review.request.to) && (from < first || to > last || from >= to)) {
+    if (run.unreadable || review.shown.count == 0)
+        return end_review(review, 1);
+    const SampleNumber first = review.shown.first;
+    const SampleNumber last = review.shown.last;
+    const bool asked = review.request.from >= 0 || review.request.to >= 0;
+    const SampleNumber from = review.request.from >= 0 ? review.request.from : first;
+    const SampleNumber to = review.request.to >= 0 ? review.request.to : last;
+    if (asked && (from < first || to > last || from >= to)) {
         say(*review.console, "--from " + std::to_string(from) + " --to " + std::to_string(to) + ": the run holds samples "
                                  + grouped(first) + " to " + grouped(last));
-        review.status = 2;
-        QApplication::exit(2);
-        return;
+        return end_review(review, 2);
     }
-    review.scroll_step = std::max<SampleNumber>(1, (review.view.last_x - review.view.first_x) / 1'000'000'000 + 1);
+    const bool was_loaded = review.loaded;
+    const ReviewView before = review.view;
     review.loaded = true;
-    review.scroll->setEnabled(review.run.count > 0);
-    show_range(review.view, from - 1, to - 1);
+    review.scroll->setEnabled(true);
+    review.view = whole_run(review.shown);
+    review.scroll_step = std::max<SampleNumber>(1, (review.view.last_x - review.view.first_x) / 1'000'000'000 + 1);
+    if (asked)
+        show_range(review.view, from - 1, to - 1);
+    else if (was_loaded && !review.whole)
+        show_range(review.view, before.lower, before.upper);
     draw(review);
-    if (!review.request.png.empty()) {
+    if (!review.request.png.empty())
+        review.picture_id = review.asked;
+}
+
+// The values of the view asked for last: drawn, and the picture written if
+// it waits for them.
+void take_detail_lines(Review& review)
+{
+    ViewLines lines;
+    long long id = 0;
+    if (!take_detail(*review.detail, lines, id) || id != review.asked)
+        return;
+    if (!lines.complete && !review.changed_said) {
+        review.changed_said = true;
+        say(*review.console, "the logs changed since they were read: some stretches are not drawn (review the run again)");
+    }
+    if (lines.complete)
+        show_view_lines(review, lines);
+    if (id == review.picture_id) {
         write_picture(review);
-        QApplication::exit(review.status);
+        end_review(review, review.status);
     }
 }
 
@@ -220,31 +314,38 @@ int review_run(const ReviewRequest& request, Console& console, QWidget* window, 
         review.window->setAttribute(Qt::WA_DontShowOnScreen);
     review.window->show();
 
-    std::atomic<long long> progress{0};
-    std::atomic<bool> stop{false};
-    std::atomic<bool> done{false};
-    bool taken = false;
+    review.reading = std::make_shared<RunReading>();
+    review.run = std::shared_ptr<RecordedRun>(review.reading, &review.reading->run);
+    review.detail = std::make_shared<DetailReading>();
+    review.detail->run = review.run;
+    start_detail_reading(review.detail);
     const long long whole = std::max(1LL, run_size(request.folder));
-    RecordedRun read;
-    std::thread reader([&] {
-        read = read_run(request.folder, progress, stop);
-        done = true;
-    });
+    // The reading owns its share: a window closed while it waits on the
+    // disk ends the program without waiting for it.
+    std::thread([reading = review.reading, folder = request.folder] {
+        read_run(reading->run, folder, reading->progress, reading->stop);
+        reading->done = true;
+    }).detach();
+    QElapsedTimer clock;
+    clock.start();
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, review.window, [&] {
-        review.progress->setValue(int(std::min(1000LL, progress.load() * 1000 / whole)));
         flush_console(console);
-        if (done && !taken) {
-            taken = true;
-            reader.join();
-            take_run(review, std::move(read));
+        if (!review.taken) {
+            review.progress->setValue(int(std::min(1000LL, review.reading->progress.load() * 1000 / whole)));
+            if (review.reading->done) {
+                take_run(review);
+            } else if (request.png.empty() && clock.elapsed() - review.grown_ms >= 250) {
+                review.grown_ms = double(clock.elapsed());
+                grow(review);
+            }
         }
+        take_detail_lines(review);
     });
-    watch.start(30);
+    watch.start(15);
     const int status = QApplication::exec();
     // A window closed while the logs are read ends the reading.
-    stop = true;
-    if (reader.joinable())
-        reader.join();
+    review.reading->stop = true;
+    stop_detail_reading(*review.detail);
     return review.status ? review.status : status;
 }

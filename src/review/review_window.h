@@ -11,8 +11,8 @@ class QWidget;
 // What --review asks for.
 struct ReviewRequest {
     std::string folder;         // where the three logs are; empty: the working folder
-    SampleNumber from = 0;      // --from: the first sample shown; 0: the run's first
-    SampleNumber to = 0;        // --to: the last; 0: the run's last
+    SampleNumber from = -1;     // --from: the first sample shown; -1: the run's first
+    SampleNumber to = -1;       // --to: the last; -1: the run's last
     std::string png;            // --png: write the window's picture here and end
     double range_g = 2.0;
 };

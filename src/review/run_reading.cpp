@@ -1,11 +1,13 @@
 #include "review/run_reading.h"
 
 #include "review/log_source.h"
-
-#include <sys/stat.h>
+#include "review/record_queue.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <limits>
+#include <new>
 #include <thread>
 
 namespace {
@@ -20,63 +22,311 @@ std::string in_folder(const std::string& folder, const char* name)
     return last == '/' || last == '\\' ? folder + name : folder + "/" + name;
 }
 
+// One log read on a thread of its own, its records handed on in batches.
+struct LogRead {
+    int error = 0;  // why the log could not be read: an errno, or log_not_a_file
+    LogScan scan;
+    RecordQueue queue;
+};
+
+void read_log(LogRead& log, const std::string& path, std::atomic<long long>& progress, const std::atomic<bool>& stop)
+{
+    try {
+        LogFile file(open_log_to_read(path.c_str(), log.error));
+        if (file) {
+            std::vector<char> buffer(std::size_t(1) << 20);
+            while (!stop.load(std::memory_order_relaxed)) {
+                const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
+                if (got == 0) {
+                    if (std::ferror(file.get()))
+                        log.error = errno ? errno : EIO;
+                    break;
+                }
+                progress.fetch_add(static_cast<long long>(got), std::memory_order_relaxed);
+                std::vector<LogRecord> batch;
+                batch.reserve(got / 8);
+                scan_bytes(log.scan, buffer.data(), got, batch);
+                if (!batch.empty() && !put_records(log.queue, std::move(batch)))
+                    break;
+            }
+            scan_end(log.scan);
+        }
+    } catch (const std::bad_alloc&) {
+        log.error = ENOMEM;
+    }
+    end_records(log.queue);
+}
+
+// The three logs' records joined: a sample is shown where all three hold
+// its number; the numbers between two shown samples are said, as a gap
+// where no log holds them, else as left out.
+struct Join {
+    RecordedRun& run;
+    LogRead (&logs)[3];
+    std::vector<LogRecord> batch[3];
+    std::size_t at[3] = {};
+    bool any = false;
+    SampleNumber last = 0;          // the number of the last sample shown
+    SampleNumber dropped[3] = {};   // records of each log left out since it
+    SampleNumber dropped_first = 0, dropped_last = 0;
+    int stretches_said = 0;
+    long long more_stretches = 0;
+    std::vector<std::string> stretch_lines;
+    bool full = false;              // as many stretches as are kept
+};
+
+// The next record of a log; null at its end.
+const LogRecord* head(Join& join, int axis)
+{
+    if (join.at[axis] == join.batch[axis].size()) {
+        join.batch[axis].clear();
+        join.at[axis] = 0;
+        if (!take_records(join.logs[axis].queue, join.batch[axis]))
+            return nullptr;
+    }
+    return &join.batch[axis][join.at[axis]];
+}
+
+void drop(Join& join, int axis, SampleNumber number)
+{
+    const bool first = join.dropped[0] + join.dropped[1] + join.dropped[2] == 0;
+    ++join.dropped[axis];
+    join.dropped_first = first ? number : std::min(join.dropped_first, number);
+    join.dropped_last = first ? number : std::max(join.dropped_last, number);
+    ++join.at[axis];
+}
+
+std::string samples_are(SampleNumber first, SampleNumber last)
+{
+    return first == last ? "sample " + std::to_string(first) + " is"
+                         : "samples " + std::to_string(first) + " to " + std::to_string(last) + " are";
+}
+
+// Says numbers first .. last, which are not shown; between two shown
+// samples they are drawn as a break.
+void say_stretch(Join& join, SampleNumber first, SampleNumber last, bool between)
+{
+    const SampleNumber* held = join.dropped;
+    std::string line;
+    if (held[0] + held[1] + held[2] == 0) {
+        line = samples_are(first, last) + " in none of the logs: a gap, drawn as a break";
+    } else {
+        const SampleNumber all = last - first + 1;
+        std::string in, not_in, counts;
+        bool whole = true;
+        for (int axis = 0; axis < 3; ++axis) {
+            whole = whole && (held[axis] == 0 || held[axis] == all);
+            std::string& to = held[axis] ? in : not_in;
+            to += std::string(to.empty() ? "" : " and ") + log_names[axis];
+            counts += std::string(axis ? ", " : "") + log_names[axis] + (axis ? " " : " holds ") + grouped(held[axis]);
+        }
+        line = samples_are(first, last) + " not in all three logs ("
+            + (whole ? "in " + in + ", not in " + not_in : counts + (all > 1 ? " of them" : "")) + "): left out"
+            + (between ? ", drawn as a break" : "");
+    }
+    if (join.stretches_said < problems_said) {
+        ++join.stretches_said;
+        join.stretch_lines.push_back(line);
+    } else {
+        ++join.more_stretches;
+    }
+    join.dropped[0] = join.dropped[1] = join.dropped[2] = 0;
+}
+
+void publish(RecordedRun& run, bool done)
+{
+    const std::size_t count = run.stretches.size;
+    RunShown shown;
+    shown.stretches = count;
+    shown.done = done;
+    if (count > 0) {
+        const Stretch& last = back(run.stretches);
+        const SampleNumber smallest = run.block_size[0];
+        shown.in_last = done ? last.count : last.count / smallest * smallest;
+        shown.count = last.before + shown.in_last;
+        shown.first = at(run.stretches, 0).first;
+        shown.last = last.first + std::max<SampleNumber>(shown.in_last, 1) - 1;
+    }
+    std::lock_guard<std::mutex> lock(run.shown_mutex);
+    run.shown = shown;
+}
+
+// The smallest blocks' size for a run of about `records`.
+void choose_blocks(RecordedRun& run, long long records)
+{
+    SampleNumber smallest = 16;
+    while (records / smallest > (long long)most_blocks)
+        smallest *= 2;
+    for (int level = 0; level < block_levels; ++level, smallest *= level_ratio)
+        run.block_size[level] = smallest;
+}
+
+// Sample number with its three values, where its records start.
+bool show(Join& join, SampleNumber number, const double (&value)[3], const long long (&offset)[3])
+{
+    RecordedRun& run = join.run;
+    const bool follows = join.any && number == join.last + 1;
+    if (join.any && !follows)
+        say_stretch(join, join.last + 1, number - 1, true);
+    else if (!join.any && join.dropped[0] + join.dropped[1] + join.dropped[2] > 0)
+        say_stretch(join, join.dropped_first, number - 1, false);
+    if (!follows) {
+        if (run.stretches.size == most_stretches) {
+            join.full = true;
+            return false;
+        }
+        Stretch stretch;
+        stretch.first = number;
+        if (run.stretches.size > 0)
+            stretch.before = back(run.stretches).before + back(run.stretches).count;
+        for (int level = 0; level < block_levels; ++level)
+            stretch.block[level] = run.blocks[level].size;
+        push_back(run.stretches, stretch);
+    }
+    join.any = true;
+    join.last = number;
+    Stretch& stretch = back(run.stretches);
+    const SampleNumber i = stretch.count;
+    for (int level = 0; level < block_levels; ++level) {
+        if (i % run.block_size[level] == 0) {
+            BlockSpan span;
+            std::copy(value, value + 3, span.low);
+            std::copy(value, value + 3, span.high);
+            push_back(run.blocks[level], span);
+            if (level == 0) {
+                BlockPlace place;
+                std::copy(offset, offset + 3, place.offset);
+                push_back(run.places, place);
+            }
+            continue;
+        }
+        BlockSpan& span = back(run.blocks[level]);
+        for (int axis = 0; axis < 3; ++axis) {
+            span.low[axis] = std::min(span.low[axis], value[axis]);
+            span.high[axis] = std::max(span.high[axis], value[axis]);
+        }
+    }
+    ++stretch.count;
+    // Often enough for the picture to grow as it is read.
+    if ((stretch.before + stretch.count) % 65536 == 0)
+        publish(run, false);
+    return true;
+}
+
+void join_logs(Join& join, long long largest_log, const std::atomic<bool>& stop)
+{
+    const LogRecord* first = head(join, 0);
+    if (first && join.batch[0].size() > 1) {
+        const double per_record = double(join.batch[0].back().offset - join.batch[0].front().offset)
+            / double(join.batch[0].size() - 1);
+        choose_blocks(join.run, (long long)(double(largest_log) / std::max(per_record, 1.0)));
+    }
+    while (!stop.load(std::memory_order_relaxed)) {
+        const LogRecord* heads[3];
+        bool all = true;
+        for (int axis = 0; axis < 3; ++axis)
+            all = (heads[axis] = head(join, axis)) != nullptr && all;
+        if (!all)
+            break;
+        const SampleNumber number = std::max({heads[0]->number, heads[1]->number, heads[2]->number});
+        bool same = true;
+        for (int axis = 0; axis < 3; ++axis) {
+            if (heads[axis]->number < number) {
+                drop(join, axis, heads[axis]->number);
+                same = false;
+            }
+        }
+        if (!same)
+            continue;
+        const double value[3] = {heads[0]->value, heads[1]->value, heads[2]->value};
+        const long long offset[3] = {heads[0]->offset, heads[1]->offset, heads[2]->offset};
+        if (!show(join, number, value, offset))
+            return;
+        for (std::size_t& at : join.at)
+            ++at;
+    }
+    if (stop.load() || join.logs[0].error || join.logs[1].error || join.logs[2].error)
+        return;
+    // What the longer logs hold past the others' end.
+    for (int axis = 0; axis < 3; ++axis) {
+        for (const LogRecord* record; (record = head(join, axis));)
+            drop(join, axis, record->number);
+    }
+    if (join.dropped[0] + join.dropped[1] + join.dropped[2] > 0)
+        say_stretch(join, join.any ? join.last + 1 : join.dropped_first, join.dropped_last, false);
+}
+
+}
+
+RunShown run_shown(RecordedRun& run)
+{
+    std::lock_guard<std::mutex> lock(run.shown_mutex);
+    return run.shown;
 }
 
 long long run_size(const std::string& folder)
 {
     long long total = 0;
-    for (const char* name : log_names) {
-        struct stat about {};
-        if (stat(in_folder(folder, name).c_str(), &about) == 0)
-            total += static_cast<long long>(about.st_size);
-    }
+    for (const char* name : log_names)
+        total += std::max(0LL, log_bytes(in_folder(folder, name).c_str()));
     return total;
 }
 
-RecordedRun read_run(const std::string& folder, std::atomic<long long>& progress, const std::atomic<bool>& stop)
+void read_run(RecordedRun& run, const std::string& folder, std::atomic<long long>& progress,
+              const std::atomic<bool>& stop)
 {
-    RecordedRun run;
+    LogRead logs[3];
+    long long largest = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+        run.paths[axis] = in_folder(folder, log_names[axis]);
+        largest = std::max(largest, log_bytes(run.paths[axis].c_str()));
+    }
     std::thread readers[3];
     for (int axis = 0; axis < 3; ++axis)
-        readers[axis] = std::thread([&, axis] { run.logs[axis] = read_log(in_folder(folder, log_names[axis]), progress, stop); });
+        readers[axis] = std::thread([&, axis] { read_log(logs[axis], run.paths[axis], progress, stop); });
+    Join join{run, logs, {}, {}, false, 0, {}, 0, 0, 0, 0, {}, false};
+    bool memory = true;
+    try {
+        join_logs(join, largest, stop);
+    } catch (const std::bad_alloc&) {
+        memory = false;
+    }
+    for (LogRead& log : logs)
+        abandon_records(log.queue);
     for (std::thread& reader : readers)
         reader.join();
 
-    for (const LogSummary& log : run.logs) {
-        if (log.error) {
-            run.said.push_back("cannot read " + log.path + ": "
-                               + (log.error == log_not_a_file ? "it is not a regular file (a FIFO, a device or a socket)"
-                                                              : std::strerror(log.error)));
+    for (int axis = 0; axis < 3; ++axis) {
+        if (logs[axis].error == ENOMEM) {
+            memory = false;
+        } else if (logs[axis].error) {
+            run.said.push_back("cannot read " + run.paths[axis] + ": "
+                               + (logs[axis].error == log_not_a_file
+                                      ? "it is not a regular file (a FIFO, a device or a socket)"
+                                      : std::strerror(logs[axis].error)));
             run.unreadable = true;
         }
     }
-    if (run.unreadable)
-        return run;
-    for (const LogSummary& log : run.logs) {
-        for (const std::string& problem : log.problems)
-            run.said.push_back(log.path + " " + problem);
-        if (log.more_problems > 0)
-            run.said.push_back(log.path + ": " + std::to_string(log.more_problems) + " more lines like these");
+    if (!memory) {
+        run.said.push_back("not enough memory to read the run in " + (folder.empty() ? std::string(".") : folder));
+        run.unreadable = true;
     }
-    const LogSummary& x = run.logs[0];
-    bool same_start = true;
-    for (const LogSummary& log : run.logs)
-        same_start = same_start && (log.count == 0 || log.first == x.first);
-    if (!same_start) {
-        run.said.push_back("the logs start at different samples (" + std::to_string(run.logs[0].first) + ", "
-                           + std::to_string(run.logs[1].first) + ", " + std::to_string(run.logs[2].first) + ")");
-        return run;
+    if (!run.unreadable) {
+        for (int axis = 0; axis < 3; ++axis) {
+            for (const std::string& problem : logs[axis].scan.problems)
+                run.said.push_back(run.paths[axis] + " " + problem);
+            if (logs[axis].scan.more_problems > 0)
+                run.said.push_back(run.paths[axis] + ": " + grouped(logs[axis].scan.more_problems)
+                                   + " more lines like these");
+        }
+        run.said.insert(run.said.end(), join.stretch_lines.begin(), join.stretch_lines.end());
+        if (join.more_stretches > 0)
+            run.said.push_back(grouped(join.more_stretches) + " more stretches like these");
+        if (join.full)
+            run.said.push_back("more than " + grouped(most_stretches) + " stretches: the run is shown up to sample "
+                               + std::to_string(join.last) + " only");
     }
-    run.first = x.count > 0 ? x.first : 1;
-    run.count = std::min({run.logs[0].count, run.logs[1].count, run.logs[2].count});
-    if (run.logs[0].count != run.logs[1].count || run.logs[1].count != run.logs[2].count) {
-        std::string holds;
-        for (int axis = 0; axis < 3; ++axis)
-            holds += std::string(axis ? ", " : "") + log_names[axis] + " " + grouped(run.logs[axis].count);
-        run.said.push_back("the logs hold different numbers of samples in order (" + holds + "): showing the "
-                           + grouped(run.count) + " all three hold");
-    }
-    return run;
+    publish(run, true);
 }
 
 std::string grouped(SampleNumber number)

@@ -1,26 +1,90 @@
 #pragma once
 
 #include "review/log_reading.h"
+#include "review/pages.h"
 
 #include <atomic>
+#include <mutex>
 #include <string>
 #include <vector>
 
-// A recorded run as its three logs hold it.
-struct RecordedRun {
-    LogSummary logs[3];          // data_x.txt, data_y.txt, data_z.txt
-    SampleNumber first = 1;      // the number of the first sample shown
-    SampleNumber count = 0;      // samples shown: as far as the three logs agree
-    std::vector<std::string> said;  // what is wrong with the logs, a line each
-    bool unreadable = false;     // a log is missing or cannot be read: nothing to show
+// A recorded run as its three logs hold it: the samples in all three, in
+// stretches of numbers that follow one another, each stretch summarised by
+// the smallest and largest value of its blocks at three levels, so a picture
+// of any part of a run of any length is made from a few blocks per pixel
+// column, and where each smallest block starts in the logs, for the values
+// a closer picture needs.
+
+inline constexpr int block_levels = 3;
+// Each level's blocks hold this many of the level's below.
+inline constexpr SampleNumber level_ratio = 64;
+// The smallest blocks hold 16 samples, or more in a run so long that more
+// than this many blocks would be kept: the summary stays within about 110 MB
+// however long the run.
+inline constexpr std::size_t most_blocks = 1'500'000;
+// Stretches kept before the rest of a run is left out: a log damaged every
+// other line would otherwise cost more than its samples.
+inline constexpr std::size_t most_stretches = 100'000;
+
+struct BlockSpan {
+    double low[3] = {};
+    double high[3] = {};
 };
+
+// Where a smallest block's first record starts in each log.
+struct BlockPlace {
+    long long offset[3] = {};
+};
+
+// Samples first .. first + count - 1, in all three logs.
+struct Stretch {
+    SampleNumber first = 0;
+    SampleNumber count = 0;
+    SampleNumber before = 0;                   // samples of the stretches before it
+    std::size_t block[block_levels] = {};      // its first block at each level
+};
+
+// What may be drawn while the run is still read: the stretches made so far,
+// the last one as far as its whole smallest blocks.
+struct RunShown {
+    std::size_t stretches = 0;
+    SampleNumber in_last = 0;   // samples of the last stretch that may be drawn
+    SampleNumber count = 0;     // samples in all
+    SampleNumber first = 0;     // the first sample's number
+    SampleNumber last = 0;      // the last's
+    bool done = false;          // read to the end (or as far as it could be)
+};
+
+struct RecordedRun {
+    std::string paths[3];                      // data_x.txt, data_y.txt, data_z.txt
+    SampleNumber block_size[block_levels] = {16, 16 * level_ratio, 16 * level_ratio * level_ratio};
+    // Grown by the reading, read by frames up to what shown says.
+    Pages<Stretch> stretches;
+    Pages<BlockSpan> blocks[block_levels];
+    Pages<BlockPlace> places;                  // one per smallest block
+    std::mutex shown_mutex;
+    RunShown shown;
+    // Once done:
+    std::vector<std::string> said;             // what is wrong with the logs, a line each
+    bool unreadable = false;                   // a log is missing or cannot be read: nothing to show
+};
+
+// What the frames may draw now.
+RunShown run_shown(RecordedRun& run);
+
+// The samples of stretch i that may be drawn.
+inline SampleNumber stretch_count(const RecordedRun& run, const RunShown& shown, std::size_t i)
+{
+    return i + 1 == shown.stretches ? shown.in_last : at(run.stretches, i).count;
+}
 
 // Bytes of the three logs in folder, for a progress bar's whole.
 long long run_size(const std::string& folder);
 
-// Reads the three logs of folder, each on a thread of its own; progress
+// Reads the three logs of folder side by side, once, into run; progress
 // counts the bytes read, stop ends the reading early.
-RecordedRun read_run(const std::string& folder, std::atomic<long long>& progress, const std::atomic<bool>& stop);
+void read_run(RecordedRun& run, const std::string& folder, std::atomic<long long>& progress,
+              const std::atomic<bool>& stop);
 
 // "1,234,567": the numbers a person reads in the review window.
 std::string grouped(SampleNumber number);
