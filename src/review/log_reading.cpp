@@ -19,12 +19,62 @@ struct Record {
 
 const char not_a_record[] = "not a record (a sample number, a tab and a value)";
 
+// Reading numbers is most of reading a log: the common forms are read here,
+// exactly, and the rest by from_chars.
+
+// A whole number of at most 18 digits, which cannot overflow.
+std::from_chars_result read_number(const char* begin, const char* end, SampleNumber& number)
+{
+    const char* at = begin;
+    SampleNumber n = 0;
+    while (at < end && at - begin < 18 && unsigned(*at - '0') < 10)
+        n = n * 10 + (*at++ - '0');
+    if (at == begin || (at < end && unsigned(*at - '0') < 10))
+        return std::from_chars(begin, end, number);
+    number = n;
+    return {at, std::errc()};
+}
+
+// "-0.123456": a sign, at most 15 digits with a point among them. Their
+// digits make a whole number below 2^53 and the divisor a power of ten
+// below 10^22, both exact in a double, so one division rounds as reading
+// the text does.
+std::from_chars_result read_value(const char* begin, const char* end, double& value)
+{
+    static const double tens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    const char* at = begin;
+    const bool negative = at < end && *at == '-';
+    if (negative)
+        ++at;
+    long long digits = 0;
+    int count = 0, after_point = -1;
+    for (; at < end && count <= 15; ++at) {
+        if (unsigned(*at - '0') < 10) {
+            digits = digits * 10 + (*at - '0');
+            ++count;
+            if (after_point >= 0)
+                ++after_point;
+        } else if (*at == '.' && after_point < 0) {
+            after_point = 0;
+        } else {
+            break;
+        }
+    }
+    const bool plain = count > 0 && count <= 15 && after_point != 0 && (at == end || *at == '\t' || *at == '\r');
+    if (!plain)
+        return std::from_chars(begin, end, value);
+    value = double(digits) / tens[after_point < 0 ? 0 : after_point];
+    if (negative)
+        value = -value;
+    return {at, std::errc()};
+}
+
 Record parse_record(const char* begin, const char* end)
 {
     Record record;
     if (end > begin && end[-1] == '\r')
         --end;
-    auto [after_number, number_error] = std::from_chars(begin, end, record.number);
+    auto [after_number, number_error] = read_number(begin, end, record.number);
     if (number_error != std::errc() || after_number == begin || after_number == end || *after_number != '\t') {
         record.fault = not_a_record;
         return record;
@@ -45,7 +95,7 @@ Record parse_record(const char* begin, const char* end)
         return record;
     }
     const char* value_begin = after_number + 1;
-    auto [after_value, value_error] = std::from_chars(value_begin, end, record.value);
+    auto [after_value, value_error] = read_value(value_begin, end, record.value);
     if (after_value == end && value_error == std::errc()) {
         // No reading of the device is nan or infinite; one would hide its
         // block's extremes.
@@ -70,10 +120,11 @@ void say(LogScan& scan, long long line, const std::string& what)
         ++scan.more_problems;
 }
 
-void say_cut_off(LogScan& scan)
+inline void say_cut_off(LogScan& scan)
 {
-    if (scan.cut_pending)
-        say(scan, scan.cut_line, "a record cut off while it was written, marked \"(cut off)\"");
+    if (!scan.cut_pending)
+        return;
+    say(scan, scan.cut_line, "a record cut off while it was written, marked \"(cut off)\"");
     scan.cut_pending = false;
 }
 

@@ -23,6 +23,24 @@ bool take_records(RecordQueue& queue, std::vector<LogRecord>& batch)
     return true;
 }
 
+void give_back_records(RecordQueue& queue, std::vector<LogRecord>&& batch)
+{
+    batch.clear();
+    std::lock_guard<std::mutex> lock(queue.mutex);
+    if (queue.spare.size() < queue.most + 1)
+        queue.spare.push_back(std::move(batch));
+}
+
+std::vector<LogRecord> spare_records(RecordQueue& queue)
+{
+    std::lock_guard<std::mutex> lock(queue.mutex);
+    if (queue.spare.empty())
+        return {};
+    std::vector<LogRecord> batch = std::move(queue.spare.back());
+    queue.spare.pop_back();
+    return batch;
+}
+
 void end_records(RecordQueue& queue)
 {
     std::lock_guard<std::mutex> lock(queue.mutex);
@@ -35,5 +53,6 @@ void abandon_records(RecordQueue& queue)
     std::lock_guard<std::mutex> lock(queue.mutex);
     queue.abandoned = true;
     queue.batches.clear();
+    queue.spare.clear();
     queue.changed.notify_all();
 }

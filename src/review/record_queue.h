@@ -14,7 +14,8 @@ struct RecordQueue {
     std::mutex mutex;
     std::condition_variable changed;
     std::deque<std::vector<LogRecord>> batches;
-    std::size_t most = 4;
+    std::vector<std::vector<LogRecord>> spare;  // taken and handed back, kept warm for the reader
+    std::size_t most = 3;
     bool ended = false;      // the reader is done: no more batches
     bool abandoned = false;  // the taker is done: none are wanted
 };
@@ -25,6 +26,12 @@ bool put_records(RecordQueue& queue, std::vector<LogRecord>&& batch);
 // Waits for the next batch; false once the reader ended and all are taken,
 // or the queue was abandoned.
 bool take_records(RecordQueue& queue, std::vector<LogRecord>& batch);
+
+// A batch taken and done with, for the reader to fill again.
+void give_back_records(RecordQueue& queue, std::vector<LogRecord>&& batch);
+
+// An empty batch to fill: one given back, or a new one.
+std::vector<LogRecord> spare_records(RecordQueue& queue);
 
 void end_records(RecordQueue& queue);
 void abandon_records(RecordQueue& queue);

@@ -34,7 +34,7 @@ void read_log(LogRead& log, const std::string& path, std::atomic<long long>& pro
     try {
         LogFile file(open_log_to_read(path.c_str(), log.error));
         if (file) {
-            std::vector<char> buffer(std::size_t(1) << 20);
+            std::vector<char> buffer(std::size_t(1) << 18);
             while (!stop.load(std::memory_order_relaxed)) {
                 const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
                 if (got == 0) {
@@ -43,8 +43,8 @@ void read_log(LogRead& log, const std::string& path, std::atomic<long long>& pro
                     break;
                 }
                 progress.fetch_add(static_cast<long long>(got), std::memory_order_relaxed);
-                std::vector<LogRecord> batch;
-                batch.reserve(got / 8);
+                std::vector<LogRecord> batch = spare_records(log.queue);
+                batch.reserve(got / 12);
                 scan_bytes(log.scan, buffer.data(), got, batch);
                 if (!batch.empty() && !put_records(log.queue, std::move(batch)))
                     break;
@@ -73,12 +73,25 @@ struct Join {
     long long more_stretches = 0;
     std::vector<std::string> stretch_lines;
     bool full = false;              // as many stretches as are kept
+    Stretch* stretch = nullptr;     // the one being read, and its open block at each level
+    BlockSpan* open[block_levels] = {};
 };
 
 // The next record of a log; null at its end.
-const LogRecord* head(Join& join, int axis)
+const LogRecord* next_batch(Join& join, int axis);
+
+inline const LogRecord* head(Join& join, int axis)
 {
-    if (join.at[axis] == join.batch[axis].size()) {
+    if (join.at[axis] < join.batch[axis].size())
+        return &join.batch[axis][join.at[axis]];
+    return next_batch(join, axis);
+}
+
+const LogRecord* next_batch(Join& join, int axis)
+{
+    {
+        if (join.batch[axis].capacity() > 0)
+            give_back_records(join.logs[axis].queue, std::move(join.batch[axis]));
         join.batch[axis].clear();
         join.at[axis] = 0;
         if (!take_records(join.logs[axis].queue, join.batch[axis]))
@@ -182,17 +195,20 @@ bool show(Join& join, SampleNumber number, const double (&value)[3], const long 
         for (int level = 0; level < block_levels; ++level)
             stretch.block[level] = run.blocks[level].size;
         push_back(run.stretches, stretch);
+        join.stretch = &back(run.stretches);
     }
     join.any = true;
     join.last = number;
-    Stretch& stretch = back(run.stretches);
+    Stretch& stretch = *join.stretch;
     const SampleNumber i = stretch.count;
     for (int level = 0; level < block_levels; ++level) {
-        if (i % run.block_size[level] == 0) {
+        // Sizes are powers of two.
+        if ((i & (run.block_size[level] - 1)) == 0) {
             BlockSpan span;
             std::copy(value, value + 3, span.low);
             std::copy(value, value + 3, span.high);
             push_back(run.blocks[level], span);
+            join.open[level] = &back(run.blocks[level]);
             if (level == 0) {
                 BlockPlace place;
                 std::copy(offset, offset + 3, place.offset);
@@ -200,7 +216,7 @@ bool show(Join& join, SampleNumber number, const double (&value)[3], const long 
             }
             continue;
         }
-        BlockSpan& span = back(run.blocks[level]);
+        BlockSpan& span = *join.open[level];
         for (int axis = 0; axis < 3; ++axis) {
             span.low[axis] = std::min(span.low[axis], value[axis]);
             span.high[axis] = std::max(span.high[axis], value[axis]);
@@ -208,7 +224,7 @@ bool show(Join& join, SampleNumber number, const double (&value)[3], const long 
     }
     ++stretch.count;
     // Often enough for the picture to grow as it is read.
-    if ((stretch.before + stretch.count) % 65536 == 0)
+    if (((stretch.before + stretch.count) & 65535) == 0)
         publish(run, false);
     return true;
 }
@@ -284,7 +300,7 @@ void read_run(RecordedRun& run, const std::string& folder, std::atomic<long long
     std::thread readers[3];
     for (int axis = 0; axis < 3; ++axis)
         readers[axis] = std::thread([&, axis] { read_log(logs[axis], run.paths[axis], progress, stop); });
-    Join join{run, logs, {}, {}, false, 0, {}, 0, 0, 0, 0, {}, false};
+    Join join{run, logs, {}, {}, false, 0, {}, 0, 0, 0, 0, {}, false, nullptr, {}};
     bool memory = true;
     try {
         join_logs(join, largest, stop);
