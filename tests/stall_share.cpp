@@ -34,8 +34,9 @@ QString mount_share(StallShare& share, const QString& hold_only)
         return "this machine has no /dev/fuse";
     share.hold = share.control.filePath("hold");
     share.fail_close = share.control.filePath("fail-close");
+    share.refuse_cuts = share.control.filePath("refuse-cuts");
     QStringList arguments{share.backing.path(), share.mount_point.path(), "--hold-while", share.hold,
-                          "--fail-close-while", share.fail_close};
+                          "--fail-close-while", share.fail_close, "--refuse-cuts-while", share.refuse_cuts};
     if (!hold_only.isEmpty())
         arguments << "--hold-only" << hold_only;
     share.fs.start(program, arguments);
@@ -55,6 +56,7 @@ void unmount_share(StallShare& share)
 {
     QFile::remove(share.hold);
     QFile::remove(share.fail_close);
+    QFile::remove(share.refuse_cuts);
     if (share.mounted)
         QProcess::execute("fusermount3", {"-u", share.mount_point.path()});
     share.mounted = false;
@@ -69,4 +71,9 @@ void stall(StallShare& share, bool on)
 void fail_closes(StallShare& share, bool on)
 {
     make_file(share.fail_close, on);
+}
+
+void refuse_cuts(StallShare& share, bool on)
+{
+    make_file(share.refuse_cuts, on);
 }

@@ -3,7 +3,8 @@
 // A share that stalls or fails on request, for the logs' tests: stall-fs
 // (STALL_FS) mounted over a folder of the test's own. Every operation, or
 // only those on one file, is held while `hold` exists; closing a file fails
-// while `fail_close` exists. Read the share's files beside it (backing),
+// while `fail_close` exists; cutting one back is refused (as for an
+// append-only file) while `refuse_cuts` exists. Read the share's files beside it (backing),
 // not through it, while it holds.
 #include <QProcess>
 #include <QString>
@@ -17,6 +18,7 @@ struct StallShare {
     QProcess fs;
     QString hold;
     QString fail_close;
+    QString refuse_cuts;
     bool mounted = false;
 };
 
@@ -31,3 +33,6 @@ void stall(StallShare& share, bool on);
 
 // Makes every close on the share fail, or succeed again.
 void fail_closes(StallShare& share, bool on);
+
+// Makes every cut back on the share fail, or succeed again.
+void refuse_cuts(StallShare& share, bool on);

@@ -46,6 +46,7 @@ struct ShareGoesOn {
     {
         stall(share, false);
         fail_closes(share, false);
+        refuse_cuts(share, false);
     }
 };
 
@@ -139,6 +140,7 @@ private slots:
     void a_log_that_is_not_a_file_is_refused_at_once();
     void the_end_keeps_a_record_in_all_three_or_none_data();
     void the_end_keeps_a_record_in_all_three_or_none();
+    void a_failed_close_on_a_log_that_cannot_be_cut_back();
     void the_end_waits_for_a_stalled_log();
     void the_end_gives_up_on_a_log_that_cannot_be_written();
     void the_bound_holds_while_a_log_fails();
@@ -600,6 +602,15 @@ void TestSampleLogs::the_end_keeps_a_record_in_all_three_or_none()
     }
     fail_closes(*share, false);
     QCOMPARE(logs_lag(recorder).in_all, SampleNumber(in_logs));  // what was said stands
+    // What the end says the logs hold; it used to say every sample was in
+    // them after some were given up.
+    const QString logs_hold = QString::fromStdString(what_the_logs_hold(logs_lag(recorder)));
+    if (in_logs == 200)
+        QCOMPARE(logs_hold, QString("every sample is in the logs"));
+    else if (close_fails && !forced)
+        QCOMPARE(logs_hold, QString("every sample not given up is in the logs"));
+    else
+        QCOMPARE(logs_hold, QString("samples 101 to 200 are not in the logs"));
     QCOMPARE(read_lines("data_x.txt", *share), numbered(1, in_logs, "1.0"));
     QCOMPARE(read_lines("data_y.txt", *share), numbered(1, in_logs, "2.0"));
     QCOMPARE(read_lines("data_z.txt", *share), numbered(1, in_logs, "3.0"));
@@ -607,6 +618,44 @@ void TestSampleLogs::the_end_keeps_a_record_in_all_three_or_none()
         QCOMPARE(said_text(), "");
     else
         QVERIFY2(said_text().contains(said), qPrintable(said_text()));
+}
+
+// A close that fails says the records may not have gone in; where the log
+// cannot be cut back (an append-only file), they stay in it, and are counted
+// so: the next pass does not write them again.
+void TestSampleLogs::a_failed_close_on_a_log_that_cannot_be_cut_back()
+{
+    const QString why_not = enter_share();
+    if (!why_not.isEmpty())
+        QSKIP(qPrintable(why_not));
+    Recorder recorder;
+    const ShareGoesOn goes_on{*share};
+    empty_logs(recorder.logs, messages);
+    start_recorder(recorder, messages);
+    SampleNumber n = 0;
+    auto hand_over = [&](SampleNumber count) {
+        for (SampleNumber last = n + count; n < last;) {
+            ++n;
+            record_sample(recorder, Sample{1, 2, 3}, n, 0);
+        }
+    };
+    hand_over(100);
+    QVERIFY(QTest::qWaitFor([&] { return logs_lag(recorder).in_all == 100; }, 20000));
+    refuse_cuts(*share, true);
+    fail_closes(*share, true);
+    hand_over(100);
+    QVERIFY(QTest::qWaitFor([&] { return said_text().contains("Input/output error"); }, 20000));
+    fail_closes(*share, false);
+    hand_over(100);
+    QVERIFY(finish_recording(recorder, 20000));
+    refuse_cuts(*share, false);
+    // Used to hold 101 to 200 twice.
+    QCOMPARE(read_lines("data_x.txt", *share), numbered(1, 300, "1.0"));
+    QCOMPARE(read_lines("data_y.txt", *share), numbered(1, 300, "2.0"));
+    QCOMPARE(read_lines("data_z.txt", *share), numbered(1, 300, "3.0"));
+    QVERIFY2(said_text().contains("cannot close data_x.txt: Input/output error (samples 101 to 200 are in it all the "
+                                  "same, as it cannot be cut back: they may not be on the disk)"),
+             qPrintable(said_text()));
 }
 
 void TestSampleLogs::the_end_waits_for_a_stalled_log()

@@ -4,14 +4,17 @@
 // all of them can be held for a while on request.
 //
 //   stall-fs BACKING MOUNTPOINT [--hold-while PATH] [--hold-only NAME]
-//            [--fail-close-while PATH] [--delay-us N] [-- FUSE options]
+//            [--fail-close-while PATH] [--refuse-cuts-while PATH] [--delay-us N]
+//            [-- FUSE options]
 //
 // Every operation waits while the --hold-while PATH exists (create it to
 // stall the share, remove it to let it go on); with --hold-only, only the
 // operations on the file NAME at the share's top wait, as when one file's
 // server stops answering. While the --fail-close-while PATH exists, closing
 // a file fails with an I/O error, as a share that says only at the close
-// that the data did not go in. Each operation takes at least N
+// that the data did not go in. While the --refuse-cuts-while PATH exists,
+// cutting a file back (truncate) is refused, as for an append-only file.
+// Each operation takes at least N
 // microseconds. Runs in the foreground until unmounted (fusermount3 -u
 // MOUNTPOINT) or ended.
 #define FUSE_USE_VERSION 35
@@ -39,6 +42,7 @@ std::string backing;
 std::string hold_path;
 std::string hold_only;   // "/NAME", or empty for every operation
 std::string fail_close_path;
+std::string refuse_cuts_path;
 long delay_us = 0;
 
 std::string real(const char* path)
@@ -155,6 +159,8 @@ int fs_chown(const char* path, uid_t uid, gid_t gid, fuse_file_info* fi)
 int fs_truncate(const char* path, off_t size, fuse_file_info* fi)
 {
     pass(path);
+    if (!refuse_cuts_path.empty() && ::access(refuse_cuts_path.c_str(), F_OK) == 0)
+        return -EPERM;
     return result(fi ? ::ftruncate(int(fi->fh), size) : ::truncate(real(path).c_str(), size));
 }
 
@@ -236,7 +242,7 @@ void* fs_init(fuse_conn_info*, fuse_config* config)
 int usage(const char* why)
 {
     std::fprintf(stderr, "stall-fs: %s\nusage: stall-fs BACKING MOUNTPOINT [--hold-while PATH] [--hold-only NAME]"
-                         " [--fail-close-while PATH] [--delay-us N] [-- FUSE options]\n", why);
+                         " [--fail-close-while PATH] [--refuse-cuts-while PATH] [--delay-us N] [-- FUSE options]\n", why);
     return 2;
 }
 
@@ -254,6 +260,8 @@ int main(int argc, char** argv)
             hold_only = std::string("/") + argv[++i];
         } else if (argument == "--fail-close-while" && i + 1 < argc) {
             fail_close_path = argv[++i];
+        } else if (argument == "--refuse-cuts-while" && i + 1 < argc) {
+            refuse_cuts_path = argv[++i];
         } else if (argument == "--delay-us" && i + 1 < argc) {
             char* end = nullptr;
             delay_us = std::strtol(argv[++i], &end, 10);

@@ -57,7 +57,7 @@ int write_what_is_left(Run& run)
             const LogsLag lag = logs_lag(run.recorder);
             say(run.console, lag.waiting > 0
                     ? "writing " + std::to_string(lag.waiting) + " samples to the logs before ending"
-                    : std::string("waiting for the disk holding the logs before ending (every sample is in the logs)"));
+                    : "waiting for the disk holding the logs before ending (" + what_the_logs_hold(lag) + ")");
         }
         if (const int number = signal_came(0)) {
             if (end_recording_now(run.recorder, answer_wait_ms)) {
@@ -66,9 +66,8 @@ int write_what_is_left(Run& run)
             } else {
                 // A call the system holds cannot be taken back: the process
                 // cannot end before it returns.
-                const auto lost = not_in_the_logs(run.recorder);
                 say(run.console, "the disk holding the logs does not answer: the program ends once it does ("
-                                     + (lost ? *lost + " not in the logs" : "every sample is in the logs") + ")");
+                                     + what_the_logs_hold(logs_lag(run.recorder)) + ")");
                 flush_console(run.console);
                 end_recording_now(run.recorder, -1);
             }

@@ -45,6 +45,7 @@ void note_held(Recorder& recorder)
     recorder.oldest_held = waiting.empty() ? 0 : waiting.front().number;
     recorder.newest_held = waiting.empty() ? 0 : waiting.back().number;
     recorder.oldest_held_ms = waiting.empty() ? 0 : waiting.front().handed_ms;
+    recorder.logs_given_up = logs.given_up;
     if (recorder.stop)
         return;
     recorder.in_all = logs.in_all;
@@ -215,6 +216,7 @@ void record_sample(Recorder& recorder, const Sample& sample, SampleNumber number
         const std::string said = samples_between(queue.front().number, queue[count - 1].number)
             + " not in the logs: " + log_error_text(recorder.fault);
         queue.erase(queue.begin(), queue.begin() + std::ptrdiff_t(count));
+        recorder.given_up += SampleNumber(count);
         held.unlock();
         add_line(*recorder.messages, said);
         held.lock();
@@ -246,7 +248,17 @@ LogsLag logs_lag(Recorder& recorder)
     lag.newest = !recorder.queue.empty() ? recorder.queue.back().number : recorder.newest_held;
     lag.in_all = recorder.in_all;
     lag.newest_handed = recorder.newest_handed;
+    lag.given_up = recorder.given_up + recorder.logs_given_up;
     return lag;
+}
+
+std::string what_the_logs_hold(const LogsLag& lag)
+{
+    // Samples given up were said when they were; none waits past them.
+    const bool all_but_given_up = lag.waiting == 0 && lag.given_up > 0;
+    if (lag.newest_handed > lag.in_all && !all_but_given_up)
+        return samples_between(lag.in_all + 1, lag.newest_handed) + " not in the logs";
+    return lag.given_up == 0 ? "every sample is in the logs" : "every sample not given up is in the logs";
 }
 
 namespace {

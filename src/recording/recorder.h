@@ -32,6 +32,8 @@ struct Recorder {
     SampleNumber newest_held = 0;     // oldest was handed over
     double oldest_held_ms = 0;
     SampleNumber newest_handed = 0;   // the newest sample handed over
+    SampleNumber given_up = 0;        // samples given up at hand-over
+    SampleNumber logs_given_up = 0;   // and by the writer
     // What the logs hold for sure, as the writer last made it known: the
     // newest sample whose record all three hold whole, and each log's size
     // up to it. Made known only while no forced end was asked for, so a
@@ -77,8 +79,13 @@ struct LogsLag {
     // newest handed over: those after in_all are not in the logs.
     SampleNumber in_all = 0;
     SampleNumber newest_handed = 0;
+    SampleNumber given_up = 0;  // samples given up (and said) while the logs could not be written
 };
 LogsLag logs_lag(Recorder& recorder);
+
+// What the logs hold of what was handed over, for the end's messages:
+// "every sample is in the logs", or what is not.
+std::string what_the_logs_hold(const LogsLag& lag);
 
 // No more samples will come: the writer ends once everything is written (or,
 // while the logs cannot be written, given up and said). Waits at most

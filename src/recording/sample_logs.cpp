@@ -29,6 +29,8 @@ struct LogPass {
     std::size_t written = 0;  // bytes of its batch that went in
     int error = 0;            // why the log did not take its whole batch
     int cut_error = 0;        // why a half record could not be cut back off
+    bool close_failed = false;
+    SampleNumber went_in = 0; // the newest whole record of its batch that went in, whether it counts or not
 };
 
 bool told_to_stop(const SampleLogs& logs)
@@ -185,6 +187,7 @@ void give_up_oldest(SampleLogs& logs, ConsoleOut& messages, std::size_t count, c
     add_line(messages, samples_between(first, last) + (held.empty() ? " not in the logs: " : " not in all three logs (" + held + "): ")
                       + why);
     logs.waiting.erase(logs.waiting.begin(), logs.waiting.begin() + std::ptrdiff_t(count));
+    logs.given_up += SampleNumber(count);
 }
 
 }
@@ -245,9 +248,10 @@ bool write_pass(SampleLogs& logs, ConsoleOut& messages, std::size_t limit)
                 log.error = closed;
         }
         const std::vector<std::size_t>& ends = logs.record_ends[axis];
-        const std::size_t records = close_failed
-            ? 0 : std::size_t(std::upper_bound(ends.begin(), ends.end(), log.written) - ends.begin());
-        whole[axis] = records > 0 ? logs.waiting[log.first + records - 1].number : logs.written[axis];
+        const std::size_t records = std::size_t(std::upper_bound(ends.begin(), ends.end(), log.written) - ends.begin());
+        log.close_failed = close_failed;
+        log.went_in = records > 0 ? logs.waiting[log.first + records - 1].number : logs.written[axis];
+        whole[axis] = close_failed ? logs.written[axis] : log.went_in;
     }
     if (told_to_stop(logs))
         return false;
@@ -265,8 +269,14 @@ bool write_pass(SampleLogs& logs, ConsoleOut& messages, std::size_t limit)
         if (cut[axis]) {
             logs.written[axis] = std::max(logs.written[axis], common);
         } else {
-            // The log keeps what went in; a record cut in two is marked.
-            logs.written[axis] = whole[axis];
+            // The log keeps what went in, a close that failed or not (else
+            // the next pass writes it again); a record cut in two is marked.
+            logs.written[axis] = log.went_in;
+            if (log.close_failed && log.went_in > whole[axis])
+                add_line(messages, std::string("cannot close ") + log_file_names[axis] + ": "
+                                  + log_error_text(log.error) + " ("
+                                  + samples_between(logs.waiting[log.first].number, log.went_in)
+                                  + " in it all the same, as it cannot be cut back: they may not be on the disk)");
             const std::vector<std::size_t>& ends = logs.record_ends[axis];
             if (log.written > 0 && !std::binary_search(ends.begin(), ends.end(), log.written))
                 logs.half_record[axis] = true;

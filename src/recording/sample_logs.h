@@ -53,6 +53,7 @@ struct SampleLogs {
     // log's size up to it (-1: not known): what a forced end cuts back to.
     SampleNumber in_all = 0;
     long long size_at[3] = {0, 0, 0};
+    SampleNumber given_up = 0;  // samples given up, said by their numbers
     // Set from another thread to end at once: a pass looks at it between its
     // file calls and stops where it is, counting nothing of what it wrote.
     const std::atomic<bool>* stop = nullptr;
