@@ -3,7 +3,9 @@
 #include "picture_compare.h"
 #include "recorded_logs.h"
 #include "main/main_window.h"
+#include "review/detail_reading.h"
 #include "review/review_view.h"
+#include "review/run_opening.h"
 #include "review/run_reading.h"
 
 #include <qcustomplot.h>
@@ -104,6 +106,8 @@ private slots:
     void zooming_and_moving();
     void pictures_at_any_zoom_data();
     void pictures_at_any_zoom();
+    void the_kept_summary();
+    void drawn_from_the_blocks_while_the_values_are_read();
     void any_first_number_data();
     void any_first_number();
     void the_program_data();
@@ -366,6 +370,137 @@ void TestReview::pictures_at_any_zoom()
     QVERIFY(reference.window);
     draw_every_point(reference, lower, upper, keys, values);
     QVERIFY(lines_look_alike(panels, reference));
+}
+
+// After a first read the run's summary is kept in the cache folder and used
+// while the logs stay as they were: a grown log is read again, a damaged
+// summary is said and not used, --no-cache reads the logs and keeps nothing.
+void TestReview::the_kept_summary()
+{
+    QTemporaryDir dir, cache;
+    qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit());
+    write_logs(dir.path(), 5000, [](int axis, SampleNumber k, const std::string& r) {
+        return axis == 1 && k == 2000 ? std::string("noise\n") : r;
+    });
+    struct Opened {
+        std::unique_ptr<RecordedRun> run = std::make_unique<RecordedRun>();
+        long long read = 0;  // bytes read from the logs
+    };
+    auto open = [&](bool use_cache) {
+        Opened opened;
+        std::atomic<long long> progress{0};
+        std::atomic<bool> stop{false};
+        open_run(*opened.run, dir.path().toStdString(), use_cache, progress, stop);
+        opened.read = progress;
+        return opened;
+    };
+    const QDir kept(QDir(cache.path()).filePath("accel-plot"));
+    auto summaries = [&] { return kept.entryList({"*.summary"}, QDir::Files); };
+
+    const Opened first = open(true);
+    QVERIFY(first.read > 0);
+    QCOMPARE(summaries().size(), 1);
+    const QStringList said = said_in(*first.run, dir.path());
+    QCOMPARE(said.size(), 2);
+    Opened again = open(true);
+    QCOMPARE(again.read, 0LL);
+    QCOMPARE(stretches_of(*again.run), stretches_of(*first.run));
+    QCOMPARE(said_in(*again.run, dir.path()), said);
+    check_blocks(*again.run);
+
+    // Each byte of it damaged in turn would be a long test: a few places,
+    // the header, the blocks and the end.
+    const QString path = kept.filePath(summaries().first());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    file.close();
+    for (qsizetype at : {qsizetype(20), whole.size() / 2, whole.size() - 3}) {
+        QByteArray damaged = whole;
+        damaged[at] = char(damaged[at] ^ 0x10);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(damaged);
+        file.close();
+        again = open(true);
+        QVERIFY(again.read > 0);
+        QCOMPARE(stretches_of(*again.run), stretches_of(*first.run));
+        QCOMPARE(said_in(*again.run, dir.path()),
+                 said + QStringList{"the kept summary " + path + " is damaged: the logs are read again"});
+    }
+    QCOMPARE(open(true).read, 0LL);  // kept again, whole
+
+    // A grown log is another log: read again, and kept anew.
+    write_logs(dir.path(), 6000);
+    again = open(true);
+    QVERIFY(again.read > 0);
+    QCOMPARE(stretches_of(*again.run), QString("1-6000"));
+    QCOMPARE(summaries().size(), 2);
+    QCOMPARE(open(true).read, 0LL);
+
+    again = open(false);
+    QVERIFY(again.read > 0);
+    QCOMPARE(summaries().size(), 2);
+
+    // A cache that cannot be written is said once; the run is shown all the same.
+    QVERIFY(QDir(cache.path()).removeRecursively());
+    QVERIFY(QDir().mkpath(cache.path()));
+    QFile blocker(QDir(cache.path()).filePath("accel-plot"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    again = open(true);
+    QCOMPARE(stretches_of(*again.run), QString("1-6000"));
+    QCOMPARE(said_in(*again.run, dir.path()).size(), 1);
+    QVERIFY2(said_in(*again.run, dir.path()).first().startsWith("the run's summary is not kept for next time: cannot make "),
+             qPrintable(said_in(*again.run, dir.path()).first()));
+    qunsetenv("XDG_CACHE_HOME");
+}
+
+// A frame is drawn at once from the blocks while its values are read: the
+// same columns, no gap, every spike there; then the values' picture.
+void TestReview::drawn_from_the_blocks_while_the_values_are_read()
+{
+    QTemporaryDir dir;
+    write_logs(dir.path(), 300'000);
+    auto run = std::shared_ptr<RecordedRun>(read_folder(dir.path()));
+    const RunShown shown = run_shown(*run);
+    auto detail = std::make_shared<DetailReading>();
+    detail->run = run;
+    start_detail_reading(detail);
+    hold_detail(*detail, true);
+    ReviewView view = whole_run(shown);
+    show_range(view, 123'457, 223'456);
+    const long long id = ask_detail(*detail, view, shown, 830);
+    const ViewLines coarse = view_lines(*run, shown, view, 830, nullptr);
+    QVERIFY(!coarse.exact);
+    ViewLines lines;
+    long long got = 0;
+    QTest::qWait(200);  // the reading is held: nothing may come
+    QVERIFY(!take_detail(*detail, lines, got));
+    hold_detail(*detail, false);
+    QVERIFY(QTest::qWaitFor([&] { return take_detail(*detail, lines, got); }, 20000));
+    QCOMPARE(got, id);
+    QVERIFY(lines.exact && lines.complete);
+    stop_detail_reading(*detail);
+    // Each axis's extremes in view are the same; the blocks' picture may
+    // reach past the values' by a block at each side, never fall short.
+    for (int axis = 0; axis < 3; ++axis) {
+        const auto [low, high] = std::minmax_element(lines.values[axis].begin(), lines.values[axis].end());
+        const auto [coarse_low, coarse_high] = std::minmax_element(coarse.values[axis].begin(), coarse.values[axis].end());
+        QVERIFY(*coarse_low <= *low && *coarse_high >= *high);
+        // No column left out: as many points, give or take the straddling blocks'.
+        QVERIFY(coarse.keys[axis].front() <= lines.keys[axis].front() + double(view.upper - view.lower) / 830 + 1);
+        QVERIFY(coarse.keys[axis].back() >= lines.keys[axis].back() - double(view.upper - view.lower) / 830 - 1);
+    }
+    // Every spike in view is in the blocks' picture at its place.
+    for (SampleNumber n = view.lower + 1; n <= view.upper + 1; ++n) {
+        if (n % 997 != 500)
+            continue;
+        const double x = double(n - 1), v = recorded_value(n, 0);
+        bool found = false;
+        for (std::size_t i = 0; i < coarse.keys[0].size() && !found; ++i)
+            found = std::fabs(coarse.keys[0][i] - x) < 2.0 * double(view.upper - view.lower) / 830 && coarse.values[0][i] == v;
+        QVERIFY2(found, qPrintable(QString("spike at %1").arg(n)));
+    }
 }
 
 void TestReview::any_first_number_data()

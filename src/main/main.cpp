@@ -106,6 +106,7 @@ int look_at_a_recorded_run(const Options& options, const ClosedStreams& closed)
     request.from = options.from;
     request.to = options.to;
     request.png = options.png;
+    request.use_cache = options.use_cache;
     request.range_g = options.range_g;
     std::unique_ptr<QWidget> window(create_main_window());
     const int status = review_run(request, console, window.get(), add_status_area(window.get()));

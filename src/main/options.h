@@ -19,6 +19,7 @@ struct Options {
     SampleNumber from = -1;         // --from: the first sample shown in review; -1 none
     SampleNumber to = -1;           // --to: the last
     std::string png;                // --png: the picture to write in review
+    bool use_cache = true;          // not --no-cache
     std::string error;      // one line saying what is wrong, if anything
     std::string help_text;
 };

@@ -19,3 +19,15 @@ bool seek_log(std::FILE* file, long long offset);
 
 // The size of the file at path in bytes; -1 if it cannot be told.
 long long log_bytes(const char* path);
+
+// What tells a log from another and from itself changed: a summary kept of
+// it is used only while all of these stay the same.
+struct LogIdentity {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;  // the file's index; 0 where the system has none (Windows' stat)
+    long long size = 0;
+    long long modified_ns = 0;
+};
+
+// False if the file at path cannot be looked at.
+bool log_identity(const char* path, LogIdentity& identity);

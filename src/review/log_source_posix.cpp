@@ -39,3 +39,15 @@ long long log_bytes(const char* path)
     struct stat about {};
     return stat(path, &about) == 0 ? static_cast<long long>(about.st_size) : -1;
 }
+
+bool log_identity(const char* path, LogIdentity& identity)
+{
+    struct stat about {};
+    if (stat(path, &about) != 0)
+        return false;
+    identity.device = static_cast<unsigned long long>(about.st_dev);
+    identity.inode = static_cast<unsigned long long>(about.st_ino);
+    identity.size = static_cast<long long>(about.st_size);
+    identity.modified_ns = static_cast<long long>(about.st_mtim.tv_sec) * 1'000'000'000 + about.st_mtim.tv_nsec;
+    return true;
+}

@@ -32,3 +32,15 @@ long long log_bytes(const char* path)
     struct _stat64 about {};
     return _stat64(path, &about) == 0 ? static_cast<long long>(about.st_size) : -1;
 }
+
+bool log_identity(const char* path, LogIdentity& identity)
+{
+    struct _stat64 about {};
+    if (_stat64(path, &about) != 0)
+        return false;
+    identity.device = static_cast<unsigned long long>(about.st_dev);
+    identity.inode = 0;
+    identity.size = static_cast<long long>(about.st_size);
+    identity.modified_ns = static_cast<long long>(about.st_mtime) * 1'000'000'000;
+    return true;
+}

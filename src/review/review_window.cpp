@@ -4,7 +4,7 @@
 #include "display/plot_panels.h"
 #include "review/detail_reading.h"
 #include "review/review_view.h"
-#include "review/run_reading.h"
+#include "review/run_opening.h"
 
 #include <qcustomplot.h>
 
@@ -322,8 +322,8 @@ int review_run(const ReviewRequest& request, Console& console, QWidget* window, 
     const long long whole = std::max(1LL, run_size(request.folder));
     // The reading owns its share: a window closed while it waits on the
     // disk ends the program without waiting for it.
-    std::thread([reading = review.reading, folder = request.folder] {
-        read_run(reading->run, folder, reading->progress, reading->stop);
+    std::thread([reading = review.reading, folder = request.folder, use_cache = request.use_cache] {
+        open_run(reading->run, folder, use_cache, reading->progress, reading->stop);
         reading->done = true;
     }).detach();
     QElapsedTimer clock;

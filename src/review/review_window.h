@@ -14,6 +14,7 @@ struct ReviewRequest {
     SampleNumber from = -1;     // --from: the first sample shown; -1: the run's first
     SampleNumber to = -1;       // --to: the last; -1: the run's last
     std::string png;            // --png: write the window's picture here and end
+    bool use_cache = true;      // the run's summary kept in the cache folder (not --no-cache)
     double range_g = 2.0;
 };
 

@@ -146,7 +146,9 @@ void say_stretch(Join& join, SampleNumber first, SampleNumber last, bool between
     join.dropped[0] = join.dropped[1] = join.dropped[2] = 0;
 }
 
-void publish(RecordedRun& run, bool done)
+}
+
+void publish_run(RecordedRun& run, bool done)
 {
     const std::size_t count = run.stretches.size;
     RunShown shown;
@@ -163,6 +165,8 @@ void publish(RecordedRun& run, bool done)
     std::lock_guard<std::mutex> lock(run.shown_mutex);
     run.shown = shown;
 }
+
+namespace {
 
 // The smallest blocks' size for a run of about `records`.
 void choose_blocks(RecordedRun& run, long long records)
@@ -225,7 +229,7 @@ bool show(Join& join, SampleNumber number, const double (&value)[3], const long 
     ++stretch.count;
     // Often enough for the picture to grow as it is read.
     if (((stretch.before + stretch.count) & 65535) == 0)
-        publish(run, false);
+        publish_run(run, false);
     return true;
 }
 
@@ -288,15 +292,20 @@ long long run_size(const std::string& folder)
     return total;
 }
 
+void name_logs(RecordedRun& run, const std::string& folder)
+{
+    for (int axis = 0; axis < 3; ++axis)
+        run.paths[axis] = in_folder(folder, log_names[axis]);
+}
+
 void read_run(RecordedRun& run, const std::string& folder, std::atomic<long long>& progress,
               const std::atomic<bool>& stop)
 {
     LogRead logs[3];
     long long largest = 0;
-    for (int axis = 0; axis < 3; ++axis) {
-        run.paths[axis] = in_folder(folder, log_names[axis]);
-        largest = std::max(largest, log_bytes(run.paths[axis].c_str()));
-    }
+    name_logs(run, folder);
+    for (const std::string& path : run.paths)
+        largest = std::max(largest, log_bytes(path.c_str()));
     std::thread readers[3];
     for (int axis = 0; axis < 3; ++axis)
         readers[axis] = std::thread([&, axis] { read_log(logs[axis], run.paths[axis], progress, stop); });
@@ -342,7 +351,7 @@ void read_run(RecordedRun& run, const std::string& folder, std::atomic<long long
             run.said.push_back("more than " + grouped(most_stretches) + " stretches: the run is shown up to sample "
                                + std::to_string(join.last) + " only");
     }
-    publish(run, true);
+    publish_run(run, true);
 }
 
 std::string grouped(SampleNumber number)

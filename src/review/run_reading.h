@@ -78,6 +78,12 @@ inline SampleNumber stretch_count(const RecordedRun& run, const RunShown& shown,
     return i + 1 == shown.stretches ? shown.in_last : at(run.stretches, i).count;
 }
 
+// Makes what was read so far known to the frames; done: all of it.
+void publish_run(RecordedRun& run, bool done);
+
+// Sets the paths of the three logs of folder.
+void name_logs(RecordedRun& run, const std::string& folder);
+
 // Bytes of the three logs in folder, for a progress bar's whole.
 long long run_size(const std::string& folder);
 
