@@ -15,6 +15,8 @@
 #include "recording/log_file.h"
 #include "recording/log_lock.h"
 #include "recording/sample_logs.h"
+#include "review/cache_place.h"
+#include "review/log_reading.h"
 #include "review/log_source.h"
 
 #include <cerrno>
@@ -25,6 +27,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <direct.h>
 #include <fcntl.h>
@@ -319,6 +322,28 @@ void reading_a_log()
     check(!open_log_to_read("no_such_log.txt", error) && error == ENOENT, "a missing log says why");
     error = 0;
     check(!open_log_to_read("NUL", error) && error == log_not_a_file, "a device in a log's place is refused");
+
+    // Past 2 GiB, where a long's seek and a 32-bit stat end (a sparse file).
+    const long long beyond = 3LL << 30;
+    if (std::FILE* big = std::fopen("review_big.txt", "wb")) {
+        _fseeki64(big, beyond, SEEK_SET);
+        std::fputs("7\t0.5\n", big);
+        std::fclose(big);
+    }
+    check(log_bytes("review_big.txt") == beyond + 6, "a log's size is told past 2 GiB");
+    LogIdentity identity;
+    check(log_identity("review_big.txt", identity) && identity.size == beyond + 6, "a log's identity holds its size past 2 GiB");
+    std::vector<double> values;
+    file = open_log_to_read("review_big.txt", error);
+    check(file && read_values_at(file, beyond, 7, 1, values) && values.size() == 1 && values[0] == 0.5,
+          "a record past 2 GiB is read at its place");
+    check(file && !read_values_at(file, beyond - 4, 8, 1, values), "a record read at a place that does not hold its number is refused");
+    if (file)
+        std::fclose(file);
+    std::remove("review_big.txt");
+    _putenv("LOCALAPPDATA=C:\\Users\\someone\\AppData\\Local");
+    check(summary_cache_folder() == "C:\\Users\\someone\\AppData\\Local\\accel-plot",
+          "summaries are kept in the local application data folder");
 }
 
 }
