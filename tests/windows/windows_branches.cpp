@@ -337,7 +337,7 @@ void reading_a_log()
     file = open_log_to_read("review_big.txt", error);
     check(file && read_values_at(file, beyond, 7, 1, values) && values.size() == 1 && values[0] == 0.5,
           "a record past 2 GiB is read at its place");
-    check(file && !read_values_at(file, beyond - 4, 8, 1, values), "a record read at a place that does not hold its number is refused");
+    check(file && !read_values_at(file, beyond, 6, 1, values), "a record read at a place that does not hold its number is refused");
     if (file)
         std::fclose(file);
     std::remove("review_big.txt");
