@@ -70,6 +70,17 @@ void hand(SampleLogs& logs, const Sample& sample, SampleNumber number)
     logs.waiting.push_back({number, sample, 0.0});
 }
 
+// Hands samples (1, 2, 3) over to a recorder, numbered on from the last.
+struct HandOver {
+    Recorder& recorder;
+    SampleNumber n = 0;
+    void operator()(SampleNumber count)
+    {
+        for (SampleNumber last = n + count; n < last;)
+            record_sample(recorder, Sample{1, 2, 3}, ++n, 0);
+    }
+};
+
 QStringList numbered(SampleNumber first, SampleNumber last, const QString& value)
 {
     QStringList lines;
@@ -563,13 +574,7 @@ void TestSampleLogs::the_end_keeps_a_record_in_all_three_or_none()
     const ShareGoesOn goes_on{*share};
     empty_logs(recorder.logs, messages);
     start_recorder(recorder, messages);
-    SampleNumber n = 0;
-    auto hand_over = [&](SampleNumber count) {
-        for (SampleNumber last = n + count; n < last;) {
-            ++n;
-            record_sample(recorder, Sample{1, 2, 3}, n, 0);
-        }
-    };
+    HandOver hand_over{recorder};
     hand_over(100);
     QVERIFY(QTest::qWaitFor([&] { return logs_lag(recorder).in_all == 100; }, 20000));
 
@@ -632,13 +637,7 @@ void TestSampleLogs::a_failed_close_on_a_log_that_cannot_be_cut_back()
     const ShareGoesOn goes_on{*share};
     empty_logs(recorder.logs, messages);
     start_recorder(recorder, messages);
-    SampleNumber n = 0;
-    auto hand_over = [&](SampleNumber count) {
-        for (SampleNumber last = n + count; n < last;) {
-            ++n;
-            record_sample(recorder, Sample{1, 2, 3}, n, 0);
-        }
-    };
+    HandOver hand_over{recorder};
     hand_over(100);
     QVERIFY(QTest::qWaitFor([&] { return logs_lag(recorder).in_all == 100; }, 20000));
     refuse_cuts(*share, true);
