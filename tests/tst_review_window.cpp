@@ -2,11 +2,15 @@
 // the wheel and the keys as a person does, closed while the logs are read.
 #include "desktop_session.h"
 #include "recorded_logs.h"
+#include "stall_share.h"
 
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
 #include <QtTest>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -46,6 +50,7 @@ class TestReviewWindow : public QObject {
 private slots:
     void moved_about_with_the_wheel_and_the_keys();
     void closed_while_the_logs_are_read();
+    void closed_while_a_read_waits_on_a_share();
 };
 
 // The whole run when it opens; the wheel over a panel zooms in, the Right
@@ -100,6 +105,40 @@ void TestReviewWindow::closed_while_the_logs_are_read()
     QCOMPARE(app.process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(app.process.exitCode(), 0);
     QCOMPARE(messages(app), QStringList());
+}
+
+// A share that stops answering holds a log's read: closing the window takes
+// it away at once (it used to wait for the read for ever). The process
+// itself ends once the share answers, as the system holds its read till then.
+void TestReviewWindow::closed_while_a_read_waits_on_a_share()
+{
+    StallShare share;
+    const QString why_not = mount_share(share, "data_y.txt");
+    if (!why_not.isEmpty())
+        QSKIP(qPrintable(why_not));
+    write_logs(share.backing.path(), 10'000);
+    stall(share, true);
+    Program app;
+    start_program(app, share.control.path(), {}, qEnvironmentVariable("ACCEL_PLOT"),
+                  {"--review", share.mount_point.path(), "--no-cache"});
+    QVERIFY(wait_for_window(app));
+    // The share goes on once the window is gone.
+    std::atomic<bool> gone_while_held{false};
+    std::thread share_goes_on([&] {
+        gone_while_held = wait_until([&] {
+            QProcess search;
+            search.start("xdotool", {"search", "--name", "^Real time plot from ADXL357"});
+            return search.waitForFinished(5000) && search.readAllStandardOutput().trimmed().isEmpty();
+        });
+        stall(share, false);
+    });
+    const bool closed = close_window(app);
+    share_goes_on.join();
+    unmount_share(share);
+    QVERIFY(gone_while_held);
+    QVERIFY(closed);
+    QCOMPARE(app.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.process.exitCode(), 0);
 }
 
 QTEST_MAIN(TestReviewWindow)

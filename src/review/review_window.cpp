@@ -32,6 +32,7 @@ namespace {
 struct RunReading {
     RecordedRun run;
     std::atomic<long long> progress{0};
+    std::atomic<long long> whole{1};  // the logs' bytes, for the bar
     std::atomic<bool> stop{false};
     std::atomic<bool> done{false};
 };
@@ -319,10 +320,11 @@ int review_run(const ReviewRequest& request, Console& console, QWidget* window, 
     review.detail = std::make_shared<DetailReading>();
     review.detail->run = review.run;
     start_detail_reading(review.detail);
-    const long long whole = std::max(1LL, run_size(request.folder));
     // The reading owns its share: a window closed while it waits on the
     // disk ends the program without waiting for it.
     std::thread([reading = review.reading, folder = request.folder, use_cache = request.use_cache] {
+        // Even a log's size can wait on a share that stopped answering.
+        reading->whole = std::max(1LL, run_size(folder));
         open_run(reading->run, folder, use_cache, reading->progress, reading->stop);
         reading->done = true;
     }).detach();
@@ -332,7 +334,7 @@ int review_run(const ReviewRequest& request, Console& console, QWidget* window, 
     QObject::connect(&watch, &QTimer::timeout, review.window, [&] {
         flush_console(console);
         if (!review.taken) {
-            review.progress->setValue(int(std::min(1000LL, review.reading->progress.load() * 1000 / whole)));
+            review.progress->setValue(int(std::min(1000LL, review.reading->progress.load() * 1000 / review.reading->whole.load())));
             if (review.reading->done) {
                 take_run(review);
             } else if (request.png.empty() && clock.elapsed() - review.grown_ms >= 250) {
