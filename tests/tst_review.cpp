@@ -4,6 +4,7 @@
 #include "recorded_logs.h"
 #include "main/main_window.h"
 #include "review/detail_reading.h"
+#include "review/log_reading.h"
 #include "review/review_view.h"
 #include "review/run_opening.h"
 #include "review/run_reading.h"
@@ -101,6 +102,8 @@ class TestReview : public QObject {
 private slots:
     void damaged_logs_are_said_data();
     void damaged_logs_are_said();
+    void values_as_written_data();
+    void values_as_written();
     void gaps_data();
     void gaps();
     void zooming_and_moving();
@@ -203,6 +206,47 @@ void TestReview::damaged_logs_are_said()
     QCOMPARE(stretches_of(*run), stretches);
     QCOMPARE(said_in(*run, dir.path()), said);
     check_blocks(*run);
+}
+
+void TestReview::values_as_written_data()
+{
+    QTest::addColumn<QByteArray>("value");
+    QTest::newRow("the recorder's form") << QByteArray("-0.123456");
+    // A multiplication by 1e-6 would be one unit off.
+    QTest::newRow("a small one") << QByteArray("0.000005");
+    QTest::newRow("zero below zero") << QByteArray("-0");
+    QTest::newRow("fifteen digits") << QByteArray("12345.6789012345");
+    QTest::newRow("sixteen digits") << QByteArray("1234567.890123456");
+    QTest::newRow("a point first") << QByteArray(".5");
+    QTest::newRow("a point last") << QByteArray("5.");
+    QTest::newRow("an exponent") << QByteArray("2.5e-3");
+    QTest::newRow("the nearest double lies between two") << QByteArray("0.1000000000000001");
+    QTest::newRow("a whole number") << QByteArray("400000000000000");
+    QTest::newRow("the largest double") << QByteArray("1.7976931348623157e308");
+    QTest::newRow("below the smallest normal") << QByteArray("4.9e-324");
+}
+
+// Each form of a value reads as the text says, exactly, whether its line
+// comes whole or in pieces.
+void TestReview::values_as_written()
+{
+    QFETCH(QByteArray, value);
+    const QByteArray text = "7\t1.5\n8\t" + value + "\n9\t2\n";
+    const double expected = std::strtod(value.constData(), nullptr);
+    for (std::size_t piece : {std::size_t(text.size()), std::size_t(1), std::size_t(3)}) {
+        LogScan scan;
+        std::vector<LogRecord> records;
+        for (std::size_t at = 0; at < std::size_t(text.size()); at += piece)
+            scan_bytes(scan, text.constData() + at, std::min(piece, std::size_t(text.size()) - at), records);
+        QVERIFY(!scan_end(scan));
+        QVERIFY2(scan.problems.empty(), scan.problems.empty() ? "" : scan.problems[0].c_str());
+        QCOMPARE(records.size(), std::size_t(3));
+        QCOMPARE(records[1].number, SampleNumber(8));
+        QCOMPARE(records[1].offset, 6LL);
+        QCOMPARE(records[2].offset, 6LL + value.size() + 3);
+        QVERIFY2(std::memcmp(&records[1].value, &expected, sizeof expected) == 0,
+                 qPrintable(QString::number(records[1].value, 'g', 17)));
+    }
 }
 
 void TestReview::gaps_data()

@@ -35,13 +35,14 @@ std::from_chars_result read_number(const char* begin, const char* end, SampleNum
     return {at, std::errc()};
 }
 
+const double tens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+
 // "-0.123456": a sign, at most 15 digits with a point among them. Their
 // digits make a whole number below 2^53 and the divisor a power of ten
 // below 10^22, both exact in a double, so one division rounds as reading
 // the text does.
 std::from_chars_result read_value(const char* begin, const char* end, double& value)
 {
-    static const double tens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     const char* at = begin;
     const bool negative = at < end && *at == '-';
     if (negative)
@@ -160,6 +161,50 @@ void take_line(LogScan& scan, const char* begin, const char* end, long long offs
     records.push_back({record.number, record.value, offset});
 }
 
+// The line nearly every log is made of, "N<TAB>V\n" with both in the forms
+// read_number and read_value read themselves, in order after the record
+// before: taken in one pass over its bytes. Anything else is left to
+// take_line, which says what is wrong.
+inline bool take_plain(LogScan& scan, const char*& line, const char* end, std::vector<LogRecord>& records)
+{
+    const char* at = line;
+    SampleNumber number = 0;
+    while (at < end && at - line < 18 && unsigned(*at - '0') < 10)
+        number = number * 10 + (*at++ - '0');
+    if (at == line || at == end || *at != '\t')
+        return false;
+    ++at;
+    const bool negative = at < end && *at == '-';
+    if (negative)
+        ++at;
+    long long digits = 0;
+    int count = 0, after_point = -1;
+    for (; at < end; ++at) {
+        const unsigned digit = unsigned(*at - '0');
+        if (digit < 10) {
+            if (++count > 15)
+                return false;
+            digits = digits * 10 + digit;
+            if (after_point >= 0)
+                ++after_point;
+        } else if (*at == '.' && after_point < 0) {
+            after_point = 0;
+        } else {
+            break;
+        }
+    }
+    if (at == end || *at != '\n' || count == 0 || after_point == 0 || (scan.any && number <= scan.previous))
+        return false;
+    double value = double(digits) / tens[after_point < 0 ? 0 : after_point];
+    records.push_back({number, negative ? -value : value, scan.offset});
+    ++scan.line;
+    scan.any = true;
+    scan.previous = number;
+    scan.offset += at + 1 - line;
+    line = at + 1;
+    return true;
+}
+
 void say_overlong(LogScan& scan)
 {
     say_cut_off(scan);
@@ -197,7 +242,12 @@ void scan_bytes(LogScan& scan, const char* data, std::size_t size, std::vector<L
         scan.offset += newline + 1 - at;
         at = newline + 1;
     }
-    for (const char* newline; (newline = static_cast<const char*>(std::memchr(at, '\n', std::size_t(end - at))));) {
+    while (at < end) {
+        if (!scan.cut_pending && take_plain(scan, at, end, records))
+            continue;
+        const char* newline = static_cast<const char*>(std::memchr(at, '\n', std::size_t(end - at)));
+        if (!newline)
+            break;
         if (std::size_t(newline - at) > longest_line) {
             say_overlong(scan);
             ++scan.line;

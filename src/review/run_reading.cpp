@@ -34,7 +34,7 @@ void read_log(LogRead& log, const std::string& path, std::atomic<long long>& pro
     try {
         LogFile file(open_log_to_read(path.c_str(), log.error));
         if (file) {
-            std::vector<char> buffer(std::size_t(1) << 18);
+            std::vector<char> buffer(std::size_t(1) << 16);
             while (!stop.load(std::memory_order_relaxed)) {
                 const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), file.get());
                 if (got == 0) {
