@@ -196,7 +196,12 @@ inline bool take_plain(LogScan& scan, const char*& line, const char* end, std::v
     if (at == end || *at != '\n' || count == 0 || after_point == 0 || (scan.any && number <= scan.previous))
         return false;
     double value = double(digits) / tens[after_point < 0 ? 0 : after_point];
-    records.push_back({number, negative ? -value : value, scan.offset});
+    // Filled in place: a record made aside and copied in waits on its
+    // halves' stores.
+    LogRecord& record = records.emplace_back();
+    record.number = number;
+    record.value = negative ? -value : value;
+    record.offset = scan.offset;
     ++scan.line;
     scan.any = true;
     scan.previous = number;
