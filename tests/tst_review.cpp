@@ -15,12 +15,37 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <thread>
 #include <functional>
 #include <limits>
+#include <new>
 
 #include <sys/stat.h>
+
+// While set, allocations of a size in [from, below) fail: the reading short
+// of memory, at a place a test chooses.
+static std::atomic<std::size_t> failing_from{0}, failing_below{0};
+
+void* operator new(std::size_t size)
+{
+    if (size >= failing_from.load(std::memory_order_relaxed) && size < failing_below.load(std::memory_order_relaxed))
+        throw std::bad_alloc();
+    if (void* memory = std::malloc(size ? size : 1))
+        return memory;
+    throw std::bad_alloc();
+}
+
+void operator delete(void* memory) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete(void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
 
 namespace {
 
@@ -109,6 +134,8 @@ private slots:
     void zooming_and_moving();
     void pictures_at_any_zoom_data();
     void pictures_at_any_zoom();
+    void short_of_memory_data();
+    void short_of_memory();
     void the_kept_summary();
     void drawn_from_the_blocks_while_the_values_are_read();
     void any_first_number_data();
@@ -419,6 +446,34 @@ void TestReview::pictures_at_any_zoom()
 // After a first read the run's summary is kept in the cache folder and used
 // while the logs stay as they were: a grown log is read again, a damaged
 // summary is said and not used, --no-cache reads the logs and keeps nothing.
+void TestReview::short_of_memory_data()
+{
+    QTest::addColumn<std::size_t>("from");
+    QTest::addColumn<std::size_t>("below");
+    // A batch of a 64 KiB read's records, on a log's own thread.
+    QTest::newRow("a log's batch of records") << std::size_t(100'000) << std::size_t(200'000);
+    // A page of the summary's blocks, on the thread that joins the logs.
+    QTest::newRow("a page of the summary") << std::size_t(1'000'000) << std::numeric_limits<std::size_t>::max();
+}
+
+// An allocation that fails ends the reading with one line, and nothing of
+// the run is shown as if it were all.
+void TestReview::short_of_memory()
+{
+    QFETCH(std::size_t, from);
+    QFETCH(std::size_t, below);
+    QTemporaryDir dir;
+    write_logs(dir.path(), 100'000);
+    failing_from = from;
+    failing_below = below;
+    const std::unique_ptr<RecordedRun> run = read_folder(dir.path());
+    failing_from = 0;
+    failing_below = 0;
+    QVERIFY(run->unreadable);
+    QCOMPARE(said_in(*run, dir.path()), QStringList{"not enough memory to read the run in DIR"});
+    QVERIFY(run_shown(*run).done);
+}
+
 void TestReview::the_kept_summary()
 {
     QTemporaryDir dir, cache;

@@ -194,15 +194,9 @@ void give_up_oldest(SampleLogs& logs, ConsoleOut& messages, std::size_t count, c
 
 std::string log_error_text(int error)
 {
-    return error == not_a_regular_file ? "it is not a regular file (a FIFO, a device or a socket)"
-                                       : std::strerror(error);
+    return error == not_a_regular_file ? not_a_regular_file_text : std::strerror(error);
 }
 
-std::string samples_between(SampleNumber first, SampleNumber last)
-{
-    return first == last ? "sample " + std::to_string(first) + " is"
-                         : "samples " + std::to_string(first) + " to " + std::to_string(last) + " are";
-}
 
 void empty_logs(SampleLogs& logs, ConsoleOut& messages)
 {

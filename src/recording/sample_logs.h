@@ -2,6 +2,7 @@
 
 // The three per-axis logs and how each pass goes into them.
 
+#include "log_texts.h"
 #include "sample.h"
 
 #include <atomic>
@@ -11,9 +12,6 @@
 #include <vector>
 
 struct ConsoleOut;
-
-// The three per-axis logs in the working directory, in the order X, Y, Z.
-inline constexpr const char* log_file_names[3] = {"data_x.txt", "data_y.txt", "data_z.txt"};
 
 // A sample handed to the logs, and when.
 struct HandedSample {
@@ -100,6 +98,3 @@ void give_up_waiting(SampleLogs& logs, ConsoleOut& messages, const std::string& 
 // What a log's fault is, in words: a system error's text, or why a log was
 // refused.
 std::string log_error_text(int error);
-
-// "sample N is" or "samples A to B are".
-std::string samples_between(SampleNumber first, SampleNumber last);

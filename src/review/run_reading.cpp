@@ -1,5 +1,6 @@
 #include "review/run_reading.h"
 
+#include "log_texts.h"
 #include "review/log_source.h"
 #include "review/record_queue.h"
 
@@ -11,8 +12,6 @@
 #include <thread>
 
 namespace {
-
-const char* const log_names[3] = {"data_x.txt", "data_y.txt", "data_z.txt"};
 
 std::string in_folder(const std::string& folder, const char* name)
 {
@@ -109,12 +108,6 @@ void drop(Join& join, int axis, SampleNumber number)
     ++join.at[axis];
 }
 
-std::string samples_are(SampleNumber first, SampleNumber last)
-{
-    return first == last ? "sample " + std::to_string(first) + " is"
-                         : "samples " + std::to_string(first) + " to " + std::to_string(last) + " are";
-}
-
 // Says numbers first .. last, which are not shown; between two shown
 // samples they are drawn as a break.
 void say_stretch(Join& join, SampleNumber first, SampleNumber last, bool between)
@@ -122,7 +115,7 @@ void say_stretch(Join& join, SampleNumber first, SampleNumber last, bool between
     const SampleNumber* held = join.dropped;
     std::string line;
     if (held[0] + held[1] + held[2] == 0) {
-        line = samples_are(first, last) + " in none of the logs: a gap, drawn as a break";
+        line = samples_between(first, last) + " in none of the logs: a gap, drawn as a break";
     } else {
         const SampleNumber all = last - first + 1;
         std::string in, not_in, counts;
@@ -130,10 +123,10 @@ void say_stretch(Join& join, SampleNumber first, SampleNumber last, bool between
         for (int axis = 0; axis < 3; ++axis) {
             whole = whole && (held[axis] == 0 || held[axis] == all);
             std::string& to = held[axis] ? in : not_in;
-            to += std::string(to.empty() ? "" : " and ") + log_names[axis];
-            counts += std::string(axis ? ", " : "") + log_names[axis] + (axis ? " " : " holds ") + grouped(held[axis]);
+            to += std::string(to.empty() ? "" : " and ") + log_file_names[axis];
+            counts += std::string(axis ? ", " : "") + log_file_names[axis] + (axis ? " " : " holds ") + grouped(held[axis]);
         }
-        line = samples_are(first, last) + " not in all three logs ("
+        line = samples_between(first, last) + " not in all three logs ("
             + (whole ? "in " + in + ", not in " + not_in : counts + (all > 1 ? " of them" : "")) + "): left out"
             + (between ? ", drawn as a break" : "");
     }
@@ -287,7 +280,7 @@ RunShown run_shown(RecordedRun& run)
 long long run_size(const std::string& folder)
 {
     long long total = 0;
-    for (const char* name : log_names)
+    for (const char* name : log_file_names)
         total += std::max(0LL, log_bytes(in_folder(folder, name).c_str()));
     return total;
 }
@@ -295,7 +288,7 @@ long long run_size(const std::string& folder)
 void name_logs(RecordedRun& run, const std::string& folder)
 {
     for (int axis = 0; axis < 3; ++axis)
-        run.paths[axis] = in_folder(folder, log_names[axis]);
+        run.paths[axis] = in_folder(folder, log_file_names[axis]);
 }
 
 void read_run(RecordedRun& run, const std::string& folder, std::atomic<long long>& progress,
@@ -326,9 +319,8 @@ void read_run(RecordedRun& run, const std::string& folder, std::atomic<long long
             memory = false;
         } else if (logs[axis].error) {
             run.said.push_back("cannot read " + run.paths[axis] + ": "
-                               + (logs[axis].error == log_not_a_file
-                                      ? "it is not a regular file (a FIFO, a device or a socket)"
-                                      : std::strerror(logs[axis].error)));
+                               + (logs[axis].error == log_not_a_file ? not_a_regular_file_text
+                                                                     : std::strerror(logs[axis].error)));
             run.unreadable = true;
         }
     }
