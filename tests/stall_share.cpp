@@ -25,7 +25,7 @@ void make_file(const QString& path, bool on)
 
 }
 
-QString mount_share(StallShare& share, const QString& hold_only)
+QString mount_share(StallShare& share, const QString& hold_only, long long hold_reads_past)
 {
     const QString program = qEnvironmentVariable("STALL_FS");
     if (program.isEmpty())
@@ -39,6 +39,8 @@ QString mount_share(StallShare& share, const QString& hold_only)
                           "--fail-close-while", share.fail_close, "--refuse-cuts-while", share.refuse_cuts};
     if (!hold_only.isEmpty())
         arguments << "--hold-only" << hold_only;
+    if (hold_reads_past >= 0)
+        arguments << "--hold-reads-past" << QString::number(hold_reads_past);
     share.fs.start(program, arguments);
     const int wait_ms = 20000;
     if (!share.fs.waitForStarted(wait_ms))

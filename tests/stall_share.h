@@ -22,9 +22,10 @@ struct StallShare {
     bool mounted = false;
 };
 
-// Mounts the share, holding only the operations on `hold_only` if given;
-// a reason to skip if this machine cannot, or empty.
-QString mount_share(StallShare& share, const QString& hold_only = {});
+// Mounts the share, holding only the operations on `hold_only` if given,
+// and of those only the reads that reach past `hold_reads_past` bytes if
+// given; a reason to skip if this machine cannot, or empty.
+QString mount_share(StallShare& share, const QString& hold_only = {}, long long hold_reads_past = -1);
 
 void unmount_share(StallShare& share);
 

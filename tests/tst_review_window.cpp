@@ -4,6 +4,7 @@
 #include "recorded_logs.h"
 #include "stall_share.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QScreen>
@@ -51,6 +52,7 @@ private slots:
     void moved_about_with_the_wheel_and_the_keys();
     void closed_while_the_logs_are_read();
     void closed_while_a_read_waits_on_a_share();
+    void drawn_while_it_is_read();
 };
 
 // The whole run when it opens; the wheel over a panel zooms in, the Right
@@ -139,6 +141,43 @@ void TestReviewWindow::closed_while_a_read_waits_on_a_share()
     QVERIFY(closed);
     QCOMPARE(app.process.exitStatus(), QProcess::NormalExit);
     QCOMPARE(app.process.exitCode(), 0);
+}
+
+// A long read is drawn as it goes: held part-way through a log, as by a
+// share that stopped answering, the window shows the samples read so far;
+// once the share goes on, the whole run.
+void TestReviewWindow::drawn_while_it_is_read()
+{
+    StallShare share;
+    // About half of the Y log is read before the share stops answering.
+    const QString why_not = mount_share(share, "data_y.txt", 1'500'000);
+    if (!why_not.isEmpty())
+        QSKIP(qPrintable(why_not));
+    write_logs(share.backing.path(), 200'000);
+    QVERIFY(QFileInfo(share.backing.filePath("data_y.txt")).size() > 2'500'000);
+    stall(share, true);
+    Program app;
+    start_program(app, share.control.path(), {}, qEnvironmentVariable("ACCEL_PLOT"),
+                  {"--review", share.mount_point.path(), "--no-cache"});
+    const bool window = wait_for_window(app);
+    QImage part;
+    const bool drawn = window && wait_until([&] {
+        part = panels_of(picture_of(app));
+        return shows_a_line(part);
+    });
+    stall(share, false);
+    QVERIFY(window);
+    QVERIFY2(drawn, "nothing was drawn while the read was held");
+    QImage whole;
+    QVERIFY2(wait_until([&] {
+        whole = panels_of(picture_of(app));
+        return whole != part && shows_a_line(whole);
+    }), "the picture did not grow to the whole run");
+    QVERIFY(close_window(app));
+    unmount_share(share);
+    QCOMPARE(app.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.process.exitCode(), 0);
+    QCOMPARE(messages(app), QStringList());
 }
 
 QTEST_MAIN(TestReviewWindow)

@@ -4,13 +4,15 @@
 // all of them can be held for a while on request.
 //
 //   stall-fs BACKING MOUNTPOINT [--hold-while PATH] [--hold-only NAME]
-//            [--fail-close-while PATH] [--refuse-cuts-while PATH] [--delay-us N]
+//            [--hold-reads-past BYTES] [--fail-close-while PATH] [--refuse-cuts-while PATH] [--delay-us N]
 //            [-- FUSE options]
 //
 // Every operation waits while the --hold-while PATH exists (create it to
 // stall the share, remove it to let it go on); with --hold-only, only the
 // operations on the file NAME at the share's top wait, as when one file's
-// server stops answering. While the --fail-close-while PATH exists, closing
+// server stops answering; with --hold-reads-past, only the reads that reach
+// past BYTES into a file wait, as when a server stops answering part-way
+// through a file. While the --fail-close-while PATH exists, closing
 // a file fails with an I/O error, as a share that says only at the close
 // that the data did not go in. While the --refuse-cuts-while PATH exists,
 // cutting a file back (truncate) is refused, as for an append-only file.
@@ -41,6 +43,7 @@ namespace {
 std::string backing;
 std::string hold_path;
 std::string hold_only;   // "/NAME", or empty for every operation
+long long hold_past = -1;  // only reads that reach past this are held
 std::string fail_close_path;
 std::string refuse_cuts_path;
 long delay_us = 0;
@@ -50,10 +53,10 @@ std::string real(const char* path)
     return backing + path;
 }
 
-// Every operation comes through here first.
-void pass(const char* path = nullptr)
+// Every operation comes through here first; a read says how far it reaches.
+void pass(const char* path = nullptr, long long reach = -1)
 {
-    const bool held = hold_only.empty() || (path && hold_only == path);
+    const bool held = (hold_only.empty() || (path && hold_only == path)) && (hold_past < 0 || reach > hold_past);
     if (!hold_path.empty() && held) {
         while (::access(hold_path.c_str(), F_OK) == 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -192,7 +195,7 @@ int fs_open(const char* path, fuse_file_info* fi)
 
 int fs_read(const char* path, char* buffer, size_t size, off_t offset, fuse_file_info* fi)
 {
-    pass(path);
+    pass(path, (long long)offset + (long long)size);
     return result(int(::pread(int(fi->fh), buffer, size, offset)));
 }
 
@@ -242,7 +245,7 @@ void* fs_init(fuse_conn_info*, fuse_config* config)
 int usage(const char* why)
 {
     std::fprintf(stderr, "stall-fs: %s\nusage: stall-fs BACKING MOUNTPOINT [--hold-while PATH] [--hold-only NAME]"
-                         " [--fail-close-while PATH] [--refuse-cuts-while PATH] [--delay-us N] [-- FUSE options]\n", why);
+                         " [--hold-reads-past BYTES] [--fail-close-while PATH] [--refuse-cuts-while PATH] [--delay-us N] [-- FUSE options]\n", why);
     return 2;
 }
 
@@ -258,6 +261,11 @@ int main(int argc, char** argv)
             hold_path = argv[++i];
         } else if (argument == "--hold-only" && i + 1 < argc) {
             hold_only = std::string("/") + argv[++i];
+        } else if (argument == "--hold-reads-past" && i + 1 < argc) {
+            char* end = nullptr;
+            hold_past = std::strtoll(argv[++i], &end, 10);
+            if (*end != '\0' || hold_past < 0)
+                return usage("--hold-reads-past takes a whole number of bytes");
         } else if (argument == "--fail-close-while" && i + 1 < argc) {
             fail_close_path = argv[++i];
         } else if (argument == "--refuse-cuts-while" && i + 1 < argc) {

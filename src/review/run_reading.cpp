@@ -220,8 +220,9 @@ bool show(Join& join, SampleNumber number, const double (&value)[3], const long 
         }
     }
     ++stretch.count;
-    // Often enough for the picture to grow as it is read.
-    if (((stretch.before + stretch.count) & 65535) == 0)
+    // Often enough for the picture to grow as it is read, from a slow
+    // share too.
+    if (((stretch.before + stretch.count) & 4095) == 0)
         publish_run(run, false);
     return true;
 }
