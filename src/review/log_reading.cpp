@@ -41,32 +41,50 @@ const double tens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1
 // digits make a whole number below 2^53 and the divisor a power of ten
 // below 10^22, both exact in a double, so one division rounds as reading
 // the text does.
-std::from_chars_result read_value(const char* begin, const char* end, double& value)
-{
-    const char* at = begin;
-    const bool negative = at < end && *at == '-';
-    if (negative)
-        ++at;
+struct PlainValue {
+    bool negative = false;
     long long digits = 0;
-    int count = 0, after_point = -1;
-    for (; at < end && count <= 15; ++at) {
-        if (unsigned(*at - '0') < 10) {
-            digits = digits * 10 + (*at - '0');
-            ++count;
-            if (after_point >= 0)
-                ++after_point;
-        } else if (*at == '.' && after_point < 0) {
-            after_point = 0;
+    int count = 0;
+    int after_point = -1;  // digits after the point; -1 for no point
+
+    bool exact() const { return count > 0 && count <= 15 && after_point != 0; }
+    double value() const
+    {
+        const double value = double(digits) / tens[after_point < 0 ? 0 : after_point];
+        return negative ? -value : value;
+    }
+};
+
+// Reads a value's sign and digits up to the first other byte, or a 16th
+// digit; returns where it stopped.
+inline const char* read_plain(const char* at, const char* end, PlainValue& plain)
+{
+    plain.negative = at < end && *at == '-';
+    if (plain.negative)
+        ++at;
+    for (; at < end && plain.count <= 15; ++at) {
+        const unsigned digit = unsigned(*at - '0');
+        if (digit < 10) {
+            plain.digits = plain.digits * 10 + digit;
+            ++plain.count;
+            if (plain.after_point >= 0)
+                ++plain.after_point;
+        } else if (*at == '.' && plain.after_point < 0) {
+            plain.after_point = 0;
         } else {
             break;
         }
     }
-    const bool plain = count > 0 && count <= 15 && after_point != 0 && (at == end || *at == '\t' || *at == '\r');
-    if (!plain)
+    return at;
+}
+
+std::from_chars_result read_value(const char* begin, const char* end, double& value)
+{
+    PlainValue plain;
+    const char* at = read_plain(begin, end, plain);
+    if (!plain.exact() || (at < end && *at != '\t' && *at != '\r'))
         return std::from_chars(begin, end, value);
-    value = double(digits) / tens[after_point < 0 ? 0 : after_point];
-    if (negative)
-        value = -value;
+    value = plain.value();
     return {at, std::errc()};
 }
 
@@ -173,34 +191,15 @@ inline bool take_plain(LogScan& scan, const char*& line, const char* end, std::v
         number = number * 10 + (*at++ - '0');
     if (at == line || at == end || *at != '\t')
         return false;
-    ++at;
-    const bool negative = at < end && *at == '-';
-    if (negative)
-        ++at;
-    long long digits = 0;
-    int count = 0, after_point = -1;
-    for (; at < end; ++at) {
-        const unsigned digit = unsigned(*at - '0');
-        if (digit < 10) {
-            if (++count > 15)
-                return false;
-            digits = digits * 10 + digit;
-            if (after_point >= 0)
-                ++after_point;
-        } else if (*at == '.' && after_point < 0) {
-            after_point = 0;
-        } else {
-            break;
-        }
-    }
-    if (at == end || *at != '\n' || count == 0 || after_point == 0 || (scan.any && number <= scan.previous))
+    PlainValue plain;
+    at = read_plain(at + 1, end, plain);
+    if (at == end || *at != '\n' || !plain.exact() || (scan.any && number <= scan.previous))
         return false;
-    double value = double(digits) / tens[after_point < 0 ? 0 : after_point];
     // Filled in place: a record made aside and copied in waits on its
     // halves' stores.
     LogRecord& record = records.emplace_back();
     record.number = number;
-    record.value = negative ? -value : value;
+    record.value = plain.value();
     record.offset = scan.offset;
     ++scan.line;
     scan.any = true;
