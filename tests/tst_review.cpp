@@ -28,6 +28,7 @@
 // of memory, at a place a test chooses.
 static std::atomic<std::size_t> failing_from{0}, failing_below{0};
 
+// Each form is replaced: a sanitizer's runtime has its own of each.
 void* operator new(std::size_t size)
 {
     if (size >= failing_from.load(std::memory_order_relaxed) && size < failing_below.load(std::memory_order_relaxed))
@@ -37,12 +38,27 @@ void* operator new(std::size_t size)
     throw std::bad_alloc();
 }
 
+void* operator new[](std::size_t size)
+{
+    return operator new(size);
+}
+
 void operator delete(void* memory) noexcept
 {
     std::free(memory);
 }
 
+void operator delete[](void* memory) noexcept
+{
+    std::free(memory);
+}
+
 void operator delete(void* memory, std::size_t) noexcept
+{
+    std::free(memory);
+}
+
+void operator delete[](void* memory, std::size_t) noexcept
 {
     std::free(memory);
 }
