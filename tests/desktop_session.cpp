@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFont>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -252,6 +253,26 @@ QStringList log_lines(const QDir& dir, const char* name)
     if (!file.open(QIODevice::ReadOnly))
         return {"<missing>"};
     return lines_of(file.readAll());
+}
+
+QStringList time_events(const QDir& dir, QList<qlonglong>* marks)
+{
+    static const QRegularExpression form(
+        "^(0|[1-9][0-9]*)\t(20[0-9]{2}-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\\.[0-9]{6}Z)\t(start|stop|lost|back|at)$");
+    QStringList events;
+    QString previous;
+    for (const QString& line : log_lines(dir, "data_time.txt")) {
+        const QRegularExpressionMatch match = form.match(line);
+        // The times' text sorts as they do.
+        if (!match.hasMatch() || match.captured(2) < previous)
+            return {"<bad line: " + line + ">"};
+        previous = match.captured(2);
+        if (match.captured(3) != "at")
+            events << match.captured(1) + " " + match.captured(3);
+        else if (marks)
+            *marks << match.captured(1).toLongLong();
+    }
+    return events;
 }
 
 int records(const QDir& dir, const char* name)

@@ -85,5 +85,9 @@ bool is_port_listing(const QString& line);
 QStringList lines_of(const QByteArray& bytes);
 // The log's lines; {"<missing>"} if it does not exist.
 QStringList log_lines(const QDir& dir, const char* name);
+// The run's time file as "N event" lines, its `at` marks left out and
+// counted in `marks` with their numbers; {"<bad line: ...>"} for a line
+// not of the file's form or a time before the line above it.
+QStringList time_events(const QDir& dir, QList<qlonglong>* marks = nullptr);
 // How many lines the log holds; none if it does not exist (yet).
 int records(const QDir& dir, const char* name);

@@ -82,6 +82,14 @@ void TestEndToEnd::measures_echoes_records_and_stops()
         QCOMPARE(z_log[i], QString("%1\t-1.0").arg(i + 1));
     }
     QVERIFY(first + out.size() - 1 <= sent_when_stopped);
+
+    // The run's time file: measuring began at sample 1 and ended at the last
+    // one taken, and a sample's time was marked in between.
+    QList<qlonglong> marks;
+    QCOMPARE(time_events(QDir(dir.path()), &marks), QStringList({"1 start", QString("%1 stop").arg(out.size())}));
+    QVERIFY(!marks.isEmpty());
+    for (qlonglong number : marks)
+        QVERIFY2(number >= 1 && number <= out.size(), qPrintable(QString::number(number)));
     close_pseudo_terminal(device);
 }
 

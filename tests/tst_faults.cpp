@@ -211,6 +211,11 @@ void TestFaults::device_lost_and_back()
     QCOMPARE(other_messages(app).size(), 3);
     const QStringList after = samples(app).mid(logged);
     QVERIFY(!after.isEmpty());
+    // The time file has the pause: the last sample before the loss, the
+    // first after, and the end while measuring.
+    QCOMPARE(time_events(QDir(dir.path())),
+             QStringList({"1 start", QString("%1 lost").arg(logged), QString("%1 back").arg(logged + 1),
+                          QString("%1 stop").arg(samples(app).size())}));
     for (const QString& sample : after)
         QCOMPARE(sample, QString("2001.0 0.0 0.0"));
     check_logs_match_echo(app, dir.path());

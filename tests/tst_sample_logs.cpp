@@ -6,6 +6,7 @@
 #include "recording/log_file.h"
 #include "recording/recorder.h"
 #include "recording/sample_logs.h"
+#include "recording/time_file.h"
 #include "stall_share.h"
 
 #include <QtTest>
@@ -155,6 +156,9 @@ private slots:
     void the_end_waits_for_a_stalled_log();
     void the_end_gives_up_on_a_log_that_cannot_be_written();
     void the_bound_holds_while_a_log_fails();
+    void utc_times_data();
+    void utc_times();
+    void the_time_file_written_by_the_writer();
 };
 
 void TestSampleLogs::initTestCase()
@@ -738,6 +742,64 @@ void TestSampleLogs::the_bound_holds_while_a_log_fails()
     }
     for (int n = 1; n <= int(last); ++n)
         QVERIFY2(seen[n] == 1, qPrintable(QString("sample %1 is in the logs or said %2 times").arg(n).arg(seen[n])));
+}
+
+void TestSampleLogs::utc_times_data()
+{
+    QTest::addColumn<qlonglong>("utc_us");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("the epoch") << 0LL << "1970-01-01T00:00:00.000000Z";
+    QTest::newRow("a microsecond") << 1LL << "1970-01-01T00:00:00.000001Z";
+    QTest::newRow("before the epoch") << -1LL << "1969-12-31T23:59:59.999999Z";
+    QTest::newRow("a leap day") << 1709164800'000000LL + 3661'000042LL << "2024-02-29T01:01:01.000042Z";
+    QTest::newRow("the last of a year") << 1735689599'999999LL << "2024-12-31T23:59:59.999999Z";
+    QTest::newRow("a century that is no leap year") << 4107542400'000000LL << "2100-03-01T00:00:00.000000Z";
+    QTest::newRow("one that is") << 951782400'000000LL << "2000-02-29T00:00:00.000000Z";
+}
+
+void TestSampleLogs::utc_times()
+{
+    QFETCH(qlonglong, utc_us);
+    QFETCH(QString, text);
+    QCOMPARE(QString::fromStdString(utc_text(utc_us)), text);
+}
+
+// The writer puts the run's events into the time file in whole lines, in
+// the order handed over; a file that cannot be written is said once, holds
+// nothing back, and gets every event once it can be written again.
+void TestSampleLogs::the_time_file_written_by_the_writer()
+{
+    Recorder recorder;
+    empty_logs(recorder.logs, messages);
+    empty_time_file(recorder.time, messages);
+    QCOMPARE(read_lines("data_time.txt"), QStringList());
+    start_recorder(recorder, messages);
+    HandOver hand_over{recorder};
+    const long long t0 = 1'765'990'683'123'456LL;  // 2025-12-17T16:58:03.123456Z
+    record_time(recorder, {1, t0, TimeMark::start});
+    hand_over(10);
+    record_time(recorder, {5, t0 + 1'000'000, TimeMark::at});
+    QVERIFY(QTest::qWaitFor([&] { return read_lines("data_time.txt").size() == 2; }, 20000));
+
+    QVERIFY(QFile::remove("data_time.txt"));
+    QVERIFY(QDir().mkdir("data_time.txt"));
+    record_time(recorder, {10, t0 + 1'500'000, TimeMark::lost});
+    hand_over(10);
+    QVERIFY(QTest::qWaitFor([&] { return logs_lag(recorder).in_all == 20; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return said_text().contains("data_time.txt"); }, 20000));
+    QCOMPARE(said_text(), "cannot write data_time.txt: Is a directory (the logs go on; the run's times wait for it)\n");
+
+    QVERIFY(QDir().rmdir("data_time.txt"));
+    record_time(recorder, {11, t0 + 4'000'000, TimeMark::back});
+    hand_over(5);
+    record_time(recorder, {25, t0 + 5'000'000, TimeMark::stop});
+    QVERIFY(finish_recording(recorder, 20000));
+    QCOMPARE(read_lines("data_time.txt"), QStringList({"10\t2025-12-17T16:58:04.623456Z\tlost",
+                                                       "11\t2025-12-17T16:58:07.123456Z\tback",
+                                                       "25\t2025-12-17T16:58:08.123456Z\tstop"}));
+    QCOMPARE(said_text(), "cannot write data_time.txt: Is a directory (the logs go on; the run's times wait for it)\n"
+                          "writing data_time.txt again\n");
+    QCOMPARE(read_lines("data_x.txt"), numbered(1, 25, "1.0"));
 }
 
 QTEST_GUILESS_MAIN(TestSampleLogs)

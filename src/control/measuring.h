@@ -20,4 +20,9 @@ struct Measuring {
     double lost_ms = 0;       // when it went away
     double next_try_ms = 0;   // when its port is tried next
     RunStatus status;         // what the window says of the samples taken
+    // What the run's time file was last told: measuring or not, whether it
+    // stopped for a lost device, and when a sample's time is due next.
+    bool timed = false;
+    bool timed_lost = false;
+    double next_time_mark_ms = 0;
 };

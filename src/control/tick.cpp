@@ -59,6 +59,31 @@ void take_sample(Measuring& measuring, const SerialLink& link, Console& console,
     note_drawing(panels, add_sample(windows, measuring.convertedArray));
 }
 
+// The time file is told when measuring begins and ends, and why: Start,
+// Stop, the device lost or back. Stop pressed while a lost device is
+// awaited ends that wait, as a stop.
+void note_measuring(Measuring& measuring, Recorder& recorder, SampleNumber taken)
+{
+    TimeEvent event;
+    if (measuring.cond != measuring.timed) {
+        measuring.timed = measuring.cond;
+        if (measuring.cond) {
+            event = {taken + 1, utc_now_us(), measuring.timed_lost ? TimeMark::back : TimeMark::start};
+            measuring.timed_lost = false;
+            measuring.next_time_mark_ms = 0;
+        } else {
+            measuring.timed_lost = measuring.awaiting_device;
+            event = {taken, utc_now_us(), measuring.timed_lost ? TimeMark::lost : TimeMark::stop};
+        }
+    } else if (!measuring.cond && measuring.timed_lost && !measuring.awaiting_device) {
+        measuring.timed_lost = false;
+        event = {taken, utc_now_us(), TimeMark::stop};
+    } else {
+        return;
+    }
+    record_time(recorder, event);
+}
+
 // Says once when the logs fall more than a second behind the samples taken
 // (a slow or stalled disk), and once when they have caught up: when the
 // oldest sample waiting is less than a second old again, which comes also
@@ -81,15 +106,26 @@ void watch_logs(Measuring& measuring, Recorder& recorder, Console& console, doub
 bool plot_data(Measuring& measuring, SerialLink& link, Console& console, Recorder& recorder,
                SampleWindows& windows, PlotPanels& panels)
 {
+    note_measuring(measuring, recorder, windows.plotno);
     device_loss(link);
+    // With no whole line left from before, the first line of these bytes
+    // came since the last look: its time is now, to within the polling.
+    const bool caught_up = !has_whole_line(link.received);
     pull_arrived(link);
+    const long long pulled_us = utc_now_us();
     bool over_budget = false;
     const double began = steady_ms();
     if (measuring.cond) {
         std::string_view line;
         double now = began;
+        bool first = true;
         // A full queue for the logs (a slow disk) leaves lines in the link.
         while (recorder_has_room(recorder) && next_line(link, line)) {
+            if (first && caught_up && began >= measuring.next_time_mark_ms) {
+                record_time(recorder, {windows.plotno + 1, pulled_us, TimeMark::at});
+                measuring.next_time_mark_ms = began + 1000.0;
+            }
+            first = false;
             take_sample(measuring, link, console, recorder, windows, panels, line, now);
             now = steady_ms();
             if (now - began >= tick_budget_ms) {
@@ -112,6 +148,7 @@ bool plot_data(Measuring& measuring, SerialLink& link, Console& console, Recorde
     if (loss.lost && (!measuring.cond || !loss.lines_waiting))
         stop_for_lost_device(measuring, link, console, steady_ms());
     reopen_when_back(measuring, link, console, windows.plotno + 1, steady_ms());
+    note_measuring(measuring, recorder, windows.plotno);
     paint_when_due(panels, windows, steady_ms());
     return over_budget;
 }

@@ -48,6 +48,9 @@ std::optional<std::string> not_in_the_logs(Recorder& recorder)
 // number then; 0 when everything was written.
 int write_what_is_left(Run& run)
 {
+    // The window closed while measuring: the run's time file says so.
+    if (run.measuring.timed)
+        record_time(run.recorder, {run.windows.plotno, utc_now_us(), TimeMark::stop});
     note_signals_while_ending();
     const double began = steady_ms();
     bool said = false;

@@ -159,6 +159,7 @@ bool bring_up(Run& run, const PortSettings& settings, double range_g, SampleNumb
     // Only now: a wrong port, an unplugged device or an answer never given
     // leaves the last run's logs as they were.
     empty_logs(run.recorder.logs, run.console.messages);
+    empty_time_file(run.recorder.time, run.console.messages);
     start_recorder(run.recorder, run.console.messages);
     start_ticking(run);
     return true;

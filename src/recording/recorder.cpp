@@ -74,20 +74,41 @@ void take_queue(Recorder& recorder, std::vector<HandedSample>& taken, bool all =
     recorder.queue.erase(recorder.queue.begin(), end);
 }
 
+// What the logs and the time file took this run.
+long long bytes_written(const Recorder& recorder)
+{
+    return recorder.logs.bytes_written + recorder.time.bytes_written;
+}
+
+// The events handed over go into the time file after the logs' pass, so
+// it never holds them back. The lock is held on entry and on return.
+void write_times(Recorder& recorder, std::unique_lock<std::mutex>& held)
+{
+    TimeFile& time = recorder.time;
+    time.waiting.insert(time.waiting.end(), recorder.time_queue.begin(), recorder.time_queue.end());
+    recorder.time_queue.clear();
+    if (time.waiting.empty() || recorder.stop)
+        return;
+    held.unlock();
+    write_time_pass(time, *recorder.messages);
+    held.lock();
+}
+
 // After a pass: what went in is made durable when a sync is due, and the
 // free space is looked at when a check is due. Never on the event thread.
 void upkeep(Recorder& recorder, long long written_before)
 {
     SampleLogs& logs = recorder.logs;
     const double now = steady_ms();
-    if (logs.bytes_written > written_before)
+    if (bytes_written(recorder) > written_before)
         note_written(recorder.sync, now);
     if (sync_due(recorder.sync, now)) {
         make_durable(logs, *recorder.messages);
+        make_time_durable(recorder.time, *recorder.messages);
         note_synced(recorder.sync, now);
     }
     long long free_bytes = 0;
-    if (logs.bytes_written > written_before && room_check_due(recorder.room, now, recorder.room_check_every_ms)
+    if (bytes_written(recorder) > written_before && room_check_due(recorder.room, now, recorder.room_check_every_ms)
         && free_bytes_here(free_bytes)) {
         if (auto said = note_room(recorder.room, now, free_bytes, logs.bytes_written))
             add_line(*recorder.messages, *said);
@@ -119,19 +140,22 @@ void write_on_thread(Recorder& recorder)
         else {
             recorder.idle = true;
             recorder.wake.wait_until(held, sleep_until(recorder), [&] {
-                return recorder.closing || recorder.stop || !recorder.queue.empty() || !logs.waiting.empty();
+                return recorder.closing || recorder.stop || !recorder.queue.empty() || !logs.waiting.empty()
+                    || !recorder.time_queue.empty();
             });
             recorder.idle = false;
         }
         if (recorder.stop)
             break;
         if (recorder.queue.empty() && logs.waiting.empty()) {
+            const long long written_before = bytes_written(recorder);
+            write_times(recorder, held);
             held.unlock();
-            upkeep(recorder, logs.bytes_written);
+            upkeep(recorder, written_before);
             held.lock();
             // A sync can take seconds: samples handed over meanwhile, just
             // before the end was asked for, are still to be written.
-            if (recorder.closing && recorder.queue.empty())
+            if (recorder.closing && recorder.queue.empty() && recorder.time_queue.empty())
                 break;
             continue;
         }
@@ -142,7 +166,7 @@ void write_on_thread(Recorder& recorder)
         const bool closing = recorder.closing;
         held.unlock();
 
-        const long long written_before = logs.bytes_written;
+        const long long written_before = bytes_written(recorder);
         if (!write_pass(logs, *recorder.messages, logs.fault != 0 ? retry_samples : pass_samples)) {
             held.lock();
             break;
@@ -160,6 +184,7 @@ void write_on_thread(Recorder& recorder)
         }
 
         held.lock();
+        write_times(recorder, held);
         note_held(recorder);
         recorder.fault = logs.fault;
         recorder.wake.notify_all();
@@ -177,8 +202,10 @@ void write_on_thread(Recorder& recorder)
     } else {
         held.unlock();
         mark_half_records(logs);
-        if (next_sync_ms(recorder.sync) >= 0)
+        if (next_sync_ms(recorder.sync) >= 0) {
             make_durable(logs, *recorder.messages);
+            make_time_durable(recorder.time, *recorder.messages);
+        }
     }
     held.lock();
     recorder.ended = true;
@@ -223,6 +250,14 @@ void record_sample(Recorder& recorder, const Sample& sample, SampleNumber number
     }
     queue.push_back({number, sample, now_ms});
     recorder.newest_handed = number;
+    if (recorder.idle)
+        recorder.wake.notify_all();
+}
+
+void record_time(Recorder& recorder, const TimeEvent& event)
+{
+    std::lock_guard<std::mutex> held(recorder.lock);
+    recorder.time_queue.push_back(event);
     if (recorder.idle)
         recorder.wake.notify_all();
 }

@@ -3,6 +3,7 @@
 #include "recording/room_watch.h"
 #include "recording/sample_logs.h"
 #include "recording/sync_schedule.h"
+#include "recording/time_file.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -18,6 +19,7 @@ struct ConsoleOut;
 // the lock, the queue and the thread.
 struct Recorder {
     SampleLogs logs;  // the writer thread's alone once it has started, as are:
+    TimeFile time;
     SyncSchedule sync;
     RoomWatch room;
     double room_check_every_ms = ::room_check_every_ms;
@@ -27,6 +29,7 @@ struct Recorder {
     std::mutex lock;
     std::condition_variable wake;
     std::vector<HandedSample> queue;  // handed over, not yet taken by the writer
+    std::vector<TimeEvent> time_queue;  // events for the time file, likewise
     std::size_t held = 0;             // samples the writer holds (waiting for the logs)
     SampleNumber oldest_held = 0;     // the oldest of them, the newest, and when the
     SampleNumber newest_held = 0;     // oldest was handed over
@@ -65,6 +68,9 @@ bool recorder_has_room(Recorder& recorder);
 
 // Hands a sample over to be written under its number; returns at once.
 void record_sample(Recorder& recorder, const Sample& sample, SampleNumber number, double now_ms);
+
+// Hands an event of the run's time file over; returns at once.
+void record_time(Recorder& recorder, const TimeEvent& event);
 
 // Whether the console carries every sample now, which a log's fault says.
 void note_echo(Recorder& recorder, bool whole);

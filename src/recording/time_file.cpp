@@ -1,0 +1,144 @@
+#include "recording/time_file.h"
+
+#include "console/console_out.h"
+#include "log_texts.h"
+#include "recording/log_file.h"
+#include "recording/sample_logs.h"
+
+#include <cerrno>
+#include <cstdio>
+
+namespace {
+
+// Days since 1970-01-01 as a civil date (proleptic Gregorian), after
+// Howard Hinnant's days_from_civil, in reverse.
+void civil_from_days(long long days, long long& year, int& month, int& day)
+{
+    days += 719468;
+    const long long era = (days >= 0 ? days : days - 146096) / 146097;
+    const long long of_era = days - era * 146097;
+    const long long year_of_era = (of_era - of_era / 1460 + of_era / 36524 - of_era / 146096) / 365;
+    const long long day_of_year = of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+    const long long shifted_month = (5 * day_of_year + 2) / 153;
+    day = int(day_of_year - (153 * shifted_month + 2) / 5 + 1);
+    month = int(shifted_month < 10 ? shifted_month + 3 : shifted_month - 9);
+    year = year_of_era + era * 400 + (month <= 2);
+}
+
+void say_fault(TimeFile& file, int error, ConsoleOut& messages)
+{
+    if (error == 0) {
+        if (file.fault_said)
+            add_line(messages, std::string("writing ") + time_file_name + " again");
+        file.fault_said = false;
+    } else if (!file.fault_said) {
+        file.fault_said = true;
+        // The logs say that their folder was deleted, for this file too.
+        if (error == ENOENT && working_folder_gone()) {
+            file.fault = error;
+            return;
+        }
+        add_line(messages, std::string("cannot write ") + time_file_name + ": " + log_error_text(error)
+                               + " (the logs go on; the run's times wait for it)");
+    }
+    file.fault = error;
+}
+
+}
+
+std::string utc_text(long long utc_us)
+{
+    const long long per_day = 86'400'000'000LL;
+    long long days = utc_us / per_day;
+    long long in_day = utc_us % per_day;
+    if (in_day < 0) {
+        in_day += per_day;
+        --days;
+    }
+    long long year = 0;
+    int month = 0, day = 0;
+    civil_from_days(days, year, month, day);
+    const long long seconds = in_day / 1'000'000;
+    char text[64];
+    std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02lld:%02lld:%02lld.%06lldZ", year, month, day, seconds / 3600,
+                  seconds / 60 % 60, seconds % 60, in_day % 1'000'000);
+    return text;
+}
+
+const char* mark_name(TimeMark mark)
+{
+    switch (mark) {
+    case TimeMark::start: return "start";
+    case TimeMark::stop: return "stop";
+    case TimeMark::lost: return "lost";
+    case TimeMark::back: return "back";
+    case TimeMark::at: break;
+    }
+    return "at";
+}
+
+std::string time_line(const TimeEvent& event)
+{
+    return std::to_string(event.number) + "\t" + utc_text(event.utc_us) + "\t" + mark_name(event.mark) + log_line_end;
+}
+
+void empty_time_file(TimeFile& file, ConsoleOut& messages)
+{
+    file.waiting.clear();
+    say_fault(file, empty_log(time_file_name), messages);
+}
+
+void write_time_pass(TimeFile& file, ConsoleOut& messages)
+{
+    if (file.waiting.size() > max_waiting_events) {
+        const std::size_t over = file.waiting.size() - max_waiting_events;
+        file.waiting.erase(file.waiting.begin(), file.waiting.begin() + std::ptrdiff_t(over));
+        file.given_up += (long long)over;
+    }
+    if (file.waiting.empty())
+        return;
+    std::string lines;
+    for (const TimeEvent& event : file.waiting)
+        lines += time_line(event);
+    int fd = -1;
+    int error = open_log_for_append(time_file_name, fd);
+    if (error == 0) {
+        long long before = 0;
+        error = log_size(fd, before);
+        std::size_t written = 0;
+        if (error == 0)
+            error = write_log(fd, lines.data(), lines.size(), written);
+        // Whole lines only: what went in of a pass that failed is taken back.
+        if (error != 0 && written > 0)
+            cut_log(fd, before);
+        const int closed = close_log(fd);
+        // A close can say only then that the lines did not go in.
+        if (error == 0 && closed != 0) {
+            error = closed;
+            int cut = -1;
+            if (open_log_to_cut(time_file_name, cut) == 0) {
+                cut_log(cut, before);
+                close_log(cut);
+            }
+        }
+        if (error == 0)
+            file.bytes_written += (long long)lines.size();
+    }
+    say_fault(file, error, messages);
+    if (error == 0)
+        file.waiting.clear();
+}
+
+void make_time_durable(TimeFile& file, ConsoleOut& messages)
+{
+    if (file.bytes_written == 0)
+        return;
+    int fd = -1;
+    int error = open_log_for_append(time_file_name, fd);
+    if (error == 0) {
+        error = sync_log(fd);
+        close_log(fd);
+    }
+    if (error != 0 && error != EINVAL)
+        say_fault(file, error, messages);
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+// The run's time file beside the three logs: one line an event, "N<TAB>
+// 2026-12-17T16:58:03.123456Z<TAB>event", so a reader can give every sample
+// its time, the device's real rate and every pause. The logs themselves
+// stay as they are.
+
+#include "sample.h"
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+struct ConsoleOut;
+
+enum class TimeMark {
+    start,  // measuring begins: the number of the first sample it will take
+    stop,   // measuring ends: the number of the last sample taken
+    lost,   // the device went away: the last sample before
+    back,   // it is back: the first sample after
+    at,     // a sample, and when its line was read from the port
+};
+
+struct TimeEvent {
+    SampleNumber number = 0;
+    long long utc_us = 0;  // microseconds since 1970-01-01T00:00:00Z
+    TimeMark mark = TimeMark::at;
+};
+
+// Events held for the file at most (a day of marks a second, and more):
+// past this, while the file cannot be written, the oldest are given up.
+inline constexpr std::size_t max_waiting_events = 100'000;
+
+// The file as its writer keeps it; the logs' writer writes it in its passes.
+struct TimeFile {
+    std::vector<TimeEvent> waiting;  // not yet in the file, oldest first
+    int fault = 0;                   // why the last pass did not go in, or 0
+    bool fault_said = false;
+    long long bytes_written = 0;
+    long long given_up = 0;          // events given up while it could not be written
+};
+
+inline long long utc_now_us()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// "2026-12-17T16:58:03.123456Z".
+std::string utc_text(long long utc_us);
+
+const char* mark_name(TimeMark mark);
+
+// One line of the file, with its line end.
+std::string time_line(const TimeEvent& event);
+
+// Creates the file, or empties it if it exists, with the logs at start.
+void empty_time_file(TimeFile& file, ConsoleOut& messages);
+
+// Appends the waiting events in whole lines, one open, append and close: a
+// write that fails part way is cut back, and the events wait for the next
+// pass. A fault is said once when it starts and once when lines go in
+// again; it never holds the logs back.
+void write_time_pass(TimeFile& file, ConsoleOut& messages);
+
+// Forces what the file holds to the disk, as the logs are.
+void make_time_durable(TimeFile& file, ConsoleOut& messages);
