@@ -121,6 +121,7 @@ QStringList said_in(const RecordedRun& run, const QString& folder)
 
 struct Ran {
     int status = -1;
+    QString out;
     QString err;
 };
 
@@ -132,6 +133,7 @@ Ran review(const QString& folder, const QStringList& more = {})
     if (!program.waitForFinished(60000))
         return ran;
     ran.status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -2;
+    ran.out = QString::fromLocal8Bit(program.readAllStandardOutput());
     ran.err = QString::fromLocal8Bit(program.readAllStandardError());
     return ran;
 }
@@ -159,6 +161,8 @@ private slots:
     void the_program_data();
     void the_program();
     void a_run_being_recorded();
+    void what_the_run_was_data();
+    void what_the_run_was();
 };
 
 void TestReview::damaged_logs_are_said_data()
@@ -696,6 +700,11 @@ void TestReview::the_program_data()
     QTest::newRow("from sample 0") << "from 0" << QStringList{"--from", "0", "--to", "10", "--png", "DIR/run.png"} << 0 << "";
     QTest::newRow("--png without --review is refused") << "whole" << QStringList{"--png", "DIR/run.png", "--no-review"}
                                                        << 2 << "accel-plot: --png is for --review (accel-plot --help lists the options)\n";
+    QTest::newRow("--info with --png is refused") << "whole" << QStringList{"--info", "--png", "DIR/run.png"} << 2
+        << "accel-plot: --info prints, it draws no picture: --png is not for it (accel-plot --help lists the options)\n";
+    QTest::newRow("--info of logs that share no sample") << "apart" << QStringList{"--info"} << 1
+        << "samples 1 to 3000 are not in all three logs (data_x.txt holds 1,000, data_y.txt 1,000, data_z.txt 1,000 of"
+           " them): left out\n";
 }
 
 // The program as a script runs it: a picture and status 0, or one line
@@ -788,6 +797,73 @@ void TestReview::a_run_being_recorded()
     for (const QString& line : ran.err.split('\n', Qt::SkipEmptyParts))
         QVERIFY2(line.contains(" not in all three logs (") && line.endsWith("): left out"), qPrintable(line));
     QCOMPARE(QImage(QDir(dir.path()).filePath("run.png")).size(), QSize(900, 600));
+}
+
+void TestReview::what_the_run_was_data()
+{
+    QTest::addColumn<QByteArray>("times");  // data_time.txt; "-" for none
+    QTest::addColumn<QStringList>("out");
+    QTest::addColumn<QStringList>("err");
+    const QStringList samples{"samples 1 to 100,000: 99,000 in all three logs"};
+    const QStringList gap{"gap: samples 40,000 to 40,999 are not in all three logs (1,000)"};
+    const QStringList said{"samples 40000 to 40999 are in none of the logs: a gap, drawn as a break"};
+    // 4000 a second, a Stop of 2.5 s after sample 40,000, the device lost
+    // for 1.25 s after sample 80,000.
+    const QByteArray run = "1\t2026-12-17T23:59:59.000000Z\tstart\n"
+                           "1\t2026-12-17T23:59:59.000100Z\tat\n"
+                           "36001\t2026-12-18T00:00:08.000100Z\tat\n"
+                           "39999\t2026-12-18T00:00:09.000000Z\tstop\n"
+                           "41000\t2026-12-18T00:00:11.500000Z\tstart\n"
+                           "41001\t2026-12-18T00:00:11.500300Z\tat\n"
+                           "77001\t2026-12-18T00:00:20.500300Z\tat\n"
+                           "80000\t2026-12-18T00:00:21.250000Z\tlost\n"
+                           "80001\t2026-12-18T00:00:22.500000Z\tback\n"
+                           "80001\t2026-12-18T00:00:22.500100Z\tat\n"
+                           "100000\t2026-12-18T00:00:27.500000Z\tstop\n";
+    QTest::newRow("a run with pauses") << run
+        << samples + QStringList{"start 2026-12-17T23:59:59.000000Z", "end 2026-12-18T00:00:27.500000Z",
+                                 "duration 0:00:28.500", "rate 4000.00 Hz (measured over 0:00:18.000 of measuring)",
+                                 "pause after sample 39,999: 2.500 s (stop then start)",
+                                 "pause after sample 80,000: 1.250 s (lost then back)"} + gap
+        << said;
+    QTest::newRow("no time file") << QByteArray("-")
+        << samples + QStringList{"times: not known (the run has no data_time.txt)"} + gap << said;
+    QTest::newRow("a damaged line") << QByteArray("1\t2026-12-17T23:59:59.000000Z\tstart\n"
+                                                  "1\t2026-12-17T25:00:00.000000Z\tat\n"
+                                                  "100000\t2026-12-18T00:00:27.500000Z\tstop\n")
+        << samples + QStringList{"start 2026-12-17T23:59:59.000000Z", "end 2026-12-18T00:00:27.500000Z",
+                                 "duration 0:00:28.500",
+                                 "rate: not known (no two marks of a sample's time while measuring)"} + gap
+        << said + QStringList{"DIR/data_time.txt line 2: not an event (a sample number, a tab, a UTC time, a tab and"
+                              " start, stop, lost, back or at)"};
+    QTest::newRow("a clock set back") << QByteArray("1\t2026-12-17T23:59:59.000000Z\tstart\n"
+                                                    "1\t2026-12-17T23:59:58.000000Z\tat\n")
+        << samples + QStringList{"start 2026-12-17T23:59:59.000000Z", "end 2026-12-17T23:59:59.000000Z",
+                                 "duration 0:00:00.000",
+                                 "rate: not known (no two marks of a sample's time while measuring)"} + gap
+        << said + QStringList{"DIR/data_time.txt line 2: a time before the line above's (the clock was set back?)"};
+}
+
+// --info prints what the run was, without a window: its samples, times,
+// rate, pauses and gaps; what is wrong with its files goes to standard error.
+void TestReview::what_the_run_was()
+{
+    QFETCH(QByteArray, times);
+    QFETCH(QStringList, out);
+    QFETCH(QStringList, err);
+    QTemporaryDir dir;
+    write_logs(dir.path(), 100'000, [](int, SampleNumber k, const std::string& r) {
+        return k >= 40'000 && k < 41'000 ? std::string() : r;
+    });
+    if (times != "-") {
+        QFile file(dir.filePath("data_time.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(times);
+    }
+    Ran ran = review(dir.path(), {"--info"});
+    QCOMPARE(ran.status, 0);
+    QCOMPARE(ran.out.split('\n', Qt::SkipEmptyParts), out);
+    QCOMPARE(ran.err.replace(dir.path(), "DIR").split('\n', Qt::SkipEmptyParts), err);
 }
 
 QTEST_MAIN(TestReview)

@@ -762,6 +762,9 @@ void TestSampleLogs::utc_times()
     QFETCH(qlonglong, utc_us);
     QFETCH(QString, text);
     QCOMPARE(QString::fromStdString(utc_text(utc_us)), text);
+    long long back = 0;
+    QVERIFY(read_utc(text.toStdString(), back));
+    QCOMPARE(back, utc_us);
 }
 
 // The writer puts the run's events into the time file in whole lines, in

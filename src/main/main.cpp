@@ -14,11 +14,16 @@
 #include "recording/recorder.h"
 #include "recording/sample_logs.h"
 #include "review/review_window.h"
+#include "review/run_info.h"
+#include "review/run_opening.h"
+#include "review/time_reading.h"
 #include "steady_ms.h"
 
 #include <QApplication>
 #include <QWidget>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <iostream>
@@ -95,6 +100,27 @@ int finish(Run& run, int status)
     return status;
 }
 
+// --review --info: what the run was, on standard output; what is wrong
+// with its logs as review says it. Status 1 when nothing can be shown.
+int print_run_info(const Options& options, Console& console)
+{
+    RecordedRun run;
+    std::atomic<long long> progress{0};
+    std::atomic<bool> stop{false};
+    open_run(run, options.review_folder, options.use_cache, progress, stop);
+    const RunTimes times = read_run_times(options.review_folder);
+    for (const std::string& line : run.said)
+        say(console, line);
+    for (const std::string& line : times.said)
+        say(console, line);
+    const RunShown shown = run_shown(run);
+    if (run.unreadable)
+        return 1;
+    const std::string text = run_info_text(run, shown, times);
+    add_lines(console.echo, text, (long long)std::count(text.begin(), text.end(), '\n'));
+    return shown.count > 0 ? 0 : 1;
+}
+
 // --review: no port, no questions, no lock, nothing written but the picture
 // asked for.
 int look_at_a_recorded_run(const Options& options, const ClosedStreams& closed)
@@ -104,6 +130,13 @@ int look_at_a_recorded_run(const Options& options, const ClosedStreams& closed)
     route_qt_messages(&console.messages);
     if (closed.output)
         say_echo_lost(console, EPIPE);
+    if (options.info) {
+        const int status = print_run_info(options, console);
+        route_qt_messages(nullptr);
+        if (!end_console(console))
+            std::_Exit(status);
+        return status;
+    }
     ReviewRequest request;
     request.folder = options.review_folder;
     request.from = options.from;

@@ -35,10 +35,13 @@ Options read_options(const std::vector<std::string>& arguments)
     const QCommandLineOption no_cache("no-cache",
                                       "With --review: reads the logs as the first time, without the summary kept"
                                       " of them in the cache folder, and keeps none.");
+    const QCommandLineOption info("info",
+                                  "With --review: prints what the run was (its samples, its start, end and"
+                                  " duration, the measured rate, its pauses and gaps) and ends, without a window.");
     const QCommandLineOption list({"l", "list-ports"}, "Prints the serial ports on this machine and exits.");
     const QCommandLineOption help({"h", "help"}, "Prints this help and exits.");
     const QCommandLineOption version({"v", "version"}, "Prints the version and exits.");
-    parser.addOptions({port, baud, range, page, review, from, to, png, no_cache, list, help, version});
+    parser.addOptions({port, baud, range, page, review, from, to, png, no_cache, info, list, help, version});
     parser.addPositionalArgument("DIR", "With --review: the folder of the run (default: the working directory).",
                                  "[DIR]");
 
@@ -90,7 +93,7 @@ Options read_options(const std::vector<std::string>& arguments)
                 + QString::number(smallest_range_g).toStdString() + " to "
                 + QString::number(largest_range_g).toStdString();
     }
-    for (const QCommandLineOption* only_in_review : {&from, &to, &png, &no_cache})
+    for (const QCommandLineOption* only_in_review : {&from, &to, &png, &no_cache, &info})
         if (options.error.empty() && !options.review && parser.isSet(*only_in_review))
             options.error = "--" + only_in_review->names().first().toStdString() + " is for --review";
     for (const QCommandLineOption* not_in_review : {&port, &baud, &page})
@@ -109,6 +112,9 @@ Options read_options(const std::vector<std::string>& arguments)
         options.error = "--from " + std::to_string(options.from) + " --to " + std::to_string(options.to)
             + ": the first sample shown comes before the last";
     options.use_cache = !parser.isSet(no_cache);
+    options.info = parser.isSet(info);
+    if (options.error.empty() && options.info && parser.isSet(png))
+        options.error = "--info prints, it draws no picture: --png is not for it";
     if (options.error.empty() && parser.isSet(png)) {
         options.png = parser.value(png).toLocal8Bit().toStdString();
         if (options.png.empty())

@@ -20,6 +20,7 @@ struct Options {
     SampleNumber to = -1;           // --to: the last
     std::string png;                // --png: the picture to write in review
     bool use_cache = true;          // not --no-cache
+    bool info = false;              // --info: what the run was, printed, no window
     std::string error;      // one line saying what is wrong, if anything
     std::string help_text;
 };

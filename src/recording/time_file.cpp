@@ -6,24 +6,8 @@
 #include "recording/sample_logs.h"
 
 #include <cerrno>
-#include <cstdio>
 
 namespace {
-
-// Days since 1970-01-01 as a civil date (proleptic Gregorian), after
-// Howard Hinnant's days_from_civil, in reverse.
-void civil_from_days(long long days, long long& year, int& month, int& day)
-{
-    days += 719468;
-    const long long era = (days >= 0 ? days : days - 146096) / 146097;
-    const long long of_era = days - era * 146097;
-    const long long year_of_era = (of_era - of_era / 1460 + of_era / 36524 - of_era / 146096) / 365;
-    const long long day_of_year = of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-    const long long shifted_month = (5 * day_of_year + 2) / 153;
-    day = int(day_of_year - (153 * shifted_month + 2) / 5 + 1);
-    month = int(shifted_month < 10 ? shifted_month + 3 : shifted_month - 9);
-    year = year_of_era + era * 400 + (month <= 2);
-}
 
 void say_fault(TimeFile& file, int error, ConsoleOut& messages)
 {
@@ -44,37 +28,6 @@ void say_fault(TimeFile& file, int error, ConsoleOut& messages)
     file.fault = error;
 }
 
-}
-
-std::string utc_text(long long utc_us)
-{
-    const long long per_day = 86'400'000'000LL;
-    long long days = utc_us / per_day;
-    long long in_day = utc_us % per_day;
-    if (in_day < 0) {
-        in_day += per_day;
-        --days;
-    }
-    long long year = 0;
-    int month = 0, day = 0;
-    civil_from_days(days, year, month, day);
-    const long long seconds = in_day / 1'000'000;
-    char text[64];
-    std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02lld:%02lld:%02lld.%06lldZ", year, month, day, seconds / 3600,
-                  seconds / 60 % 60, seconds % 60, in_day % 1'000'000);
-    return text;
-}
-
-const char* mark_name(TimeMark mark)
-{
-    switch (mark) {
-    case TimeMark::start: return "start";
-    case TimeMark::stop: return "stop";
-    case TimeMark::lost: return "lost";
-    case TimeMark::back: return "back";
-    case TimeMark::at: break;
-    }
-    return "at";
 }
 
 std::string time_line(const TimeEvent& event)

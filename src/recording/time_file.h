@@ -5,27 +5,12 @@
 // its time, the device's real rate and every pause. The logs themselves
 // stay as they are.
 
-#include "sample.h"
+#include "time_events.h"
 
-#include <chrono>
 #include <string>
 #include <vector>
 
 struct ConsoleOut;
-
-enum class TimeMark {
-    start,  // measuring begins: the number of the first sample it will take
-    stop,   // measuring ends: the number of the last sample taken
-    lost,   // the device went away: the last sample before
-    back,   // it is back: the first sample after
-    at,     // a sample, and when its line was read from the port
-};
-
-struct TimeEvent {
-    SampleNumber number = 0;
-    long long utc_us = 0;  // microseconds since 1970-01-01T00:00:00Z
-    TimeMark mark = TimeMark::at;
-};
 
 // Events held for the file at most (a day of marks a second, and more):
 // past this, while the file cannot be written, the oldest are given up.
@@ -39,17 +24,6 @@ struct TimeFile {
     long long bytes_written = 0;
     long long given_up = 0;          // events given up while it could not be written
 };
-
-inline long long utc_now_us()
-{
-    using namespace std::chrono;
-    return duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-// "2026-12-17T16:58:03.123456Z".
-std::string utc_text(long long utc_us);
-
-const char* mark_name(TimeMark mark);
 
 // One line of the file, with its line end.
 std::string time_line(const TimeEvent& event);

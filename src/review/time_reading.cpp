@@ -1,0 +1,120 @@
+#include "review/time_reading.h"
+
+#include "log_texts.h"
+#include "review/log_reading.h"
+#include "review/log_source.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+const char not_an_event[] = "not an event (a sample number, a tab, a UTC time, a tab and start, stop, lost, back or at)";
+
+bool read_mark(std::string_view name, TimeMark& mark)
+{
+    for (TimeMark each : {TimeMark::start, TimeMark::stop, TimeMark::lost, TimeMark::back, TimeMark::at}) {
+        if (name == mark_name(each)) {
+            mark = each;
+            return true;
+        }
+    }
+    return false;
+}
+
+// "N<TAB>TIME<TAB>EVENT", or why not.
+const char* read_event(std::string_view line, TimeEvent& event)
+{
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    const std::size_t first_tab = line.find('\t');
+    const std::size_t second_tab = first_tab == line.npos ? line.npos : line.find('\t', first_tab + 1);
+    if (second_tab == line.npos || first_tab == 0 || first_tab > 18)
+        return not_an_event;
+    SampleNumber number = 0;
+    for (std::size_t i = 0; i < first_tab; ++i) {
+        if (unsigned(line[i] - '0') >= 10)
+            return not_an_event;
+        number = number * 10 + (line[i] - '0');
+    }
+    if (!read_utc(line.substr(first_tab + 1, second_tab - first_tab - 1), event.utc_us)
+        || !read_mark(line.substr(second_tab + 1), event.mark))
+        return not_an_event;
+    event.number = number;
+    return nullptr;
+}
+
+}
+
+std::vector<TimeEvent> time_events_of(const std::string& text, std::vector<std::string>& said)
+{
+    std::vector<TimeEvent> events;
+    long long line_number = 0, more = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        std::size_t end = text.find('\n', at);
+        const bool ended = end != text.npos;
+        if (!ended)
+            end = text.size();
+        ++line_number;
+        TimeEvent event;
+        const char* fault = ended ? read_event(std::string_view(text).substr(at, end - at), event)
+                                  : "a last line without its end (being written, or cut short)";
+        // The events come in the order they happened; a clock set back
+        // meanwhile would make times run backwards.
+        if (!fault && !events.empty() && event.utc_us < events.back().utc_us)
+            fault = "a time before the line above's (the clock was set back?)";
+        if (!fault && !events.empty() && event.number < events.back().number)
+            fault = "a sample number below the line above's";
+        if (fault) {
+            if (int(said.size()) < problems_said)
+                said.push_back("line " + std::to_string(line_number) + ": " + fault);
+            else
+                ++more;
+        } else {
+            events.push_back(event);
+        }
+        at = end + 1;
+    }
+    if (more > 0)
+        said.push_back(std::to_string(more) + " more lines like these");
+    return events;
+}
+
+RunTimes read_run_times(const std::string& folder)
+{
+    RunTimes times;
+    const std::string path = folder.empty() ? time_file_name
+                                            : folder + (folder.back() == '/' ? "" : "/") + time_file_name;
+    int error = 0;
+    LogFile file(open_log_to_read(path.c_str(), error));
+    if (!file) {
+        if (error != ENOENT)
+            times.said.push_back("cannot read " + path + ": "
+                                 + (error == log_not_a_file ? not_a_regular_file_text : std::strerror(error)));
+        return times;
+    }
+    std::string text;
+    char buffer[65536];
+    for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;) {
+        if ((long long)(text.size() + got) > longest_time_file) {
+            times.said.push_back(path + ": longer than " + std::to_string(longest_time_file >> 20)
+                                 + " MiB: what is past it is left out");
+            break;
+        }
+        text.append(buffer, got);
+    }
+    if (std::ferror(file.get())) {
+        times.said.push_back("cannot read " + path + ": " + std::strerror(errno ? errno : EIO));
+        return times;
+    }
+    // A cut-off last line is the end of a run still being recorded, or cut
+    // short: it is left out without a word, as a log's.
+    const std::size_t whole = text.rfind('\n');
+    text.resize(whole == text.npos ? 0 : whole + 1);
+    std::vector<std::string> problems;
+    times.events = time_events_of(text, problems);
+    for (const std::string& problem : problems)
+        times.said.push_back(path + (problem.rfind("line ", 0) == 0 ? " " : ": ") + problem);
+    times.present = true;
+    return times;
+}
