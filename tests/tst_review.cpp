@@ -3,6 +3,7 @@
 #include "picture_compare.h"
 #include "recorded_logs.h"
 #include "main/main_window.h"
+#include "recording/format_value.h"
 #include "review/detail_reading.h"
 #include "review/log_reading.h"
 #include "review/review_view.h"
@@ -163,6 +164,8 @@ private slots:
     void a_run_being_recorded();
     void what_the_run_was_data();
     void what_the_run_was();
+    void a_stretch_for_other_tools_data();
+    void a_stretch_for_other_tools();
 };
 
 void TestReview::damaged_logs_are_said_data()
@@ -702,6 +705,14 @@ void TestReview::the_program_data()
                                                        << 2 << "accel-plot: --png is for --review (accel-plot --help lists the options)\n";
     QTest::newRow("--info with --png is refused") << "whole" << QStringList{"--info", "--png", "DIR/run.png"} << 2
         << "accel-plot: --info prints, it draws no picture: --png is not for it (accel-plot --help lists the options)\n";
+    QTest::newRow("--from-time without --csv") << "whole" << QStringList{"--from-time", "1"} << 2
+        << "accel-plot: --from-time is for --csv (accel-plot --help lists the options)\n";
+    QTest::newRow("both pairs of ends") << "whole" << QStringList{"--csv", "DIR/x.csv", "--from", "1", "--to-time", "2"} << 2
+        << "accel-plot: --from-time and --to-time are instead of --from and --to: give one pair (accel-plot --help lists"
+           " the options)\n";
+    QTest::newRow("a rate out of range") << "whole" << QStringList{"--rate", "0"} << 2
+        << "accel-plot: --rate 0: a rate is a number of samples a second from 0.1 to 100000 (accel-plot --help lists"
+           " the options)\n";
     QTest::newRow("--info of logs that share no sample") << "apart" << QStringList{"--info"} << 1
         << "samples 1 to 3000 are not in all three logs (data_x.txt holds 1,000, data_y.txt 1,000, data_z.txt 1,000 of"
            " them): left out\n";
@@ -864,6 +875,85 @@ void TestReview::what_the_run_was()
     QCOMPARE(ran.status, 0);
     QCOMPARE(ran.out.split('\n', Qt::SkipEmptyParts), out);
     QCOMPARE(ran.err.replace(dir.path(), "DIR").split('\n', Qt::SkipEmptyParts), err);
+}
+
+namespace {
+
+// 4000 a second from 00:00:00, a Stop after sample 1000 and Start 2.5 s
+// later.
+const QByteArray paused_run = "1\t2026-12-18T00:00:00.000000Z\tstart\n"
+                              "1\t2026-12-18T00:00:00.000000Z\tat\n"
+                              "801\t2026-12-18T00:00:00.200000Z\tat\n"
+                              "1000\t2026-12-18T00:00:00.250000Z\tstop\n"
+                              "1001\t2026-12-18T00:00:02.750000Z\tstart\n"
+                              "1001\t2026-12-18T00:00:02.750000Z\tat\n"
+                              "1801\t2026-12-18T00:00:02.950000Z\tat\n"
+                              "2000\t2026-12-18T00:00:03.000000Z\tstop\n";
+
+}
+
+void TestReview::a_stretch_for_other_tools_data()
+{
+    QTest::addColumn<QByteArray>("times");  // data_time.txt; "-" for none
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QStringList>("rows");  // "N,time": each row's number and time, its values checked apart
+    QTest::addColumn<QString>("err");
+    QTest::newRow("across the pause, by time") << paused_run << QStringList{"--from-time", "0.2495", "--to-time", "2.7504"} << 0
+        << QStringList{"999,0.249500", "1000,0.249750", "1001,2.750000", "1002,2.750250"} << "";
+    QTest::newRow("by number, over a gap") << paused_run << QStringList{"--from", "1498", "--to", "1503"} << 0
+        << QStringList{"1498,2.874250", "1503,2.875500"} << "";
+    QTest::newRow("no time file: the times left empty") << QByteArray("-") << QStringList{"--from", "5", "--to", "6"} << 0
+        << QStringList{"5,", "6,"} << "";
+    QTest::newRow("no time file, a rate given") << QByteArray("-") << QStringList{"--from", "5", "--to", "6", "--rate", "100"} << 0
+        << QStringList{"5,0.040000", "6,0.050000"} << "";
+    QTest::newRow("no time file, times asked for") << QByteArray("-") << QStringList{"--from-time", "1"} << 2 << QStringList()
+        << "--from-time and --to-time need the run's times: it has no data_time.txt (give --rate HZ)\n";
+    QTest::newRow("a number the run does not hold") << paused_run << QStringList{"--from", "5000"} << 2 << QStringList()
+        << "the run holds samples 1 to 2,000: --from 5000 is outside it\n";
+    QTest::newRow("a time past the run") << paused_run << QStringList{"--from-time", "10"} << 2 << QStringList()
+        << "no sample of the run is in the stretch asked for: it holds 0:00:03.000 from its first sample\n";
+}
+
+// --csv writes a stretch as sample,time_s,x,y,z: every sample in all three
+// logs, its values as the logs hold them, its time from the time file.
+void TestReview::a_stretch_for_other_tools()
+{
+    QFETCH(QByteArray, times);
+    QFETCH(QStringList, options);
+    QFETCH(int, status);
+    QFETCH(QStringList, rows);
+    QFETCH(QString, err);
+    QTemporaryDir dir;
+    write_logs(dir.path(), 2000, [](int, SampleNumber k, const std::string& r) {
+        return k >= 1499 && k <= 1502 ? std::string() : r;
+    });
+    if (times != "-") {
+        QFile file(dir.filePath("data_time.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(times);
+    }
+    const QString csv = dir.filePath("stretch.csv");
+    Ran ran = review(dir.path(), QStringList{"--csv", csv} + options);
+    // The run's gap is said as review says it, whatever the stretch.
+    QCOMPARE(ran.err.replace(dir.path(), "DIR"), "samples 1499 to 1502 are in none of the logs: a gap, drawn as a break\n" + err);
+    QCOMPARE(ran.status, status);
+    if (status != 0)
+        return;
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QStringList lines = QString::fromLatin1(file.readAll()).split('\n');
+    QCOMPARE(lines.takeFirst(), QString("sample,time_s,x,y,z"));
+    QCOMPARE(lines.takeLast(), QString());
+    QCOMPARE(lines.size(), rows.size());
+    for (int i = 0; i < rows.size(); ++i) {
+        const QStringList fields = lines[i].split(',');
+        QCOMPARE(fields.size(), 5);
+        QCOMPARE(fields[0] + "," + fields[1], rows[i]);
+        const SampleNumber k = fields[0].toLongLong();
+        for (int axis = 0; axis < 3; ++axis)
+            QCOMPARE(fields[2 + axis], QString::fromStdString(format_value(recorded_value(k, axis))));
+    }
 }
 
 QTEST_MAIN(TestReview)

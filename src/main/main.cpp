@@ -16,6 +16,7 @@
 #include "review/review_window.h"
 #include "review/run_info.h"
 #include "review/run_opening.h"
+#include "review/stretch_csv.h"
 #include "review/time_reading.h"
 #include "steady_ms.h"
 
@@ -121,6 +122,58 @@ int print_run_info(const Options& options, Console& console)
     return shown.count > 0 ? 0 : 1;
 }
 
+// --review --csv: the stretch asked for, streamed from the logs; its
+// numbers are checked against what the run holds, as review checks them.
+int write_csv(const Options& options, Console& console)
+{
+    RecordedRun run;
+    std::atomic<long long> progress{0};
+    std::atomic<bool> stop{false};
+    open_run(run, options.review_folder, options.use_cache, progress, stop);
+    const RunTimes run_times = read_run_times(options.review_folder);
+    for (const std::string& line : run.said)
+        say(console, line);
+    for (const std::string& line : run_times.said)
+        say(console, line);
+    const RunShown shown = run_shown(run);
+    if (run.unreadable)
+        return 1;
+    if (shown.count == 0) {
+        say(console, "nothing to write: no sample is in all three logs");
+        return 1;
+    }
+    const TimeSummary summary = summarise_times(run_times.events);
+    const SampleTimes times = sample_times(run_times.events, summary.rate_hz, options.rate_hz, shown.first);
+    CsvRequest request;
+    request.folder = options.review_folder;
+    request.file = options.csv;
+    request.from = options.from;
+    request.to = options.to;
+    if (options.from_s >= 0 || options.to_s >= 0) {
+        if (!times.known) {
+            say(console, run_times.present ? "--from-time and --to-time need the run's rate: its data_time.txt does not tell it (give --rate HZ)"
+                                           : "--from-time and --to-time need the run's times: it has no data_time.txt (give --rate HZ)");
+            return 2;
+        }
+        if (!samples_in_seconds(times, shown.first, shown.last, options.from_s, options.to_s, request.from, request.to)) {
+            say(console, "no sample of the run is in the stretch asked for: it holds "
+                             + duration_text(time_of(times, shown.last)) + " from its first sample");
+            return 2;
+        }
+    } else if ((options.from >= 0 && (options.from < shown.first || options.from > shown.last))
+               || (options.to >= 0 && (options.to < shown.first || options.to > shown.last))) {
+        say(console, "the run holds samples " + grouped(shown.first) + " to " + grouped(shown.last) + ": "
+                         + (options.from >= 0 ? "--from " + std::to_string(options.from) : std::string())
+                         + (options.from >= 0 && options.to >= 0 ? " " : "")
+                         + (options.to >= 0 ? "--to " + std::to_string(options.to) : std::string()) + " is outside it");
+        return 2;
+    }
+    const CsvWritten written = write_stretch_csv(request, times);
+    for (const std::string& line : written.said)
+        say(console, line);
+    return written.ok ? 0 : 1;
+}
+
 // --review: no port, no questions, no lock, nothing written but the picture
 // asked for.
 int look_at_a_recorded_run(const Options& options, const ClosedStreams& closed)
@@ -130,8 +183,8 @@ int look_at_a_recorded_run(const Options& options, const ClosedStreams& closed)
     route_qt_messages(&console.messages);
     if (closed.output)
         say_echo_lost(console, EPIPE);
-    if (options.info) {
-        const int status = print_run_info(options, console);
+    if (options.info || !options.csv.empty()) {
+        const int status = options.info ? print_run_info(options, console) : write_csv(options, console);
         route_qt_messages(nullptr);
         if (!end_console(console))
             std::_Exit(status);

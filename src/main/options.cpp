@@ -38,10 +38,24 @@ Options read_options(const std::vector<std::string>& arguments)
     const QCommandLineOption info("info",
                                   "With --review: prints what the run was (its samples, its start, end and"
                                   " duration, the measured rate, its pauses and gaps) and ends, without a window.");
+    const QCommandLineOption csv("csv",
+                                 "With --review: writes the samples from --from to --to (or --from-time to"
+                                 " --to-time; default the whole run) to FILE as sample,time_s,x,y,z and ends,"
+                                 " without a window.",
+                                 "FILE");
+    const QCommandLineOption from_time("from-time",
+                                       "With --review --csv: the first sample at or after S seconds from the run's"
+                                       " first.", "S");
+    const QCommandLineOption to_time("to-time", "With --review --csv: the last sample at or before S seconds.", "S");
+    const QCommandLineOption rate("rate",
+                                  "With --review: the device's rate in samples a second (0.1 to 100000), for the"
+                                  " times of a run without a data_time.txt, or in place of the one it measured.",
+                                  "HZ");
     const QCommandLineOption list({"l", "list-ports"}, "Prints the serial ports on this machine and exits.");
     const QCommandLineOption help({"h", "help"}, "Prints this help and exits.");
     const QCommandLineOption version({"v", "version"}, "Prints the version and exits.");
-    parser.addOptions({port, baud, range, page, review, from, to, png, no_cache, info, list, help, version});
+    parser.addOptions({port, baud, range, page, review, from, to, png, no_cache, info, csv, from_time, to_time, rate,
+                       list, help, version});
     parser.addPositionalArgument("DIR", "With --review: the folder of the run (default: the working directory).",
                                  "[DIR]");
 
@@ -93,7 +107,7 @@ Options read_options(const std::vector<std::string>& arguments)
                 + QString::number(smallest_range_g).toStdString() + " to "
                 + QString::number(largest_range_g).toStdString();
     }
-    for (const QCommandLineOption* only_in_review : {&from, &to, &png, &no_cache, &info})
+    for (const QCommandLineOption* only_in_review : {&from, &to, &png, &no_cache, &info, &csv, &from_time, &to_time, &rate})
         if (options.error.empty() && !options.review && parser.isSet(*only_in_review))
             options.error = "--" + only_in_review->names().first().toStdString() + " is for --review";
     for (const QCommandLineOption* not_in_review : {&port, &baud, &page})
@@ -115,6 +129,38 @@ Options read_options(const std::vector<std::string>& arguments)
     options.info = parser.isSet(info);
     if (options.error.empty() && options.info && parser.isSet(png))
         options.error = "--info prints, it draws no picture: --png is not for it";
+    if (options.error.empty() && parser.isSet(csv)) {
+        options.csv = parser.value(csv).toLocal8Bit().toStdString();
+        if (options.csv.empty())
+            options.error = "--csv: no file name was given";
+        else if (options.info || parser.isSet(png))
+            options.error = std::string("--csv writes the rows alone: ") + (options.info ? "--info" : "--png") + " is not for it";
+    }
+    for (auto [option, value] : {std::pair{&from_time, &options.from_s}, std::pair{&to_time, &options.to_s}}) {
+        if (!options.error.empty() || !parser.isSet(*option))
+            continue;
+        if (options.csv.empty()) {
+            options.error = "--" + option->names().first().toStdString() + " is for --csv";
+            continue;
+        }
+        bool number = false;
+        *value = parser.value(*option).trimmed().toDouble(&number);
+        if (!number || !std::isfinite(*value) || *value < 0)
+            options.error = "--" + option->names().first().toStdString() + " " + parser.value(*option).toStdString()
+                + ": a time is a number of seconds from 0";
+    }
+    if (options.error.empty() && (options.from_s >= 0 || options.to_s >= 0) && (options.from >= 0 || options.to >= 0))
+        options.error = "--from-time and --to-time are instead of --from and --to: give one pair";
+    if (options.error.empty() && options.from_s >= 0 && options.to_s >= 0 && options.from_s > options.to_s)
+        options.error = "--from-time " + parser.value(from_time).toStdString() + " --to-time "
+            + parser.value(to_time).toStdString() + ": the stretch asked for ends before it begins";
+    if (options.error.empty() && parser.isSet(rate)) {
+        bool number = false;
+        options.rate_hz = parser.value(rate).trimmed().toDouble(&number);
+        if (!number || !std::isfinite(options.rate_hz) || options.rate_hz < 0.1 || options.rate_hz > 100000)
+            options.error = "--rate " + parser.value(rate).toStdString() + ": a rate is a number of samples a second"
+                " from 0.1 to 100000";
+    }
     if (options.error.empty() && parser.isSet(png)) {
         options.png = parser.value(png).toLocal8Bit().toStdString();
         if (options.png.empty())

@@ -21,6 +21,10 @@ struct Options {
     std::string png;                // --png: the picture to write in review
     bool use_cache = true;          // not --no-cache
     bool info = false;              // --info: what the run was, printed, no window
+    std::string csv;                // --csv: the stretch's rows to write, no window
+    double from_s = -1;             // --from-time: its first sample's time, in seconds from the run's first; -1 none
+    double to_s = -1;               // --to-time: its last's
+    double rate_hz = 0;             // --rate: the device's rate, for a run without a time file; 0 none
     std::string error;      // one line saying what is wrong, if anything
     std::string help_text;
 };

@@ -1,0 +1,69 @@
+#include "review/sample_times.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+long long at_rate(double rate_hz, SampleNumber samples)
+{
+    return (long long)std::llround(double(samples) * 1e6 / rate_hz);
+}
+
+long long within_stretch(const SampleTimes& times, const TimedStretch& stretch, SampleNumber n);
+
+long long absolute_time(const SampleTimes& times, SampleNumber n)
+{
+    if (!times.from_file)
+        return at_rate(times.rate_hz, n - times.origin);
+    // The stretch n was taken in: the last that began at or before it.
+    auto after = std::upper_bound(times.stretches.begin(), times.stretches.end(), n,
+                                  [](SampleNumber number, const TimedStretch& s) { return number < s.first; });
+    const TimedStretch& stretch = after == times.stretches.begin() ? times.stretches.front() : *(after - 1);
+    const long long t = within_stretch(times, stretch, n);
+    // A stretch's last samples come before the next one began.
+    return after == times.stretches.end() ? t : std::min(t, after->first_us);
+}
+
+long long within_stretch(const SampleTimes& times, const TimedStretch& stretch, SampleNumber n)
+{
+    const std::vector<TimeEvent>& marks = stretch.marks;
+    if (marks.empty())
+        return stretch.first_us + at_rate(times.rate_hz, n - stretch.first);
+    auto next = std::upper_bound(marks.begin(), marks.end(), n,
+                                 [](SampleNumber number, const TimeEvent& mark) { return number < mark.number; });
+    if (next == marks.begin())
+        return std::max(stretch.first_us, marks.front().utc_us - at_rate(times.rate_hz, marks.front().number - n));
+    if (next == marks.end())
+        return marks.back().utc_us + at_rate(times.rate_hz, n - marks.back().number);
+    const TimeEvent& before = *(next - 1);
+    const double part = double(n - before.number) / double(next->number - before.number);
+    return before.utc_us + (long long)std::llround(part * double(next->utc_us - before.utc_us));
+}
+
+}
+
+SampleTimes sample_times(const std::vector<TimeEvent>& events, double measured_hz, double given_hz,
+                         SampleNumber first_sample)
+{
+    SampleTimes times;
+    times.rate_hz = given_hz > 0 ? given_hz : measured_hz;
+    times.origin = first_sample;
+    for (const TimeEvent& event : events) {
+        if (event.mark == TimeMark::start || event.mark == TimeMark::back)
+            times.stretches.push_back({event.number, event.utc_us, {}});
+        else if (event.mark == TimeMark::at && !times.stretches.empty()
+                 && (times.stretches.back().marks.empty() || event.number > times.stretches.back().marks.back().number))
+            times.stretches.back().marks.push_back(event);
+    }
+    times.from_file = !times.stretches.empty() && times.rate_hz > 0;
+    times.known = times.rate_hz > 0;
+    if (times.from_file)
+        times.origin_us = absolute_time(times, first_sample);
+    return times;
+}
+
+long long time_of(const SampleTimes& times, SampleNumber n)
+{
+    return absolute_time(times, n) - times.origin_us;
+}

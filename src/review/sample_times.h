@@ -1,0 +1,35 @@
+#pragma once
+
+// Every sample's time, from the run's time file: between two marks of a
+// measuring stretch by the line through them, past its marks at the run's
+// rate, and pauses kept as the time they took. Without a time file, from a
+// rate given for the run.
+
+#include "time_events.h"
+
+#include <vector>
+
+struct TimedStretch {
+    SampleNumber first = 0;      // its first sample (start or back)
+    long long first_us = 0;      // when measuring began
+    std::vector<TimeEvent> marks;  // its samples' times, in order
+};
+
+struct SampleTimes {
+    bool known = false;          // a sample's time can be told
+    double rate_hz = 0;          // the rate used past the marks
+    bool from_file = false;      // from the time file, not a rate given
+    long long origin_us = 0;     // the run's first sample's time
+    SampleNumber origin = 0;     // and its number
+    std::vector<TimedStretch> stretches;
+};
+
+// From the time file's events, the run's measured rate (0 if unknown) and
+// the first sample the logs hold; a rate given (above 0) stands for the
+// measured one, and for the time file when there is none.
+SampleTimes sample_times(const std::vector<TimeEvent>& events, double measured_hz, double given_hz,
+                         SampleNumber first_sample);
+
+// Microseconds from the run's first sample to sample n; the times never go
+// back as n grows.
+long long time_of(const SampleTimes& times, SampleNumber n);
