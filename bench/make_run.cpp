@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 int main(int argc, char** argv)
 {
@@ -17,6 +19,13 @@ int main(int argc, char** argv)
     }
     const std::string folder = argv[1];
     const long long samples = std::atoll(argv[2]);
+    // Made if it is not there, as a run's folder would be.
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
+    if (made) {
+        std::fprintf(stderr, "accel-make-run: cannot make %s: %s\n", folder.c_str(), made.message().c_str());
+        return 1;
+    }
     const char* names[3] = {"/data_x.txt", "/data_y.txt", "/data_z.txt"};
     std::FILE* logs[3];
     for (int axis = 0; axis < 3; ++axis) {

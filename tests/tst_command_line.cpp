@@ -5,6 +5,8 @@
 #include <QtTest>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -46,6 +48,7 @@ private slots:
     void accel_sim_version();
     void accel_sim_data();
     void accel_sim();
+    void accel_sim_sends_a_file_line_by_line();
     void the_lock_on_the_folder_data();
     void the_lock_on_the_folder();
     void no_display_is_said_in_one_line_data();
@@ -165,6 +168,52 @@ void TestCommandLine::accel_sim()
     QCOMPARE(ran.status, 2);
     QCOMPARE(ran.out, QString());
     QCOMPARE(ran.err, err + " (accel-sim --help lists the options)\n");
+}
+
+// accel-sim --file used to send the whole file at once, whatever --rate,
+// and say "sent 0 lines" after it.
+void TestCommandLine::accel_sim_sends_a_file_line_by_line()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("lines.txt");
+    const QByteArray bytes = "1 0.5 -1\r\n2 0.5 -1\r\nnot a reading\n3 0.5 -1";
+    {
+        QFile out(file);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+    }
+    const QString link = dir.filePath("port");
+    QProcess sim;
+    sim.start(qEnvironmentVariable("ACCEL_SIM"), {"--file", file, "--rate", "50", "--link", link});
+    QVERIFY(QTest::qWaitFor([&] { return QFileInfo::exists(link); }, 20000));
+    const int port = ::open(link.toLocal8Bit().constData(), O_RDONLY | O_NOCTTY);
+    QVERIFY(port >= 0);
+    termios raw {};
+    QCOMPARE(tcgetattr(port, &raw), 0);
+    cfmakeraw(&raw);
+    QCOMPARE(tcsetattr(port, TCSANOW, &raw), 0);
+    QByteArray got;
+    QVERIFY(QTest::qWaitFor([&] {
+        pollfd ready{port, POLLIN, 0};
+        char buffer[256];
+        if (::poll(&ready, 1, 10) == 1 && (ready.revents & POLLIN)) {
+            const ssize_t n = ::read(port, buffer, sizeof buffer);
+            if (n > 0)
+                got.append(buffer, int(n));
+        }
+        return got.size() >= bytes.size();
+    }, 20000));
+    QCOMPARE(got, bytes);
+    // Said once the file's last line is sent, before the reader goes.
+    QByteArray said;
+    QVERIFY(QTest::qWaitFor([&] {
+        said += sim.readAllStandardError();
+        return said.contains("accel-sim: sent ");
+    }, 20000));
+    QVERIFY2(said.startsWith("accel-sim: sent 4 lines;"), said.constData());
+    sim.terminate();
+    QVERIFY(sim.waitForFinished(20000));
+    ::close(port);
 }
 
 enum class LockFile { held, no_locks_here, link, dangling_link, folder };

@@ -670,10 +670,18 @@ void TestReview::the_program_data()
     QTest::newRow("a picture of a stretch") << "whole" << QStringList{"--from", "100", "--to", "300", "--png", "DIR/run.png"}
                                             << 0 << "";
     QTest::newRow("--to past the run") << "whole" << QStringList{"--from", "100", "--to", "3000", "--png", "DIR/run.png"}
-                                       << 2 << "--from 100 --to 3000: the run holds samples 1 to 1,000\n";
+                                       << 2 << "the run holds samples 1 to 1,000: --from 100 --to 3000 is outside it\n";
+    // Used to say a --to that was never typed.
+    QTest::newRow("--from alone past the run") << "whole" << QStringList{"--from", "3000"} << 2
+                                               << "the run holds samples 1 to 1,000: --from 3000 is outside it\n";
+    QTest::newRow("--from alone at the run's last") << "whole" << QStringList{"--from", "1000"} << 2
+        << "the run holds samples 1 to 1,000: --from 1000 leaves fewer than two samples to show\n";
+    // Used to be widened without a word.
+    QTest::newRow("a stretch narrower than a view") << "whole" << QStringList{"--from", "500", "--to", "506", "--png", "DIR/run.png"}
+        << 0 << "--from 500 --to 506: a view is at least 11 samples wide: shown from sample 500 to 510\n";
     QTest::newRow("--from and --to reversed") << "whole" << QStringList{"--from", "300", "--to", "100"} << 2
-                                              << "accel-plot: --from 300 --to 100: the first sample shown comes before the "
-                                                 "last (accel-plot --help lists the options)\n";
+                                              << "accel-plot: --from 300 --to 100: --from must be below --to (accel-plot"
+                                                 " --help lists the options)\n";
     QTest::newRow("--from not a sample number") << "whole" << QStringList{"--from", "first"} << 2
                                                 << "accel-plot: --from first: a sample number is a whole number from 0 "
                                                    "(accel-plot --help lists the options)\n";

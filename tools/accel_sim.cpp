@@ -62,7 +62,8 @@ void usage(std::FILE* to)
                  "  --delay S  wait S seconds (0 to 86400) after the port is opened before the\n"
                  "             first line\n"
                  "  --count N  stop after N lines (default: no limit)\n"
-                 "  --file P   send the bytes of file P verbatim instead of readings\n"
+                 "  --file P   send the lines of file P verbatim instead of readings, at the\n"
+                 "             rate (--rate 0: as fast as the port takes them)\n"
                  "  --link P   also make P a symbolic link to the port\n"
                  "  --help     print this and exit\n"
                  "  --version  print the version and exit\n");
@@ -232,16 +233,26 @@ int main(int argc, char** argv)
     long long worst_lag = 0;
     long long final_lag = 0;
     Sent state = Sent::ok;
-    if (options.file && !stop_requested) {
-        state = send_to_reader(master, file_bytes, 0, stop_requested);
-    } else {
+    {
         std::mt19937 random(12345);
         const double start = now_seconds();
+        std::size_t file_at = 0;  // the file's next line
         while (state == Sent::ok && !stop_requested && (options.count == 0 || sent < options.count)) {
+            if (options.file && file_at >= file_bytes.size())
+                break;
             if (options.rate > 0)
                 sleep_until(start + static_cast<double>(sent) / options.rate);
             const double t = now_seconds() - start;
-            std::string line = options.adxl357 ? firmware_reading(t, random) : reading(sent, t, random);
+            std::string line;
+            if (options.file) {
+                // A line with its own end, as the file has it; the last may have none.
+                const std::size_t end = file_bytes.find('\n', file_at);
+                const std::size_t next = end == std::string::npos ? file_bytes.size() : end + 1;
+                line = file_bytes.substr(file_at, next - file_at);
+                file_at = next;
+            } else {
+                line = options.adxl357 ? firmware_reading(t, random) : reading(sent, t, random);
+            }
             state = send_to_reader(master, line, 0, stop_requested);
             if (state != Sent::ok)
                 break;

@@ -124,7 +124,7 @@ Options read_options(const std::vector<std::string>& arguments)
     }
     if (options.error.empty() && options.from >= 0 && options.to >= 0 && options.from >= options.to)
         options.error = "--from " + std::to_string(options.from) + " --to " + std::to_string(options.to)
-            + ": the first sample shown comes before the last";
+            + ": --from must be below --to";
     options.use_cache = !parser.isSet(no_cache);
     options.info = parser.isSet(info);
     if (options.error.empty() && options.info && parser.isSet(png))

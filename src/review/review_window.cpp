@@ -260,9 +260,14 @@ void take_run(Review& review)
     const bool asked = review.request.from >= 0 || review.request.to >= 0;
     const SampleNumber from = review.request.from >= 0 ? review.request.from : first;
     const SampleNumber to = review.request.to >= 0 ? review.request.to : last;
-    if (asked && (from < first || to > last || from >= to)) {
-        say(*review.console, "--from " + std::to_string(from) + " --to " + std::to_string(to) + ": the run holds samples "
-                                 + grouped(first) + " to " + grouped(last));
+    // Said of what was typed, not of the ends filled in for it.
+    const std::string given = (review.request.from >= 0 ? "--from " + std::to_string(from) : std::string())
+        + (review.request.from >= 0 && review.request.to >= 0 ? " " : "")
+        + (review.request.to >= 0 ? "--to " + std::to_string(to) : std::string());
+    const bool outside = from < first || from > last || to < first || to > last;
+    if (asked && (outside || from >= to)) {
+        say(*review.console, "the run holds samples " + grouped(first) + " to " + grouped(last) + ": " + given
+                                 + (outside ? " is outside it" : " leaves fewer than two samples to show"));
         return end_review(review, 2);
     }
     const bool was_loaded = review.loaded;
@@ -271,9 +276,13 @@ void take_run(Review& review)
     review.scroll->setEnabled(true);
     review.view = whole_run(review.shown);
     review.scroll_step = std::max<SampleNumber>(1, (review.view.last_x - review.view.first_x) / 1'000'000'000 + 1);
-    if (asked)
+    if (asked) {
         show_range(review.view, from - 1, to - 1);
-    else if (was_loaded && !review.whole)
+        if (review.view.upper - review.view.lower > to - from)
+            say(*review.console, given + ": a view is at least " + std::to_string(narrowest_view + 1)
+                                     + " samples wide: shown from sample " + std::to_string(review.view.lower + 1)
+                                     + " to " + std::to_string(review.view.upper + 1));
+    } else if (was_loaded && !review.whole)
         show_range(review.view, before.lower, before.upper);
     draw(review);
     if (!review.request.png.empty())
