@@ -31,6 +31,7 @@ void draw_every_point(ReferencePanels& reference, double x_lower, double x_upper
         QCustomPlot* plot = reference.panels.panel[axis];
         plot->graph(0)->setAdaptiveSampling(true);  // as the library comes
         plot->xAxis->setRange(x_lower, x_upper);
+        label_x_axis(plot);
         plot->graph(0)->setData(keys, values[axis], true);
         plot->replot(QCustomPlot::rpImmediateRefresh);
     }

@@ -1,4 +1,5 @@
 // The three panels in the window, their updates and what they look like.
+#include "display/axis_ticks.h"
 #include "display/plot_panels.h"
 #include "main/main_window.h"
 #include "picture_compare.h"
@@ -84,6 +85,9 @@ private slots:
     void a_page_of_100_is_the_line_through_its_window();
     void a_long_page_looks_as_a_line_through_every_sample_data();
     void a_long_page_looks_as_a_line_through_every_sample();
+    void x_axis_labels_data();
+    void x_axis_labels();
+    void the_panels_label_what_they_show();
 };
 
 void TestPlotPanels::init()
@@ -538,6 +542,71 @@ void TestPlotPanels::a_long_page_looks_as_a_line_through_every_sample()
         }
     }
     QVERIFY(lines_look_alike(panels, reference));
+}
+
+void TestPlotPanels::x_axis_labels_data()
+{
+    QTest::addColumn<double>("lower");
+    QTest::addColumn<double>("upper");
+    QTest::addColumn<QStringList>("some");  // labels among those given, in order
+    QTest::newRow("a page of 100") << 0.0 << 100.0 << QStringList{"0", "20", "40", "60", "80", "100"};
+    // Used to read "2.84602·10⁶" on every tick.
+    QTest::newRow("seven samples deep in a run") << 2846020.0 << 2846030.0 << QStringList{"2,846,020", "2,846,025", "2,846,030"};
+    QTest::newRow("an hour") << 0.0 << 14'400'000.0 << QStringList{"0", "5,000,000", "10,000,000"};
+    QTest::newRow("a week") << 0.0 << 2'419'200'000.0 << QStringList{"0", "1,000,000,000", "2,000,000,000"};
+    QTest::newRow("before zero") << -50.0 << 50.0 << QStringList{"-40", "-20", "0", "20", "40"};
+    QTest::newRow("less than one sample") << 99.6 << 100.4 << QStringList{"100"};
+}
+
+// Whole numbers grouped in thousands, never an exponent or a point, and
+// never so close that two labels touch.
+void TestPlotPanels::x_axis_labels()
+{
+    QFETCH(double, lower);
+    QFETCH(double, upper);
+    QFETCH(QStringList, some);
+    const double width = 330, char_px = 7, gap = 12;
+    const std::vector<AxisTick> ticks = number_ticks(lower, upper, width, char_px, gap);
+    QStringList labels;
+    const QRegularExpression grouped("^-?[0-9]{1,3}(,[0-9]{3})*$");
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        const QString label = QString::fromStdString(ticks[i].label);
+        labels << label;
+        QVERIFY2(grouped.match(label).hasMatch(), qPrintable(label));
+        QVERIFY(ticks[i].at >= lower && ticks[i].at <= upper);
+        QCOMPARE(QString(label).remove(',').toDouble(), ticks[i].at);
+        if (i > 0) {
+            const double apart = (ticks[i].at - ticks[i - 1].at) * width / (upper - lower);
+            const double half_widths = (label.size() + labels[int(i) - 1].size()) * char_px / 2;
+            QVERIFY2(apart >= half_widths + gap, qPrintable(labels.join(' ')));
+        }
+    }
+    int at = 0;
+    for (const QString& label : some) {
+        at = int(labels.indexOf(label, at));
+        QVERIFY2(at >= 0, qPrintable(label + " not in " + labels.join(' ')));
+    }
+}
+
+// The panels' own axis follows its range with those labels.
+void TestPlotPanels::the_panels_label_what_they_show()
+{
+    std::vector<double> keys[3], values[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        keys[axis] = {2846020, 2846030};
+        values[axis] = {0, 1};
+    }
+    show_lines(panels, 2846020, 2846030, keys, values, true);
+    for (QCustomPlot* plot : panels.panel) {
+        const auto ticker = plot->xAxis->ticker().dynamicCast<QCPAxisTickerText>();
+        QVERIFY(ticker);
+        QStringList labels;
+        for (const QString& label : ticker->ticks())
+            labels << label;
+        QVERIFY2(labels.contains("2,846,025"), qPrintable(labels.join(' ')));
+        for (const QString& label : labels)
+            QVERIFY2(!label.contains('e') && !label.contains('.'), qPrintable(label));
+    }
 }
 
 QTEST_MAIN(TestPlotPanels)

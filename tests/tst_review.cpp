@@ -6,6 +6,7 @@
 #include "recording/format_value.h"
 #include "review/detail_reading.h"
 #include "review/log_reading.h"
+#include "review/pointer_reading.h"
 #include "review/review_view.h"
 #include "review/run_opening.h"
 #include "review/run_reading.h"
@@ -166,6 +167,7 @@ private slots:
     void what_the_run_was();
     void a_stretch_for_other_tools_data();
     void a_stretch_for_other_tools();
+    void what_the_pointer_reads();
 };
 
 void TestReview::damaged_logs_are_said_data()
@@ -962,6 +964,59 @@ void TestReview::a_stretch_for_other_tools()
         for (int axis = 0; axis < 3; ++axis)
             QCOMPARE(fields[2 + axis], QString::fromStdString(format_value(recorded_value(k, axis))));
     }
+}
+
+// Under the pointer: one sample and its values where a column holds less
+// than one, a column's samples and each axis's smallest and largest where
+// it holds many, nothing in a gap.
+void TestReview::what_the_pointer_reads()
+{
+    QTemporaryDir dir;
+    write_logs(dir.path(), 100'000, [](int, SampleNumber k, const std::string& r) {
+        return k >= 50'001 && k <= 60'000 ? std::string() : r;
+    });
+    const std::unique_ptr<RecordedRun> run = read_folder(dir.path());
+    const RunShown shown = run_shown(*run);
+    constexpr int width = 830;
+    OpenLogs logs;
+    SampleTimes at_4000 = sample_times({}, 0, 4000, shown.first);
+
+    ReviewView near = whole_run(shown);
+    show_range(near, 1000, 1100);
+    const ViewLines few = view_lines(*run, shown, near, width, &logs);
+    const PointerReading one = reading_at(few, near, width, 1049.8);  // nearest x 1050: sample 1051
+    QVERIFY(one.any);
+    QCOMPARE(one.first, SampleNumber(1051));
+    QCOMPARE(one.last, SampleNumber(1051));
+    for (int axis = 0; axis < 3; ++axis) {
+        QCOMPARE(one.low[axis], recorded_value(1051, axis));
+        QCOMPARE(one.high[axis], recorded_value(1051, axis));
+    }
+    QCOMPARE(QString::fromStdString(reading_text(one, at_4000)),
+             QString("sample 1,051 at 0:00:00.263: X %1, Y %2, Z %3")
+                 .arg(recorded_value(1051, 0), 0, 'g', 6).arg(recorded_value(1051, 1), 0, 'g', 6)
+                 .arg(recorded_value(1051, 2), 0, 'g', 6));
+    QCOMPARE(QString::fromStdString(reading_text(one, SampleTimes())).section(':', 0, 0), QString("sample 1,051"));
+
+    const ReviewView whole = whole_run(shown);
+    const ViewLines many = view_lines(*run, shown, whole, width, &logs);
+    const PointerReading column = reading_at(many, whole, width, 20'000.0);
+    QVERIFY(column.any);
+    QVERIFY2(column.first <= 20'001 && column.last >= 20'001 && column.last - column.first > 100,
+             qPrintable(QString("%1 to %2").arg(column.first).arg(column.last)));
+    for (int axis = 0; axis < 3; ++axis) {
+        for (SampleNumber k = column.first + 1; k < column.last; ++k) {
+            QVERIFY(recorded_value(k, axis) >= column.low[axis]);
+            QVERIFY(recorded_value(k, axis) <= column.high[axis]);
+        }
+    }
+    QVERIFY(reading_text(column, SampleTimes()).rfind("samples ", 0) == 0);
+
+    ReviewView in_gap = whole_run(shown);
+    show_range(in_gap, 54'000, 55'000);
+    const ViewLines none = view_lines(*run, shown, in_gap, width, &logs);
+    QVERIFY(!reading_at(none, in_gap, width, 54'500.0).any);
+    QCOMPARE(reading_text(reading_at(none, in_gap, width, 54'500.0), at_4000), std::string("no sample here"));
 }
 
 QTEST_MAIN(TestReview)

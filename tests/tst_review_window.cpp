@@ -36,6 +36,21 @@ QImage panels_of(const QImage& picture)
     return picture.copy(0, 0, 900, 520);
 }
 
+// How many pixels of the cursor's grey the picture has in columns x - 1 to
+// x + 1, within the panel whose plot area spans rows top to bottom.
+int cursor_pixels(const QImage& picture, int x, int top, int bottom)
+{
+    int count = 0;
+    for (int column = x - 1; column <= x + 1; ++column) {
+        for (int y = top; y <= bottom; ++y) {
+            const QRgb pixel = picture.pixel(column, y);
+            if (qRed(pixel) == qGreen(pixel) && qGreen(pixel) == qBlue(pixel) && qRed(pixel) > 60 && qRed(pixel) < 200)
+                ++count;
+        }
+    }
+    return count;
+}
+
 // Keys as typed: to the window with the focus (a key sent to a window
 // directly is marked as sent, and Qt leaves it).
 void key(const Program& program, const char* name)
@@ -53,6 +68,7 @@ private slots:
     void closed_while_the_logs_are_read();
     void closed_while_a_read_waits_on_a_share();
     void drawn_while_it_is_read();
+    void the_pointer_draws_a_line_across_the_panels();
 };
 
 // The whole run when it opens; the wheel over a panel zooms in, the Right
@@ -176,6 +192,29 @@ void TestReviewWindow::drawn_while_it_is_read()
     QVERIFY(close_window(app));
     unmount_share(share);
     QCOMPARE(app.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(app.process.exitCode(), 0);
+    QCOMPARE(messages(app), QStringList());
+}
+
+// The pointer over a panel draws a thin line at its place across all three
+// panels (the Z panel's at the same sample, to its right).
+void TestReviewWindow::the_pointer_draws_a_line_across_the_panels()
+{
+    QTemporaryDir dir;
+    write_logs(dir.path(), 20'000);
+    Program app;
+    start_program(app, dir.path(), {}, qEnvironmentVariable("ACCEL_PLOT"), {"--review", dir.path()});
+    QVERIFY(wait_for_window(app));
+    QVERIFY(wait_until([&] { return shows_a_line(panels_of(picture_of(app))); }));
+    QCOMPARE(cursor_pixels(picture_of(app), 250, 40, 180), 0);
+    QProcess::execute("xdotool", {"mousemove", "--window", app.window, "250", "110"});
+    QVERIFY2(wait_until([&] {
+        const QImage picture = picture_of(app);
+        // X top left, Y below it, Z top right, 430 pixels on.
+        return cursor_pixels(picture, 250, 40, 180) > 60 && cursor_pixels(picture, 250, 270, 410) > 60
+            && cursor_pixels(picture, 680, 40, 180) > 60;
+    }), "no line across the panels under the pointer");
+    QVERIFY(close_window(app));
     QCOMPARE(app.process.exitCode(), 0);
     QCOMPARE(messages(app), QStringList());
 }

@@ -1,5 +1,7 @@
 #include "display/plot_panels.h"
 
+#include "display/axis_ticks.h"
+
 #include <qcustomplot.h>
 
 #include <QScreen>
@@ -68,6 +70,9 @@ QCustomPlot* build_panel(QWidget* window, const PanelLook& look, double range_g,
         axis->setTickLabelFont(unshaped(axis->tickLabelFont()));
     }
     plot->xAxis->setLabel("Time");
+    QSharedPointer<QCPAxisTickerText> ticker(new QCPAxisTickerText);
+    ticker->setSubTickCount(0);
+    plot->xAxis->setTicker(ticker);
     plot->yAxis->setLabel("Acceleration");
     plot->yAxis->setRange(-range_g, range_g);
     plot->xAxis->grid()->setVisible(false);
@@ -90,7 +95,14 @@ QCustomPlot* build_panel(QWidget* window, const PanelLook& look, double range_g,
     off_scale[1] = add_off_scale_marks(plot, pen, QCPScatterStyle::ssTriangleInverted, line_layer);
     plot->layer("overlay")->setMode(QCPLayer::lmLogical);
     plot->show();
+    label_x_axis(plot);
     plot->replot();
+    // The plot's area keeps the place it has now, whatever the x labels
+    // come to: the pixel columns drawn are counted from its width, and a
+    // label of another height would move every line by a pixel.
+    const QMargins margins = plot->axisRect()->margins();
+    plot->axisRect()->setAutoMargins(QCP::msNone);
+    plot->axisRect()->setMargins(margins);
     return plot;
 }
 
@@ -142,8 +154,10 @@ void show_sample(PlotPanels& panels, const Drawing& drawing, const SampleWindows
     const QCPRange range(drawing.x_lower, drawing.x_upper);
     const bool moved = panels.panel[0]->xAxis->range() != range;
     if (moved) {
-        for (QCustomPlot* plot : panels.panel)
+        for (QCustomPlot* plot : panels.panel) {
             plot->xAxis->setRange(range);
+            label_x_axis(plot);
+        }
         ++panels.full_replots;
     }
 
@@ -186,6 +200,7 @@ void show_lines(PlotPanels& panels, double lower, double upper, const std::vecto
         const QVector<double> k(keys[axis].begin(), keys[axis].end());
         const QVector<double> v(values[axis].begin(), values[axis].end());
         plot->xAxis->setRange(lower, upper);
+        label_x_axis(plot);
         plot->graph(0)->setAntialiased(smooth);
         plot->graph(0)->setData(k, v, true);
         show_off_scale(plot, panels.off_scale[axis], k, v);
@@ -224,3 +239,20 @@ void hold_picture(PlotPanels& panels, bool held)
         panels.unpainted = true;
     }
 }
+
+void label_x_axis(QCustomPlot* plot)
+{
+    const QSharedPointer<QCPAxisTickerText> ticker = plot->xAxis->ticker().dynamicCast<QCPAxisTickerText>();
+    if (!ticker)
+        return;
+    const QCPRange range = plot->xAxis->range();
+    const double char_px = QFontMetricsF(plot->xAxis->tickLabelFont()).horizontalAdvance(QLatin1Char('0'));
+    QVector<double> at;
+    QVector<QString> labels;
+    for (const AxisTick& tick : number_ticks(range.lower, range.upper, plot->axisRect()->width(), char_px)) {
+        at << tick.at;
+        labels << QString::fromStdString(tick.label);
+    }
+    ticker->setTicks(at, labels);
+}
+

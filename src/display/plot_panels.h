@@ -70,3 +70,7 @@ void paint_when_due(PlotPanels& panels, const SampleWindows& windows, double now
 // Holds what the panels show while samples go on being taken, or follows the
 // newest page again, drawn at the next paint_when_due.
 void hold_picture(PlotPanels& panels, bool held);
+
+// Labels the panel's x axis for its range now: whole numbers grouped in
+// thousands, as many as fit without their labels touching.
+void label_x_axis(QCustomPlot* plot);

@@ -196,6 +196,7 @@ int look_at_a_recorded_run(const Options& options, const ClosedStreams& closed)
     request.to = options.to;
     request.png = options.png;
     request.use_cache = options.use_cache;
+    request.rate_hz = options.rate_hz;
     request.range_g = options.range_g;
     std::unique_ptr<QWidget> window(create_main_window());
     const int status = review_run(request, console, window.get(), add_status_area(window.get()));

@@ -3,8 +3,11 @@
 #include "console/console.h"
 #include "display/plot_panels.h"
 #include "review/detail_reading.h"
+#include "review/pointer_reading.h"
 #include "review/review_view.h"
+#include "review/run_info.h"
 #include "review/run_opening.h"
+#include "review/time_reading.h"
 
 #include <qcustomplot.h>
 
@@ -31,6 +34,7 @@ namespace {
 // closed while a read waits on the disk.
 struct RunReading {
     RecordedRun run;
+    RunTimes times;                   // the run's time file, read after the logs
     std::atomic<long long> progress{0};
     std::atomic<long long> whole{1};  // the logs' bytes, for the bar
     std::atomic<bool> stop{false};
@@ -53,6 +57,10 @@ struct Review {
     QScrollBar* scroll = nullptr;
     QLabel* range = nullptr;
     QLabel* notes = nullptr;
+    QLabel* pointer = nullptr;               // what the picture holds under the pointer
+    QCPItemStraightLine* cursor[3] = {nullptr, nullptr, nullptr};
+    ViewLines lines;                         // as drawn last
+    SampleTimes times;                       // each sample's time, once the run is read
     QProgressBar* progress = nullptr;
     SampleNumber scroll_step = 1;  // samples per step of the scroll bar, which counts in int
     bool loaded = false;           // samples are there to move about
@@ -92,8 +100,23 @@ void show_gaps(Review& review, const std::vector<double>& breaks)
         marks->setData(keys, values, true);
 }
 
+// The pointer at x over the picture: a thin line across the three panels
+// there, and what the column under it holds.
+void show_pointer(Review& review, double x)
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        review.cursor[axis]->point1->setCoords(x, 0);
+        review.cursor[axis]->point2->setCoords(x, 1);
+        review.cursor[axis]->setVisible(true);
+        review.panels.panel[axis]->replot(QCustomPlot::rpQueuedReplot);
+    }
+    const PointerReading reading = reading_at(review.lines, review.view, review.panels.columns, x);
+    review.pointer->setText(QString::fromStdString(reading_text(reading, review.times)));
+}
+
 void show_view_lines(Review& review, const ViewLines& lines)
 {
+    review.lines = lines;
     show_lines(review.panels, double(review.view.lower), double(review.view.upper), lines.keys, lines.values,
                !lines.by_columns);
     show_gaps(review, lines.breaks);
@@ -102,6 +125,10 @@ void show_view_lines(Review& review, const ViewLines& lines)
 // Draws the view from the summary at once and asks for its values.
 void draw(Review& review)
 {
+    // The view moved under the pointer: its line shows again as it moves.
+    for (QCPItemStraightLine* cursor : review.cursor)
+        cursor->setVisible(false);
+    review.pointer->clear();
     show_view_lines(review, view_lines(*review.run, review.shown, review.view, review.panels.columns, nullptr));
     review.asked = ask_detail(*review.detail, review.view, review.shown, review.panels.columns);
     review.range->setText(QString::fromStdString(range_text(review.view, review.shown)));
@@ -131,15 +158,21 @@ void connect_panel(Review& review, QCustomPlot* plot)
         const double steps = event->angleDelta().y() / 120.0;
         zoom_at(review.view, std::pow(0.8, steps), plot->xAxis->pixelToCoord(event->position().x()));
         move_to(review, review.view.lower, review.view.upper);
+        show_pointer(review, plot->xAxis->pixelToCoord(event->position().x()));
     });
     QObject::connect(plot, &QCustomPlot::mousePress, plot, [&review](QMouseEvent* event) {
         review.dragging = event->button() == Qt::LeftButton;
         review.drag_pixel = event->position().x();
         review.drag_view = review.view;
     });
+    plot->setMouseTracking(true);
     QObject::connect(plot, &QCustomPlot::mouseMove, plot, [&review, plot](QMouseEvent* event) {
-        if (!review.dragging || !review.loaded)
+        if (!review.loaded)
             return;
+        if (!review.dragging) {
+            show_pointer(review, plot->xAxis->pixelToCoord(event->position().x()));
+            return;
+        }
         const double per_pixel = double(review.drag_view.upper - review.drag_view.lower) / plot->axisRect()->width();
         const auto dx = SampleNumber(std::llround((review.drag_pixel - event->position().x()) * per_pixel));
         move_to(review, review.drag_view.lower + dx, review.drag_view.upper + dx);
@@ -188,6 +221,17 @@ void build_window(Review& review)
     review.notes->setText("The mouse wheel over a panel zooms, dragging moves,\n"
                           "the arrow keys move by a tenth, Page Up and Page Down\n"
                           "by a screen, Home shows the whole run.");
+    review.pointer = new QLabel(review.window);
+    review.pointer->setGeometry(10, 555, 830, 22);
+    review.pointer->setPalette(white);
+    for (int axis = 0; axis < 3; ++axis) {
+        QCustomPlot* plot = review.panels.panel[axis];
+        review.cursor[axis] = new QCPItemStraightLine(plot);
+        review.cursor[axis]->setPen(QPen(QColor(90, 90, 90), 1));
+        // Over the line, so it shows where the line is dense.
+        review.cursor[axis]->setLayer(plot->layer("overlay"));
+        review.cursor[axis]->setVisible(false);
+    }
     review.progress = new QProgressBar(review.window);
     review.progress->setGeometry(10, 525, 830, 22);
     review.progress->setRange(0, 1000);
@@ -246,6 +290,8 @@ void take_run(Review& review)
     const RecordedRun& run = *review.run;
     for (const std::string& line : run.said)
         say(*review.console, line);
+    for (const std::string& line : review.reading->times.said)
+        say(*review.console, line);
     review.progress->hide();
     if (!run.unreadable && review.shown.count == 0) {
         const std::string folder = review.request.folder.empty() ? "the working folder" : review.request.folder;
@@ -257,6 +303,8 @@ void take_run(Review& review)
         return end_review(review, 1);
     const SampleNumber first = review.shown.first;
     const SampleNumber last = review.shown.last;
+    const std::vector<TimeEvent>& events = review.reading->times.events;
+    review.times = sample_times(events, summarise_times(events).rate_hz, review.request.rate_hz, first);
     const bool asked = review.request.from >= 0 || review.request.to >= 0;
     const SampleNumber from = review.request.from >= 0 ? review.request.from : first;
     const SampleNumber to = review.request.to >= 0 ? review.request.to : last;
@@ -335,6 +383,7 @@ int review_run(const ReviewRequest& request, Console& console, QWidget* window, 
         // Even a log's size can wait on a share that stopped answering.
         reading->whole = std::max(1LL, run_size(folder));
         open_run(reading->run, folder, use_cache, reading->progress, reading->stop);
+        reading->times = read_run_times(folder);
         reading->done = true;
     }).detach();
     QElapsedTimer clock;

@@ -12,6 +12,7 @@ class QWidget;
 struct ReviewRequest {
     std::string folder;         // where the three logs are; empty: the working folder
     SampleNumber from = -1;     // --from: the first sample shown; -1: the run's first
+    double rate_hz = 0;         // --rate: the device's rate for the samples' times; 0: the time file's
     SampleNumber to = -1;       // --to: the last; -1: the run's last
     std::string png;            // --png: write the window's picture here and end
     bool use_cache = true;      // the run's summary kept in the cache folder (not --no-cache)

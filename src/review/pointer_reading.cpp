@@ -1,0 +1,74 @@
+#include "review/pointer_reading.h"
+
+#include "review/run_info.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+std::string value_text(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", value);
+    return text;
+}
+
+}
+
+PointerReading reading_at(const ViewLines& lines, const ReviewView& view, int width, double x)
+{
+    PointerReading reading;
+    if (width <= 0 || view.upper <= view.lower)
+        return reading;
+    const double per_column = double(view.upper - view.lower) / width;
+    double from = 0, to = 0;
+    if (per_column <= 1) {
+        from = to = std::round(x);
+    } else {
+        const double column = std::floor((x - double(view.lower)) / per_column);
+        from = double(view.lower) + column * per_column;
+        to = from + per_column;
+    }
+    for (int axis = 0; axis < 3; ++axis) {
+        const std::vector<double>& keys = lines.keys[axis];
+        const std::vector<double>& values = lines.values[axis];
+        bool found = false;
+        for (auto at = std::lower_bound(keys.begin(), keys.end(), from - 1e-9); at != keys.end() && *at <= to + 1e-9; ++at) {
+            const double value = values[std::size_t(at - keys.begin())];
+            if (std::isnan(value) || (per_column > 1 && *at >= to))
+                continue;
+            reading.low[axis] = found ? std::min(reading.low[axis], value) : value;
+            reading.high[axis] = found ? std::max(reading.high[axis], value) : value;
+            found = true;
+        }
+        if (!found)
+            return PointerReading();
+    }
+    reading.any = true;
+    // Sample n is drawn at x = n - 1: the column from .. to holds those of
+    // x from its start up to before its end.
+    reading.first = SampleNumber(std::ceil(from - 1e-9)) + 1;
+    reading.last = per_column <= 1 ? reading.first : SampleNumber(std::ceil(to - 1e-9));
+    reading.last = std::max(reading.first, std::min<SampleNumber>(reading.last, view.last_x + 1));
+    return reading;
+}
+
+std::string reading_text(const PointerReading& reading, const SampleTimes& times)
+{
+    if (!reading.any)
+        return "no sample here";
+    std::string text = reading.first == reading.last
+        ? "sample " + grouped(reading.first)
+        : "samples " + grouped(reading.first) + " to " + grouped(reading.last);
+    if (times.known)
+        text += " at " + duration_text(time_of(times, reading.first));
+    text += ":";
+    for (int axis = 0; axis < 3; ++axis) {
+        text += std::string(axis ? "," : "") + " " + "XYZ"[axis] + " " + value_text(reading.low[axis]);
+        if (reading.high[axis] != reading.low[axis])
+            text += " to " + value_text(reading.high[axis]);
+    }
+    return text;
+}
