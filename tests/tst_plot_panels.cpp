@@ -88,6 +88,7 @@ private slots:
     void x_axis_labels_data();
     void x_axis_labels();
     void the_panels_label_what_they_show();
+    void the_y_line_is_solid_where_drawn_by_columns();
 };
 
 void TestPlotPanels::init()
@@ -606,6 +607,21 @@ void TestPlotPanels::the_panels_label_what_they_show()
         QVERIFY2(labels.contains("2,846,025"), qPrintable(labels.join(' ')));
         for (const QString& label : labels)
             QVERIFY2(!label.contains('e') && !label.contains('.'), qPrintable(label));
+    }
+}
+
+// Dashes over columns of many samples each looked hatched: a page drawn by
+// columns is drawn solid, the page of 100 dashed as ever.
+void TestPlotPanels::the_y_line_is_solid_where_drawn_by_columns()
+{
+    for (const SampleNumber page : {SampleNumber(100), SampleNumber(40'000), SampleNumber(100)}) {
+        windows = make_sample_windows(page, panels.columns);
+        for (int k = 1; k <= 300; ++k)
+            take(Sample{0.1, std::sin(k * 0.3), 0.2});
+        frame_passes();
+        QCOMPARE(panels.panel[1]->graph(0)->pen().style(), windows.by_columns ? Qt::SolidLine : Qt::DashLine);
+        QCOMPARE(panels.panel[0]->graph(0)->pen().style(), Qt::SolidLine);
+        QCOMPARE(windows.by_columns, page > 100);
     }
 }
 

@@ -43,6 +43,18 @@ QCPGraph* add_off_scale_marks(QCustomPlot* plot, const QPen& pen, QCPScatterStyl
     return marks;
 }
 
+// A line drawn by pixel columns is solid whatever its look: dashes over
+// columns of many samples each come out as hatching.
+void set_line_style(QCustomPlot* plot, int axis, bool by_columns)
+{
+    QPen pen = plot->graph(0)->pen();
+    const Qt::PenStyle style = by_columns ? Qt::SolidLine : looks[axis].style;
+    if (pen.style() == style)
+        return;
+    pen.setStyle(style);
+    plot->graph(0)->setPen(pen);
+}
+
 QCustomPlot* build_panel(QWidget* window, const PanelLook& look, double range_g, QCPLayer*& line_layer,
                          QCPGraph* off_scale[2])
 {
@@ -182,6 +194,7 @@ void show_sample(PlotPanels& panels, const Drawing& drawing, const SampleWindows
         // as such; a page of about one sample a column is mostly slopes,
         // smoothed as the line through values is.
         panels.panel[axis]->graph(0)->setAntialiased(!windows.by_columns || windows.page < 2 * windows.columns.width);
+        set_line_style(panels.panel[axis], axis, windows.by_columns);
         panels.panel[axis]->graph(0)->setData(keys, y, true);
         show_off_scale(panels.panel[axis], panels.off_scale[axis], keys, y);
         if (moved)
@@ -202,6 +215,7 @@ void show_lines(PlotPanels& panels, double lower, double upper, const std::vecto
         plot->xAxis->setRange(lower, upper);
         label_x_axis(plot);
         plot->graph(0)->setAntialiased(smooth);
+        set_line_style(plot, axis, !smooth);
         plot->graph(0)->setData(k, v, true);
         show_off_scale(plot, panels.off_scale[axis], k, v);
         plot->replot(QCustomPlot::rpQueuedReplot);
