@@ -7,6 +7,7 @@
 #include "review/detail_reading.h"
 #include "review/log_reading.h"
 #include "review/pointer_reading.h"
+#include "review/time_axis.h"
 #include "review/review_view.h"
 #include "review/run_opening.h"
 #include "review/run_reading.h"
@@ -168,6 +169,9 @@ private slots:
     void a_stretch_for_other_tools_data();
     void a_stretch_for_other_tools();
     void what_the_pointer_reads();
+    void the_time_axis_data();
+    void the_time_axis();
+    void no_line_across_a_pause();
 };
 
 void TestReview::damaged_logs_are_said_data()
@@ -885,6 +889,11 @@ void TestReview::what_the_run_was()
     QCOMPARE(ran.status, 0);
     QCOMPARE(ran.out.split('\n', Qt::SkipEmptyParts), out);
     QCOMPARE(ran.err.replace(dir.path(), "DIR").split('\n', Qt::SkipEmptyParts), err);
+    // Its picture, on a time axis where the run has times.
+    const QString png = QDir(dir.path()).filePath("run.png");
+    ran = review(dir.path(), {"--png", png});
+    QCOMPARE(ran.status, 0);
+    QCOMPARE(QImage(png).size(), QSize(900, 600));
 }
 
 namespace {
@@ -1017,6 +1026,80 @@ void TestReview::what_the_pointer_reads()
     const ViewLines none = view_lines(*run, shown, in_gap, width, &logs);
     QVERIFY(!reading_at(none, in_gap, width, 54'500.0).any);
     QCOMPARE(reading_text(reading_at(none, in_gap, width, 54'500.0), at_4000), std::string("no sample here"));
+}
+
+void TestReview::the_time_axis_data()
+{
+    QTest::addColumn<double>("lower");
+    QTest::addColumn<double>("upper");
+    QTest::addColumn<int>("way");
+    QTest::addColumn<QStringList>("some");  // labels among those given, in order
+    QTest::newRow("the whole hour") << 0.0 << 14'400'000.0 << int(AxisTime::from_start)
+                                    << QStringList{"0:00:00", "0:15:00", "0:45:00", "1:00:00"};
+    QTest::newRow("a second of it") << 4'000'000.0 << 4'004'000.0 << int(AxisTime::from_start)
+                                    << QStringList{"0:16:40.0", "0:16:40.5", "0:16:41.0"};
+    QTest::newRow("a few milliseconds") << 4'000'000.0 << 4'000'040.0 << int(AxisTime::from_start)
+                                        << QStringList{"0:16:40.000", "0:16:40.005"};
+    QTest::newRow("the time of day") << 0.0 << 14'400'000.0 << int(AxisTime::clock)
+                                     << QStringList{"23:30:00", "23:45:00", "0:15:00", "0:30:00"};
+    // A Stop of five minutes after sample 7,200,000: no label in it.
+    QTest::newRow("across the pause") << 7'000'000.0 << 7'400'000.0 << int(AxisTime::from_start)
+                                      << QStringList{"0:29:30", "0:35:00", "0:35:30"};
+}
+
+// Labels at round times, each at the sample taken then, in units that fit
+// the span, never touching, none in a pause.
+void TestReview::the_time_axis()
+{
+    QFETCH(double, lower);
+    QFETCH(double, upper);
+    QFETCH(int, way);
+    QFETCH(QStringList, some);
+    // An hour and five minutes at 4000 a second from 23:30 UTC, a Stop of
+    // five minutes after sample 7,200,000.
+    const long long t0 = 1'797'204'600'000'000LL;  // 2026-12-13T23:30:00Z
+    std::vector<TimeEvent> events{{1, t0, TimeMark::start}};
+    for (SampleNumber n = 1; n <= 7'200'000; n += 4000)
+        events.push_back({n, t0 + (n - 1) * 250, TimeMark::at});
+    events.push_back({7'200'000, t0 + 1'800'000'000, TimeMark::stop});
+    const long long t1 = t0 + 2'100'000'000;
+    events.push_back({7'200'001, t1, TimeMark::start});
+    for (SampleNumber n = 7'200'001; n <= 14'400'001; n += 4000)
+        events.push_back({n, t1 + (n - 7'200'001) * 250, TimeMark::at});
+    const SampleTimes times = sample_times(events, 4000, 0, 1);
+    const double width = 330, char_px = 7;
+    const std::vector<AxisTick> ticks = time_ticks(times, lower, upper, width, char_px, AxisTime(way));
+    QStringList labels;
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+        labels << QString::fromStdString(ticks[i].label);
+        QVERIFY(ticks[i].at >= lower && ticks[i].at <= upper);
+        QVERIFY2(!ticks[i].label.empty() && ticks[i].label.find('e') == std::string::npos, ticks[i].label.c_str());
+        if (i > 0) {
+            const double apart = (ticks[i].at - ticks[i - 1].at) * width / (upper - lower);
+            QVERIFY2(apart >= double(ticks[i].label.size()) * char_px, qPrintable(labels.join(' ')));
+        }
+    }
+    int at = 0;
+    for (const QString& label : some) {
+        at = int(labels.indexOf(label, at));
+        QVERIFY2(at >= 0, qPrintable(label + " not in " + labels.join(' ')));
+    }
+    // Nothing labels the five minutes of the Stop.
+    for (const QString& label : labels)
+        QVERIFY2(!label.startsWith("0:31") && !label.startsWith("0:32") && !label.startsWith("0:33"), qPrintable(label));
+}
+
+// The lines are broken at a pause, between its last sample and the next.
+void TestReview::no_line_across_a_pause()
+{
+    std::vector<double> keys{0, 1, 2, 3, 4}, values{0.1, 0.2, 0.3, 0.4, 0.5};
+    break_at_pauses(keys, values, {1.5, 3.5});
+    QCOMPARE(keys, (std::vector<double>{0, 1, 1.5, 2, 3, 3.5, 4}));
+    QVERIFY(std::isnan(values[2]) && std::isnan(values[5]));
+    QCOMPARE(values[3], 0.3);
+    TimeSummary summary;
+    summary.pauses.push_back({1000, 0, 5, TimeMark::stop, TimeMark::start});
+    QCOMPARE(pause_places(summary), std::vector<double>{999.5});
 }
 
 QTEST_MAIN(TestReview)

@@ -107,11 +107,13 @@ QCustomPlot* build_panel(QWidget* window, const PanelLook& look, double range_g,
     off_scale[1] = add_off_scale_marks(plot, pen, QCPScatterStyle::ssTriangleInverted, line_layer);
     plot->layer("overlay")->setMode(QCPLayer::lmLogical);
     plot->show();
+    // Laid out once to know the plot's width, then with the labels that
+    // width gives; then its area stays where it is, whatever the labels come
+    // to: the pixel columns drawn are counted from its width, and a label
+    // row of another size would move every line.
+    plot->replot();
     label_x_axis(plot);
     plot->replot();
-    // The plot's area keeps the place it has now, whatever the x labels
-    // come to: the pixel columns drawn are counted from its width, and a
-    // label of another height would move every line by a pixel.
     const QMargins margins = plot->axisRect()->margins();
     plot->axisRect()->setAutoMargins(QCP::msNone);
     plot->axisRect()->setMargins(margins);
@@ -212,8 +214,10 @@ void show_lines(PlotPanels& panels, double lower, double upper, const std::vecto
         QCustomPlot* plot = panels.panel[axis];
         const QVector<double> k(keys[axis].begin(), keys[axis].end());
         const QVector<double> v(values[axis].begin(), values[axis].end());
-        plot->xAxis->setRange(lower, upper);
-        label_x_axis(plot);
+        if (plot->xAxis->range() != QCPRange(lower, upper)) {
+            plot->xAxis->setRange(lower, upper);
+            label_x_axis(plot);
+        }
         plot->graph(0)->setAntialiased(smooth);
         set_line_style(plot, axis, !smooth);
         plot->graph(0)->setData(k, v, true);
@@ -256,17 +260,26 @@ void hold_picture(PlotPanels& panels, bool held)
 
 void label_x_axis(QCustomPlot* plot)
 {
+    const QCPRange range = plot->xAxis->range();
+    set_x_ticks(plot, number_ticks(range.lower, range.upper, plot->axisRect()->width(), x_label_char_px(plot)));
+}
+
+void set_x_ticks(QCustomPlot* plot, const std::vector<AxisTick>& ticks)
+{
     const QSharedPointer<QCPAxisTickerText> ticker = plot->xAxis->ticker().dynamicCast<QCPAxisTickerText>();
     if (!ticker)
         return;
-    const QCPRange range = plot->xAxis->range();
-    const double char_px = QFontMetricsF(plot->xAxis->tickLabelFont()).horizontalAdvance(QLatin1Char('0'));
     QVector<double> at;
     QVector<QString> labels;
-    for (const AxisTick& tick : number_ticks(range.lower, range.upper, plot->axisRect()->width(), char_px)) {
+    for (const AxisTick& tick : ticks) {
         at << tick.at;
         labels << QString::fromStdString(tick.label);
     }
     ticker->setTicks(at, labels);
+}
+
+double x_label_char_px(QCustomPlot* plot)
+{
+    return QFontMetricsF(plot->xAxis->tickLabelFont()).horizontalAdvance(QLatin1Char('0'));
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "display/axis_ticks.h"
 #include "display/sample_windows.h"
 
 class QCPGraph;
@@ -74,3 +75,9 @@ void hold_picture(PlotPanels& panels, bool held);
 // Labels the panel's x axis for its range now: whole numbers grouped in
 // thousands, as many as fit without their labels touching.
 void label_x_axis(QCustomPlot* plot);
+
+// Puts these ticks on the panel's x axis instead.
+void set_x_ticks(QCustomPlot* plot, const std::vector<AxisTick>& ticks);
+
+// How wide a digit of the x axis's labels is.
+double x_label_char_px(QCustomPlot* plot);

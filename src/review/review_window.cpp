@@ -7,6 +7,7 @@
 #include "review/review_view.h"
 #include "review/run_info.h"
 #include "review/run_opening.h"
+#include "review/time_axis.h"
 #include "review/time_reading.h"
 
 #include <qcustomplot.h>
@@ -23,6 +24,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -61,6 +63,8 @@ struct Review {
     QCPItemStraightLine* cursor[3] = {nullptr, nullptr, nullptr};
     ViewLines lines;                         // as drawn last
     SampleTimes times;                       // each sample's time, once the run is read
+    AxisTime axis_time = AxisTime::samples;  // what the x axis tells
+    std::vector<double> pauses;              // where measuring stood still, by x
     QProgressBar* progress = nullptr;
     SampleNumber scroll_step = 1;  // samples per step of the scroll bar, which counts in int
     bool loaded = false;           // samples are there to move about
@@ -114,12 +118,43 @@ void show_pointer(Review& review, double x)
     review.pointer->setText(QString::fromStdString(reading_text(reading, review.times)));
 }
 
+// "samples 1 to 14,400,000 of 14,400,000", and what the x axis tells.
+std::string status_text(const Review& review)
+{
+    std::string text = range_text(review.view, review.shown);
+    if (!review.times.known)
+        return text;
+    switch (review.axis_time) {
+    case AxisTime::from_start: return text + "; x: time from the run's start (T: time of day, N: sample numbers)";
+    case AxisTime::clock: return text + "; x: time of day, UTC (T: from the run's start, N: sample numbers)";
+    case AxisTime::samples: break;
+    }
+    return text + "; x: sample positions (T: time)";
+}
+
 void show_view_lines(Review& review, const ViewLines& lines)
 {
     review.lines = lines;
-    show_lines(review.panels, double(review.view.lower), double(review.view.upper), lines.keys, lines.values,
-               !lines.by_columns);
-    show_gaps(review, lines.breaks);
+    // No line across a pause.
+    for (int axis = 0; axis < 3; ++axis)
+        break_at_pauses(review.lines.keys[axis], review.lines.values[axis], review.pauses);
+    std::vector<double> marks = review.lines.breaks;
+    for (double pause : review.pauses)
+        if (pause >= double(review.view.lower) && pause <= double(review.view.upper))
+            marks.push_back(pause);
+    std::sort(marks.begin(), marks.end());
+    show_lines(review.panels, double(review.view.lower), double(review.view.upper), review.lines.keys,
+               review.lines.values, !lines.by_columns);
+    show_gaps(review, marks);
+    for (QCustomPlot* plot : review.panels.panel) {
+        if (review.axis_time == AxisTime::samples || !review.times.known) {
+            plot->xAxis->setLabel("Time");
+            continue;
+        }
+        plot->xAxis->setLabel(review.axis_time == AxisTime::clock ? "time of day (UTC, h:mm:ss)" : "time (h:mm:ss)");
+        set_x_ticks(plot, time_ticks(review.times, double(review.view.lower), double(review.view.upper),
+                                     plot->axisRect()->width(), x_label_char_px(plot), review.axis_time));
+    }
 }
 
 // Draws the view from the summary at once and asks for its values.
@@ -131,7 +166,7 @@ void draw(Review& review)
     review.pointer->clear();
     show_view_lines(review, view_lines(*review.run, review.shown, review.view, review.panels.columns, nullptr));
     review.asked = ask_detail(*review.detail, review.view, review.shown, review.panels.columns);
-    review.range->setText(QString::fromStdString(range_text(review.view, review.shown)));
+    review.range->setText(QString::fromStdString(status_text(review)));
     const SampleNumber whole = std::max<SampleNumber>(review.view.last_x - review.view.first_x, narrowest_view);
     const SampleNumber span = review.view.upper - review.view.lower;
     QSignalBlocker quiet(review.scroll);
@@ -195,6 +230,15 @@ void add_keys(Review& review)
         move_to(review, review.view.lower + dx, review.view.upper + dx);
     };
     key(Qt::Key_Home, [&review] { move_to(review, review.view.first_x, review.view.last_x); });
+    // The x axis in time from the run's start or of the day, or in samples.
+    auto tell = [&review](AxisTime way) {
+        if (!review.taken || !review.times.known)
+            return;
+        review.axis_time = way;
+        draw(review);
+    };
+    key(Qt::Key_T, [&review, tell] { tell(review.axis_time == AxisTime::from_start ? AxisTime::clock : AxisTime::from_start); });
+    key(Qt::Key_N, [tell] { tell(AxisTime::samples); });
     key(Qt::Key_Left, [by] { by(-0.1); });
     key(Qt::Key_Right, [by] { by(0.1); });
     key(Qt::Key_PageUp, [by] { by(-1); });
@@ -304,7 +348,11 @@ void take_run(Review& review)
     const SampleNumber first = review.shown.first;
     const SampleNumber last = review.shown.last;
     const std::vector<TimeEvent>& events = review.reading->times.events;
-    review.times = sample_times(events, summarise_times(events).rate_hz, review.request.rate_hz, first);
+    const TimeSummary summary = summarise_times(events);
+    review.times = sample_times(events, summary.rate_hz, review.request.rate_hz, first);
+    review.pauses = pause_places(summary);
+    if (review.times.known)
+        review.axis_time = AxisTime::from_start;
     const bool asked = review.request.from >= 0 || review.request.to >= 0;
     const SampleNumber from = review.request.from >= 0 ? review.request.from : first;
     const SampleNumber to = review.request.to >= 0 ? review.request.to : last;
