@@ -101,22 +101,30 @@ int finish(Run& run, int status)
     return status;
 }
 
-// --review --info: what the run was, on standard output; what is wrong
-// with its logs as review says it. Status 1 when nothing can be shown.
-int print_run_info(const Options& options, Console& console)
+// The run and its time file read without a window, what is wrong with them
+// said as review says it; false if a log cannot be read.
+bool read_without_a_window(const Options& options, Console& console, RecordedRun& run, RunTimes& times)
 {
-    RecordedRun run;
     std::atomic<long long> progress{0};
     std::atomic<bool> stop{false};
     open_run(run, options.review_folder, options.use_cache, progress, stop);
-    const RunTimes times = read_run_times(options.review_folder);
+    times = read_run_times(options.review_folder);
     for (const std::string& line : run.said)
         say(console, line);
     for (const std::string& line : times.said)
         say(console, line);
-    const RunShown shown = run_shown(run);
-    if (run.unreadable)
+    return !run.unreadable;
+}
+
+// --review --info: what the run was, on standard output. Status 1 when
+// nothing can be shown.
+int print_run_info(const Options& options, Console& console)
+{
+    RecordedRun run;
+    RunTimes times;
+    if (!read_without_a_window(options, console, run, times))
         return 1;
+    const RunShown shown = run_shown(run);
     const std::string text = run_info_text(run, shown, times);
     add_lines(console.echo, text, (long long)std::count(text.begin(), text.end(), '\n'));
     return shown.count > 0 ? 0 : 1;
@@ -127,17 +135,10 @@ int print_run_info(const Options& options, Console& console)
 int write_csv(const Options& options, Console& console)
 {
     RecordedRun run;
-    std::atomic<long long> progress{0};
-    std::atomic<bool> stop{false};
-    open_run(run, options.review_folder, options.use_cache, progress, stop);
-    const RunTimes run_times = read_run_times(options.review_folder);
-    for (const std::string& line : run.said)
-        say(console, line);
-    for (const std::string& line : run_times.said)
-        say(console, line);
-    const RunShown shown = run_shown(run);
-    if (run.unreadable)
+    RunTimes run_times;
+    if (!read_without_a_window(options, console, run, run_times))
         return 1;
+    const RunShown shown = run_shown(run);
     if (shown.count == 0) {
         say(console, "nothing to write: no sample is in all three logs");
         return 1;
