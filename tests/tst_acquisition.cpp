@@ -218,9 +218,18 @@ void TestAcquisition::a_held_picture_stays_while_samples_go_on()
     QCOMPARE(run->panels.panel[0]->xAxis->range(), QCPRange(0, 100));
     QVERIFY(run->measuring.cond);
 
+    // A drag across a panel is no click: the picture stays held.
+    QTest::mousePress(run->panels.panel[0], Qt::LeftButton, Qt::NoModifier, QPoint(150, 110));
+    QTest::mouseRelease(run->panels.panel[0], Qt::LeftButton, Qt::NoModifier, QPoint(250, 110));
+    QVERIFY(run->panels.held);
+
     QTest::keyClick(run->window, Qt::Key_Space);
     QVERIFY(!run->panels.held);
     QTRY_COMPARE_WITH_TIMEOUT(run->panels.panel[0]->xAxis->range(), QCPRange(100, 200), 10000);
+    // Nor when following: only a click holds.
+    QTest::mousePress(run->panels.panel[2], Qt::LeftButton, Qt::NoModifier, QPoint(250, 110));
+    QTest::mouseRelease(run->panels.panel[2], Qt::LeftButton, Qt::NoModifier, QPoint(150, 100));
+    QVERIFY(!run->panels.held);
     QCOMPARE((run->panels.panel[0]->graph(0)->data()->constEnd() - 1)->key, 150.0);
     QTRY_VERIFY_WITH_TIMEOUT(!run->status->text().contains("held"), 10000);
 }

@@ -33,4 +33,8 @@ struct Run {
     QPushButton* stop_button = nullptr;
     QLabel* status = nullptr;  // the run's state, below the Z panel
     bool ticking = false;  // a tick is running: bytes it reads wake nothing
+    // Where a button went down on a panel: let go there, it is a click that
+    // holds the picture or follows again; let go elsewhere, a drag.
+    bool pressed = false;
+    double press_x = 0, press_y = 0;
 };

@@ -83,8 +83,20 @@ void toggle_hold(Run& run)
 
 void add_hold(Run& run)
 {
-    for (QCustomPlot* plot : run.panels.panel)
-        QObject::connect(plot, &QCustomPlot::mousePress, run.window, [&run] { toggle_hold(run); });
+    for (QCustomPlot* plot : run.panels.panel) {
+        QObject::connect(plot, &QCustomPlot::mousePress, run.window, [&run](QMouseEvent* event) {
+            run.pressed = event->button() == Qt::LeftButton;
+            run.press_x = event->position().x();
+            run.press_y = event->position().y();
+        });
+        QObject::connect(plot, &QCustomPlot::mouseRelease, run.window, [&run](QMouseEvent* event) {
+            const bool click = run.pressed && std::hypot(event->position().x() - run.press_x,
+                                                          event->position().y() - run.press_y) <= 4;
+            run.pressed = false;
+            if (click)
+                toggle_hold(run);
+        });
+    }
     auto* space = new QShortcut(QKeySequence(Qt::Key_Space), run.window);
     QObject::connect(space, &QShortcut::activated, run.window, [&run] { toggle_hold(run); });
 }
