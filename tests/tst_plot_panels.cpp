@@ -89,6 +89,7 @@ private slots:
     void x_axis_labels();
     void the_panels_label_what_they_show();
     void the_y_line_is_solid_where_drawn_by_columns();
+    void a_spike_in_the_first_column_shows();
 };
 
 void TestPlotPanels::init()
@@ -537,9 +538,13 @@ void TestPlotPanels::a_long_page_looks_as_a_line_through_every_sample()
             QSet<int> marked;
             for (double key : keys_of(panels.off_scale[axis][above ? 0 : 1]))
                 marked << int(plot->xAxis->coordToPixel(key));
-            for (double key : off_scale_keys[axis][above ? 0 : 1])
-                QVERIFY2(marked.contains(int(plot->xAxis->coordToPixel(key))),
+            // The first column is drawn a pixel in, clear of the y axis's line.
+            const int first = int(plot->xAxis->coordToPixel(plot->xAxis->range().lower));
+            for (double key : off_scale_keys[axis][above ? 0 : 1]) {
+                const int pixel = int(plot->xAxis->coordToPixel(key));
+                QVERIFY2(marked.contains(pixel) || (pixel == first && marked.contains(first + 1)),
                          qPrintable(QString("panel %1: no mark for x = %2").arg(axis).arg(key)));
+            }
         }
     }
     QVERIFY(lines_look_alike(panels, reference));
@@ -623,6 +628,28 @@ void TestPlotPanels::the_y_line_is_solid_where_drawn_by_columns()
         QCOMPARE(panels.panel[0]->graph(0)->pen().style(), Qt::SolidLine);
         QCOMPARE(windows.by_columns, page > 100);
     }
+}
+
+// A long page's first pixel column lies under the y axis's line; a spike in
+// it used to be drawn there, out of sight.
+void TestPlotPanels::a_spike_in_the_first_column_shows()
+{
+    windows = make_sample_windows(40'000, panels.columns);
+    QVERIFY(windows.by_columns);
+    for (int k = 1; k <= 2000; ++k)
+        take(Sample{k == 3 ? 1.8 : 0.0, 0.0, 0.0});
+    frame_passes();
+    QCustomPlot* plot = panels.panel[0];
+    plot->replot(QCustomPlot::rpImmediateRefresh);
+    const QImage picture = plot->grab().toImage();
+    const QRect area = plot->axisRect()->rect();
+    // Red above the middle of the range, right of the axis's line.
+    const int top = plot->yAxis->coordToPixel(1.7), middle = plot->yAxis->coordToPixel(0.5);
+    bool shows = false;
+    for (int x = area.left() + 1; x <= area.left() + 3; ++x)
+        for (int y = top; y <= middle; ++y)
+            shows = shows || (qRed(picture.pixel(x, y)) > 200 && qGreen(picture.pixel(x, y)) < 80);
+    QVERIFY2(shows, "the spike in the first column is not in sight");
 }
 
 QTEST_MAIN(TestPlotPanels)

@@ -185,8 +185,9 @@ void TestSampleWindows::a_long_page_keeps_each_columns_extremes()
     // The first column in the order its extremes came; the second entered
     // at the extreme nearer where the first left off.
     QCOMPARE(values, std::vector<double>({-3.0, 2.5, 1.5, -0.5}));
-    // Each column's points a quarter into it: x 25 and 125 of the page.
-    QCOMPARE(keys, std::vector<double>({25, 25, 125, 125}));
+    // Each column's points a quarter into it (x 125 of the page), but the
+    // first's a whole column in, clear of the y axis's line (x 100).
+    QCOMPARE(keys, std::vector<double>({100, 100, 125, 125}));
     // Entered from below, the second column is drawn upwards.
     windows = make_sample_windows(1000, 10);
     for (int x = 0; x < 200; ++x)

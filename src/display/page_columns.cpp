@@ -103,8 +103,11 @@ void column_points(const PageColumns& columns, int axis, std::vector<double>& ke
         // Each column is drawn down its own pixels, a quarter in: there its
         // run of whole pixels lies closest to the smoothed line through the
         // samples it holds (at the middle, a row or two off now and then).
-        // The right edge's own column is the edge.
-        const double key = std::min(columns.start + (span.column + 0.25) * per_column, right_edge);
+        // The right edge's own column is the edge. The first column's own
+        // pixels lie under the y axis's line: it is drawn a pixel in, where a
+        // spike in it shows.
+        const double in = span.column == 0 ? 1.0 : 0.25;
+        const double key = std::min(columns.start + (span.column + in) * per_column, right_edge);
         const AxisSpan& s = span.axis[axis];
         // Entered at the extreme nearer where the line comes from: the join
         // covers what lies between the columns, as the line through every
