@@ -656,9 +656,11 @@ void TestSampleLogs::a_failed_close_on_a_log_that_cannot_be_cut_back()
     QCOMPARE(read_lines("data_x.txt", *share), numbered(1, 300, "1.0"));
     QCOMPARE(read_lines("data_y.txt", *share), numbered(1, 300, "2.0"));
     QCOMPARE(read_lines("data_z.txt", *share), numbered(1, 300, "3.0"));
-    // The pass may have begun before all 100 were handed over.
-    static const QRegularExpression kept("cannot close data_x.txt: Input/output error \\(samples 101 to \\d+ are in it "
-                                         "all the same, as it cannot be cut back: they may not be on the disk\\)");
+    // The pass may have begun before all 100 were handed over, even after
+    // only one of them.
+    static const QRegularExpression kept("cannot close data_x.txt: Input/output error \\((samples 101 to \\d+ are in it "
+                                         "all the same, as it cannot be cut back: they|sample 101 is in it all the same, as "
+                                         "it cannot be cut back: it) may not be on the disk\\)");
     QVERIFY2(said_text().contains(kept), qPrintable(said_text()));
 }
 

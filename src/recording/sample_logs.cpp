@@ -270,7 +270,9 @@ bool write_pass(SampleLogs& logs, ConsoleOut& messages, std::size_t limit)
                 add_line(messages, std::string("cannot close ") + log_file_names[axis] + ": "
                                   + log_error_text(log.error) + " ("
                                   + samples_between(logs.waiting[log.first].number, log.went_in)
-                                  + " in it all the same, as it cannot be cut back: they may not be on the disk)");
+                                  + " in it all the same, as it cannot be cut back: "
+                                  + (logs.waiting[log.first].number == log.went_in ? "it" : "they")
+                                  + " may not be on the disk)");
             const std::vector<std::size_t>& ends = logs.record_ends[axis];
             if (log.written > 0 && !std::binary_search(ends.begin(), ends.end(), log.written))
                 logs.half_record[axis] = true;
