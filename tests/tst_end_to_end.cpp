@@ -24,6 +24,7 @@ private slots:
     void a_port_that_will_not_open_data();
     void a_port_that_will_not_open();
     void a_long_page_shows_every_spike_at_its_column();
+    void a_run_with_a_stop_reviewed_in_time();
 };
 
 void TestEndToEnd::measures_echoes_records_and_stops()
@@ -345,6 +346,75 @@ void TestEndToEnd::a_long_page_shows_every_spike_at_its_column()
     QCOMPARE(app.process.exitCode(), 0);
     QCOMPARE(messages(app), QStringList());
     check_logs_match_echo(app, dir.path());
+}
+
+// A run with a Stop in it, then looked at again: --info tells the pause
+// after the last sample before it, and --csv's times jump across it while
+// the samples' numbers go on.
+void TestEndToEnd::a_run_with_a_stop_reviewed_in_time()
+{
+    QTemporaryDir dir;
+    PseudoTerminal device = open_pseudo_terminal();
+    Program app;
+    start_program(app, dir.path(), QByteArray::fromStdString(device.path) + "\n 9600 \n");
+    QVERIFY(wait_for_window(app, &device));
+    int sent = 0;
+    QTimer stream;
+    QObject::connect(&stream, &QTimer::timeout, [&] { write_bytes(device, std::to_string(++sent) + " 0.5 -1\r\n"); });
+    stream.start(10);
+    // Each stretch long enough for two marks of a sample's time, a second
+    // apart, however late the first comes.
+    click_start(app);
+    QVERIFY(wait_until([&] { return samples(app).size() >= 300; }));
+    click_stop(app);
+    QVERIFY(wait_for_quiet_echo(app, 1000));
+    const int before = int(samples(app).size());
+    click_start(app);
+    QVERIFY(wait_until([&] { return samples(app).size() >= before + 300; }));
+    stream.stop();
+    QVERIFY(close_window(app));
+    QCOMPARE(app.process.exitCode(), 0);
+    close_pseudo_terminal(device);
+    const int taken = int(samples(app).size());
+    QCOMPARE(time_events(QDir(dir.path())), QStringList({"1 start", QString("%1 stop").arg(before),
+                                                        QString("%1 start").arg(before + 1), QString("%1 stop").arg(taken)}));
+
+    QProcess info;
+    info.start(qEnvironmentVariable("ACCEL_PLOT"), {"--review", dir.path(), "--info", "--no-cache"});
+    QVERIFY(info.waitForFinished(60000));
+    QCOMPARE(info.exitCode(), 0);
+    const QStringList said = QString::fromLocal8Bit(info.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(said.value(0), QString("samples 1 to %1: %1 in all three logs").arg(taken));
+    QVERIFY2(said.filter(QRegularExpression(QString("^pause after sample %1: [0-9]+\\.[0-9]{3} s \\(stop then start\\)$").arg(before)))
+                 .size() == 1,
+             qPrintable(said.join('\n')));
+    QVERIFY2(said.filter(QRegularExpression("^rate [0-9.]+ Hz \\(measured over")).size() == 1, qPrintable(said.join('\n')));
+
+    const QString csv = QDir(dir.path()).filePath("run.csv");
+    QProcess rows;
+    rows.start(qEnvironmentVariable("ACCEL_PLOT"),
+               {"--review", dir.path(), "--csv", csv, "--from", QString::number(before - 1), "--to", QString::number(before + 2)});
+    QVERIFY(rows.waitForFinished(60000));
+    QCOMPARE(rows.exitCode(), 0);
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLatin1(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 5);
+    QCOMPARE(lines[0], QString("sample,time_s,x,y,z"));
+    double previous = -1;
+    const double pause = said.filter("pause after").value(0).section(": ", 1).section(' ', 0, 0).toDouble();
+    for (int i = 1; i < 5; ++i) {
+        const QStringList fields = lines[i].split(',');
+        QCOMPARE(fields.size(), 5);
+        QCOMPARE(fields[0].toInt(), before - 2 + i);
+        QCOMPARE(fields.mid(3), QStringList({"0.5", "-1.0"}));
+        const double t = fields[1].toDouble();
+        QVERIFY(t > previous);
+        // Across the Stop the time goes on by at least the pause.
+        if (i == 3)
+            QVERIFY2(t - previous >= pause, qPrintable(lines.join(' ')));
+        previous = t;
+    }
 }
 
 QTEST_MAIN(TestEndToEnd)

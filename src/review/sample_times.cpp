@@ -20,8 +20,8 @@ long long absolute_time(const SampleTimes& times, SampleNumber n)
     auto after = std::upper_bound(times.stretches.begin(), times.stretches.end(), n,
                                   [](SampleNumber number, const TimedStretch& s) { return number < s.first; });
     const TimedStretch& stretch = after == times.stretches.begin() ? times.stretches.front() : *(after - 1);
-    const long long t = within_stretch(times, stretch, n);
-    // A stretch's last samples come before the next one began.
+    // A stretch's samples come before it ended, and before the next began.
+    const long long t = std::min(within_stretch(times, stretch, n), stretch.last_us);
     return after == times.stretches.end() ? t : std::min(t, after->first_us);
 }
 
@@ -51,7 +51,9 @@ SampleTimes sample_times(const std::vector<TimeEvent>& events, double measured_h
     times.origin = first_sample;
     for (const TimeEvent& event : events) {
         if (event.mark == TimeMark::start || event.mark == TimeMark::back)
-            times.stretches.push_back({event.number, event.utc_us, {}});
+            times.stretches.push_back({event.number, event.utc_us, std::numeric_limits<long long>::max(), {}});
+        else if ((event.mark == TimeMark::stop || event.mark == TimeMark::lost) && !times.stretches.empty())
+            times.stretches.back().last_us = std::min(times.stretches.back().last_us, event.utc_us);
         else if (event.mark == TimeMark::at && !times.stretches.empty()
                  && (times.stretches.back().marks.empty() || event.number > times.stretches.back().marks.back().number))
             times.stretches.back().marks.push_back(event);

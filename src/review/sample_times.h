@@ -7,11 +7,13 @@
 
 #include "time_events.h"
 
+#include <limits>
 #include <vector>
 
 struct TimedStretch {
     SampleNumber first = 0;      // its first sample (start or back)
     long long first_us = 0;      // when measuring began
+    long long last_us = std::numeric_limits<long long>::max();  // and ended, if it says
     std::vector<TimeEvent> marks;  // its samples' times, in order
 };
 
