@@ -13,6 +13,32 @@
 
 #include <signal.h>
 
+namespace {
+
+// The program answered on a pseudo-terminal whose device, once streaming,
+// sends numbered lines every 10 ms; line k reads "k 0.5 -1".
+struct StreamingDevice {
+    QTemporaryDir dir;
+    PseudoTerminal device = open_pseudo_terminal();
+    Program app;
+    int sent = 0;
+    QTimer stream;
+};
+
+bool start_streaming(StreamingDevice& session)
+{
+    start_program(session.app, session.dir.path(), QByteArray::fromStdString(session.device.path) + "\n 9600 \n");
+    if (!wait_for_window(session.app, &session.device))
+        return false;
+    QObject::connect(&session.stream, &QTimer::timeout, [&session] {
+        write_bytes(session.device, std::to_string(++session.sent) + " 0.5 -1\r\n");
+    });
+    session.stream.start(10);
+    return true;
+}
+
+}
+
 class TestEndToEnd : public QObject {
     Q_OBJECT
 private slots:
@@ -29,17 +55,13 @@ private slots:
 
 void TestEndToEnd::measures_echoes_records_and_stops()
 {
-    QTemporaryDir dir;
-    PseudoTerminal device = open_pseudo_terminal();
-    Program app;
-    start_program(app, dir.path(), QByteArray::fromStdString(device.path) + "\n 9600 \n");
-    QVERIFY(wait_for_window(app, &device));
-
-    // The device streams numbered lines; line k reads "k 0.5 -1".
-    int sent = 0;
-    QTimer stream;
-    QObject::connect(&stream, &QTimer::timeout, [&] { write_bytes(device, std::to_string(++sent) + " 0.5 -1\r\n"); });
-    stream.start(10);
+    StreamingDevice session;
+    QVERIFY(start_streaming(session));
+    QTemporaryDir& dir = session.dir;
+    PseudoTerminal& device = session.device;
+    Program& app = session.app;
+    const int& sent = session.sent;
+    QTimer& stream = session.stream;
 
     click_start(app);
     QTRY_VERIFY_WITH_TIMEOUT(samples(app).size() >= 20, deadline_ms);
@@ -353,15 +375,12 @@ void TestEndToEnd::a_long_page_shows_every_spike_at_its_column()
 // the samples' numbers go on.
 void TestEndToEnd::a_run_with_a_stop_reviewed_in_time()
 {
-    QTemporaryDir dir;
-    PseudoTerminal device = open_pseudo_terminal();
-    Program app;
-    start_program(app, dir.path(), QByteArray::fromStdString(device.path) + "\n 9600 \n");
-    QVERIFY(wait_for_window(app, &device));
-    int sent = 0;
-    QTimer stream;
-    QObject::connect(&stream, &QTimer::timeout, [&] { write_bytes(device, std::to_string(++sent) + " 0.5 -1\r\n"); });
-    stream.start(10);
+    StreamingDevice session;
+    QVERIFY(start_streaming(session));
+    QTemporaryDir& dir = session.dir;
+    PseudoTerminal& device = session.device;
+    Program& app = session.app;
+    QTimer& stream = session.stream;
     // Each stretch long enough for two marks of a sample's time, a second
     // apart, however late the first comes.
     click_start(app);
