@@ -2,6 +2,7 @@
 // wrong with them said, the pictures at any zoom, and the program's --review.
 #include "picture_compare.h"
 #include "recorded_logs.h"
+#include "display/axis_ticks.h"
 #include "main/main_window.h"
 #include "recording/format_value.h"
 #include "review/detail_reading.h"
@@ -408,7 +409,7 @@ void TestReview::zooming_and_moving()
         zoom_at(view, 0.5, 10'000'000);
     QCOMPARE(view.upper - view.lower, narrowest_view);
     QVERIFY(view.lower <= 10'000'000 && view.upper >= 10'000'000);
-    QCOMPARE(range_text(view, run), "samples " + grouped(view.lower + 1) + " to " + grouped(view.upper + 1)
+    QCOMPARE(range_text(view, run), "samples " + grouped_digits(view.lower + 1) + " to " + grouped_digits(view.upper + 1)
                                         + " of 14,400,000");
     zoom_at(view, 1e9, 0);
     QCOMPARE(view.lower, 0L);

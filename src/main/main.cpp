@@ -1,6 +1,7 @@
 // accel-plot: watch and record a three-axis accelerometer on a serial line.
 #include "acquisition/serial_link.h"
 #include "console/console.h"
+#include "display/axis_ticks.h"
 #include "main/dialogue.h"
 #include "main/main_window.h"
 #include "main/options.h"
@@ -163,7 +164,7 @@ int write_csv(const Options& options, Console& console)
         }
     } else if ((options.from >= 0 && (options.from < shown.first || options.from > shown.last))
                || (options.to >= 0 && (options.to < shown.first || options.to > shown.last))) {
-        say(console, "the run holds samples " + grouped(shown.first) + " to " + grouped(shown.last) + ": "
+        say(console, "the run holds samples " + grouped_digits(shown.first) + " to " + grouped_digits(shown.last) + ": "
                          + (options.from >= 0 ? "--from " + std::to_string(options.from) : std::string())
                          + (options.from >= 0 && options.to >= 0 ? " " : "")
                          + (options.to >= 0 ? "--to " + std::to_string(options.to) : std::string()) + " is outside it");

@@ -1,5 +1,6 @@
 #include "review/pointer_reading.h"
 
+#include "display/axis_ticks.h"
 #include "review/run_info.h"
 
 #include <algorithm>
@@ -60,8 +61,8 @@ std::string reading_text(const PointerReading& reading, const SampleTimes& times
     if (!reading.any)
         return "no sample here";
     std::string text = reading.first == reading.last
-        ? "sample " + grouped(reading.first)
-        : "samples " + grouped(reading.first) + " to " + grouped(reading.last);
+        ? "sample " + grouped_digits(reading.first)
+        : "samples " + grouped_digits(reading.first) + " to " + grouped_digits(reading.last);
     if (times.known)
         text += " at " + duration_text(time_of(times, reading.first));
     text += ":";

@@ -1,5 +1,6 @@
 #include "review/review_view.h"
 
+#include "display/axis_ticks.h"
 #include "display/page_columns.h"
 #include "review/log_source.h"
 
@@ -290,7 +291,7 @@ std::string range_text(const ReviewView& view, const RunShown& shown)
         return "no samples";
     const SampleNumber first = std::max(view.lower, view.first_x) + 1;
     const SampleNumber last = std::min(view.upper, view.last_x) + 1;
-    return "samples " + grouped(first) + " to " + grouped(last) + " of " + grouped(shown.count);
+    return "samples " + grouped_digits(first) + " to " + grouped_digits(last) + " of " + grouped_digits(shown.count);
 }
 
 ViewLines view_lines(const RecordedRun& run, const RunShown& shown, const ReviewView& view, int width,

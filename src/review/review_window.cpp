@@ -1,6 +1,7 @@
 #include "review/review_window.h"
 
 #include "console/console.h"
+#include "display/axis_ticks.h"
 #include "display/plot_panels.h"
 #include "review/detail_reading.h"
 #include "review/pointer_reading.h"
@@ -362,7 +363,7 @@ void take_run(Review& review)
         + (review.request.to >= 0 ? "--to " + std::to_string(to) : std::string());
     const bool outside = from < first || from > last || to < first || to > last;
     if (asked && (outside || from >= to)) {
-        say(*review.console, "the run holds samples " + grouped(first) + " to " + grouped(last) + ": " + given
+        say(*review.console, "the run holds samples " + grouped_digits(first) + " to " + grouped_digits(last) + ": " + given
                                  + (outside ? " is outside it" : " leaves fewer than two samples to show"));
         return end_review(review, 2);
     }

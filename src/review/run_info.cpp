@@ -1,5 +1,7 @@
 #include "review/run_info.h"
 
+#include "display/axis_ticks.h"
+
 #include <cmath>
 #include <cstdio>
 
@@ -90,7 +92,7 @@ std::string run_info_text(RecordedRun& run, const RunShown& shown, const RunTime
 {
     std::string text;
     if (shown.count > 0)
-        text += "samples " + grouped(shown.first) + " to " + grouped(shown.last) + ": " + grouped(shown.count)
+        text += "samples " + grouped_digits(shown.first) + " to " + grouped_digits(shown.last) + ": " + grouped_digits(shown.count)
             + " in all three logs\n";
     else
         text += "samples: none in all three logs\n";
@@ -107,15 +109,15 @@ std::string run_info_text(RecordedRun& run, const RunShown& shown, const RunTime
                                           + duration_text(summary.rate_over_us) + " of measuring)\n"
                                     : std::string("rate: not known (no two marks of a sample's time while measuring)\n");
         for (const Pause& pause : summary.pauses)
-            text += "pause after sample " + grouped(pause.after) + ": " + seconds_text(pause.to_us - pause.from_us)
+            text += "pause after sample " + grouped_digits(pause.after) + ": " + seconds_text(pause.to_us - pause.from_us)
                 + " (" + mark_name(pause.ended) + " then " + mark_name(pause.resumed) + ")\n";
     }
     for (std::size_t i = 0; i + 1 < shown.stretches; ++i) {
         const Stretch& stretch = at(run.stretches, i);
         const SampleNumber first = stretch.first + stretch.count;
         const SampleNumber last = at(run.stretches, i + 1).first - 1;
-        text += "gap: " + (first == last ? "sample " + grouped(first) + " is" : "samples " + grouped(first) + " to " + grouped(last) + " are")
-            + " not in all three logs (" + grouped(last - first + 1) + ")\n";
+        text += "gap: " + (first == last ? "sample " + grouped_digits(first) + " is" : "samples " + grouped_digits(first) + " to " + grouped_digits(last) + " are")
+            + " not in all three logs (" + grouped_digits(last - first + 1) + ")\n";
     }
     return text;
 }

@@ -1,5 +1,6 @@
 #include "review/run_reading.h"
 
+#include "display/axis_ticks.h"
 #include "log_texts.h"
 #include "review/log_source.h"
 #include "review/record_queue.h"
@@ -11,7 +12,10 @@
 #include <new>
 #include <thread>
 
-namespace {
+std::string cannot_read_text(const std::string& path, int error)
+{
+    return "cannot read " + path + ": " + (error == log_not_a_file ? not_a_regular_file_text : std::strerror(error));
+}
 
 std::string in_folder(const std::string& folder, const char* name)
 {
@@ -20,6 +24,8 @@ std::string in_folder(const std::string& folder, const char* name)
     const char last = folder.back();
     return last == '/' || last == '\\' ? folder + name : folder + "/" + name;
 }
+
+namespace {
 
 // One log read on a thread of its own, its records handed on in batches.
 struct LogRead {
@@ -124,7 +130,7 @@ void say_stretch(Join& join, SampleNumber first, SampleNumber last, bool between
             whole = whole && (held[axis] == 0 || held[axis] == all);
             std::string& to = held[axis] ? in : not_in;
             to += std::string(to.empty() ? "" : " and ") + log_file_names[axis];
-            counts += std::string(axis ? ", " : "") + log_file_names[axis] + (axis ? " " : " holds ") + grouped(held[axis]);
+            counts += std::string(axis ? ", " : "") + log_file_names[axis] + (axis ? " " : " holds ") + grouped_digits(held[axis]);
         }
         line = samples_between(first, last) + " not in all three logs ("
             + (whole ? "in " + in + ", not in " + not_in : counts + (all > 1 ? " of them" : "")) + "): left out"
@@ -319,9 +325,7 @@ void read_run(RecordedRun& run, const std::string& folder, std::atomic<long long
         if (logs[axis].error == ENOMEM) {
             memory = false;
         } else if (logs[axis].error) {
-            run.said.push_back("cannot read " + run.paths[axis] + ": "
-                               + (logs[axis].error == log_not_a_file ? not_a_regular_file_text
-                                                                     : std::strerror(logs[axis].error)));
+            run.said.push_back(cannot_read_text(run.paths[axis], logs[axis].error));
             run.unreadable = true;
         }
     }
@@ -334,23 +338,15 @@ void read_run(RecordedRun& run, const std::string& folder, std::atomic<long long
             for (const std::string& problem : logs[axis].scan.problems)
                 run.said.push_back(run.paths[axis] + " " + problem);
             if (logs[axis].scan.more_problems > 0)
-                run.said.push_back(run.paths[axis] + ": " + grouped(logs[axis].scan.more_problems)
+                run.said.push_back(run.paths[axis] + ": " + grouped_digits(logs[axis].scan.more_problems)
                                    + " more lines like these");
         }
         run.said.insert(run.said.end(), join.stretch_lines.begin(), join.stretch_lines.end());
         if (join.more_stretches > 0)
-            run.said.push_back(grouped(join.more_stretches) + " more stretches like these");
+            run.said.push_back(grouped_digits(join.more_stretches) + " more stretches like these");
         if (join.full)
-            run.said.push_back("more than " + grouped(most_stretches) + " stretches: the run is shown up to sample "
+            run.said.push_back("more than " + grouped_digits(most_stretches) + " stretches: the run is shown up to sample "
                                + std::to_string(join.last) + " only");
     }
     publish_run(run, true);
-}
-
-std::string grouped(SampleNumber number)
-{
-    std::string digits = std::to_string(number < 0 ? -number : number);
-    for (int at = int(digits.size()) - 3; at > 0; at -= 3)
-        digits.insert(std::size_t(at), ",");
-    return number < 0 ? "-" + digits : digits;
 }

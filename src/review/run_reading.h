@@ -92,5 +92,8 @@ long long run_size(const std::string& folder);
 void read_run(RecordedRun& run, const std::string& folder, std::atomic<long long>& progress,
               const std::atomic<bool>& stop);
 
-// "1,234,567": the numbers a person reads in the review window.
-std::string grouped(SampleNumber number);
+// The file `name` in the run's folder (empty: the working folder).
+std::string in_folder(const std::string& folder, const char* name);
+
+// "cannot read PATH: why", for an errno or log_not_a_file.
+std::string cannot_read_text(const std::string& path, int error);

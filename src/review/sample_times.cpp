@@ -69,3 +69,17 @@ long long time_of(const SampleTimes& times, SampleNumber n)
 {
     return absolute_time(times, n) - times.origin_us;
 }
+
+SampleNumber first_taken_at(const SampleTimes& times, long long us, SampleNumber first, SampleNumber last)
+{
+    // Times never go back as the numbers grow: found by halving.
+    SampleNumber low = first, high = last + 1;
+    while (low < high) {
+        const SampleNumber middle = low + (high - low) / 2;
+        if (time_of(times, middle) >= us)
+            high = middle;
+        else
+            low = middle + 1;
+    }
+    return low;
+}

@@ -35,3 +35,7 @@ SampleTimes sample_times(const std::vector<TimeEvent>& events, double measured_h
 // Microseconds from the run's first sample to sample n; the times never go
 // back as n grows.
 long long time_of(const SampleTimes& times, SampleNumber n);
+
+// The first of samples first .. last taken at or after us (as time_of
+// tells it); last + 1 if none.
+SampleNumber first_taken_at(const SampleTimes& times, long long us, SampleNumber first, SampleNumber last);

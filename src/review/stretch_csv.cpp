@@ -3,6 +3,7 @@
 #include "log_texts.h"
 #include "review/log_reading.h"
 #include "review/log_source.h"
+#include "review/run_reading.h"
 
 #include <algorithm>
 #include <charconv>
@@ -115,20 +116,8 @@ void append_seconds(std::string& out, long long us)
 bool samples_in_seconds(const SampleTimes& times, SampleNumber first, SampleNumber last, double from_s, double to_s,
                         SampleNumber& from, SampleNumber& to)
 {
-    // Times never go back as the numbers grow: each end is found by halving.
-    auto first_at_or_after = [&](long long us) {
-        SampleNumber low = first, high = last + 1;
-        while (low < high) {
-            const SampleNumber middle = low + (high - low) / 2;
-            if (time_of(times, middle) >= us)
-                high = middle;
-            else
-                low = middle + 1;
-        }
-        return low;
-    };
-    from = from_s < 0 ? first : first_at_or_after((long long)std::ceil(from_s * 1e6));
-    to = to_s < 0 ? last : first_at_or_after((long long)std::floor(to_s * 1e6) + 1) - 1;
+    from = from_s < 0 ? first : first_taken_at(times, (long long)std::ceil(from_s * 1e6), first, last);
+    to = to_s < 0 ? last : first_taken_at(times, (long long)std::floor(to_s * 1e6) + 1, first, last) - 1;
     return from <= to;
 }
 
@@ -137,13 +126,11 @@ CsvWritten write_stretch_csv(const CsvRequest& request, const SampleTimes& times
     CsvWritten written;
     LogLines logs[3];
     for (int axis = 0; axis < 3; ++axis) {
-        const std::string path = request.folder.empty() ? log_file_names[axis]
-            : request.folder + (request.folder.back() == '/' ? "" : "/") + log_file_names[axis];
+        const std::string path = in_folder(request.folder, log_file_names[axis]);
         int error = 0;
         logs[axis].file.reset(open_log_to_read(path.c_str(), error));
         if (!logs[axis].file) {
-            written.said.push_back("cannot read " + path + ": "
-                                   + (error == log_not_a_file ? not_a_regular_file_text : std::strerror(error)));
+            written.said.push_back(cannot_read_text(path, error));
             return written;
         }
     }
@@ -177,19 +164,17 @@ CsvWritten write_stretch_csv(const CsvRequest& request, const SampleTimes& times
                 rows += log.value;
             }
             rows += '\n';
-            ++written.rows;
         }
         if (rows.size() >= (1 << 20)) {
             if (std::fwrite(rows.data(), 1, rows.size(), out.get()) != rows.size())
                 break;
-            written.bytes += (long long)rows.size();
             rows.clear();
         }
         for (LogLines& log : logs)
             more = more && next_record(log);
     }
-    if (std::fwrite(rows.data(), 1, rows.size(), out.get()) == rows.size())
-        written.bytes += (long long)rows.size();
+    if (!std::ferror(out.get()))
+        std::fwrite(rows.data(), 1, rows.size(), out.get());
     const bool failed = std::ferror(out.get()) != 0;
     const int write_error = errno;
     const bool closed = std::fclose(out.release()) == 0;

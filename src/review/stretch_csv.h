@@ -21,8 +21,6 @@ struct CsvRequest {
 
 struct CsvWritten {
     bool ok = false;
-    long long rows = 0;
-    long long bytes = 0;
     std::vector<std::string> said;  // why not, in one line
 };
 

@@ -46,21 +46,6 @@ std::string time_label(long long us, long long step_us, bool clock)
     return text;
 }
 
-// The first x whose sample was taken at or after us (times since the run's
-// first sample), between lower and upper.
-double x_at(const SampleTimes& times, long long us, SampleNumber lower, SampleNumber upper)
-{
-    SampleNumber low = lower, high = upper;
-    while (low < high) {
-        const SampleNumber middle = low + (high - low) / 2;
-        if (time_of(times, middle + 1) >= us)
-            high = middle;
-        else
-            low = middle + 1;
-    }
-    return double(low);
-}
-
 }
 
 std::vector<AxisTick> time_ticks(const SampleTimes& times, double lower, double upper, double width_px, double char_px,
@@ -87,7 +72,8 @@ std::vector<AxisTick> time_ticks(const SampleTimes& times, double lower, double 
             continue;
         double last_px = -std::numeric_limits<double>::infinity();
         for (long long at = (t0 + step - 1) / step * step; at <= t1 && ticks.size() < 1000; at += step) {
-            const double x = x_at(times, at - shift, x0, x1);
+            // Sample n is at x = n - 1; a round time up to t1 has a sample.
+            const double x = double(first_taken_at(times, at - shift, x0 + 1, x1 + 1) - 1);
             const double px = (x - lower) * width_px / (upper - lower);
             // A round time in a pause has no sample taken then: no label,
             // rather than one at the sample after it.

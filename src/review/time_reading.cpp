@@ -3,6 +3,7 @@
 #include "log_texts.h"
 #include "review/log_reading.h"
 #include "review/log_source.h"
+#include "review/run_reading.h"
 
 #include <cerrno>
 #include <cstring>
@@ -51,14 +52,14 @@ std::vector<TimeEvent> time_events_of(const std::string& text, std::vector<std::
     std::vector<TimeEvent> events;
     long long line_number = 0, more = 0;
     for (std::size_t at = 0; at < text.size();) {
-        std::size_t end = text.find('\n', at);
-        const bool ended = end != text.npos;
-        if (!ended)
-            end = text.size();
+        const std::size_t end = text.find('\n', at);
+        // A last line without its end is that of a run still being
+        // recorded, or cut short: left out without a word, as a log's.
+        if (end == text.npos)
+            break;
         ++line_number;
         TimeEvent event;
-        const char* fault = ended ? read_event(std::string_view(text).substr(at, end - at), event)
-                                  : "a last line without its end (being written, or cut short)";
+        const char* fault = read_event(std::string_view(text).substr(at, end - at), event);
         // The events come in the order they happened; a clock set back
         // meanwhile would make times run backwards.
         if (!fault && !events.empty() && event.utc_us < events.back().utc_us)
@@ -83,14 +84,12 @@ std::vector<TimeEvent> time_events_of(const std::string& text, std::vector<std::
 RunTimes read_run_times(const std::string& folder)
 {
     RunTimes times;
-    const std::string path = folder.empty() ? time_file_name
-                                            : folder + (folder.back() == '/' ? "" : "/") + time_file_name;
+    const std::string path = in_folder(folder, time_file_name);
     int error = 0;
     LogFile file(open_log_to_read(path.c_str(), error));
     if (!file) {
         if (error != ENOENT)
-            times.said.push_back("cannot read " + path + ": "
-                                 + (error == log_not_a_file ? not_a_regular_file_text : std::strerror(error)));
+            times.said.push_back(cannot_read_text(path, error));
         return times;
     }
     std::string text;
@@ -104,13 +103,9 @@ RunTimes read_run_times(const std::string& folder)
         text.append(buffer, got);
     }
     if (std::ferror(file.get())) {
-        times.said.push_back("cannot read " + path + ": " + std::strerror(errno ? errno : EIO));
+        times.said.push_back(cannot_read_text(path, errno ? errno : EIO));
         return times;
     }
-    // A cut-off last line is the end of a run still being recorded, or cut
-    // short: it is left out without a word, as a log's.
-    const std::size_t whole = text.rfind('\n');
-    text.resize(whole == text.npos ? 0 : whole + 1);
     std::vector<std::string> problems;
     times.events = time_events_of(text, problems);
     for (const std::string& problem : problems)

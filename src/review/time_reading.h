@@ -22,5 +22,6 @@ struct RunTimes {
 RunTimes read_run_times(const std::string& folder);
 
 // The events of a time file's text; damaged lines are said in `said` as
-// "line L: what", a few of each file, the rest counted.
+// "line L: what", a few of each file, the rest counted; a last line without
+// its end is left out.
 std::vector<TimeEvent> time_events_of(const std::string& text, std::vector<std::string>& said);
