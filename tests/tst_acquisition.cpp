@@ -56,10 +56,10 @@ class TestAcquisition : public QObject {
     PseudoTerminal device;
 
     // Starts the program on `port` as start-up would after the dialogue.
-    bool bring_up_on(const std::string& port)
+    bool bring_up_on(const std::string& port, SampleNumber page = page_width)
     {
         run = std::make_unique<Run>();
-        window = run_on_port(*run, port, echo, messages);
+        window = run_on_port(*run, port, echo, messages, page);
         return window != nullptr;
     }
 
@@ -133,6 +133,8 @@ private slots:
     void buttons_placed_450_pixels_apart();
     void the_status_says_the_runs_state();
     void a_held_picture_stays_while_samples_go_on();
+    void a_held_picture_is_moved_about_and_read_data();
+    void a_held_picture_is_moved_about_and_read();
     void stopped_takes_nothing_and_start_drops_the_backlog();
     void each_tick_takes_every_whole_line_waiting();
     void numbering_carries_across_stop_and_start();
@@ -205,7 +207,7 @@ void TestAcquisition::a_held_picture_stays_while_samples_go_on()
 
     QTest::mouseClick(run->panels.panel[1], Qt::LeftButton, Qt::NoModifier, QPoint(200, 110));
     QVERIFY(run->panels.held);
-    QTRY_VERIFY_WITH_TIMEOUT(run->status->text().contains("\nheld: click a panel to follow again\n"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(run->status->text().contains("\nheld: click a panel to follow again;\nthe wheel zooms, dragging moves, the pointer reads\n"), 10000);
     std::string lines;
     for (int k = 0; k < 150; ++k)
         lines += "1 2 3\n";
@@ -232,6 +234,114 @@ void TestAcquisition::a_held_picture_stays_while_samples_go_on()
     QVERIFY(!run->panels.held);
     QCOMPARE((run->panels.panel[0]->graph(0)->data()->constEnd() - 1)->key, 150.0);
     QTRY_VERIFY_WITH_TIMEOUT(!run->status->text().contains("held"), 10000);
+}
+
+void TestAcquisition::a_held_picture_is_moved_about_and_read_data()
+{
+    QTest::addColumn<SampleNumber>("page");
+    QTest::addColumn<int>("samples");
+    QTest::newRow("drawn by values") << SampleNumber(100) << 90;
+    QTest::newRow("drawn by columns") << SampleNumber(2000) << 1900;
+}
+
+// While held, the wheel zooms and dragging moves within the held page, and
+// the pointer reads the samples under it: sample n carries X n/1000, so a
+// reading's numbers and values must agree.
+void TestAcquisition::a_held_picture_is_moved_about_and_read()
+{
+    QFETCH(SampleNumber, page);
+    QFETCH(int, samples);
+    if (page != page_width) {
+        window.reset();
+        QVERIFY(bring_up_on(device.path, page));
+        QVERIFY(wait_out_quiet_gap());
+    }
+    QTest::mouseClick(run->start_button, Qt::LeftButton);
+    auto sample_line = [](int n) { return QString("%1 %2 1\n").arg(n / 1000.0).arg(-n / 1000.0).toStdString(); };
+    // Lines over more than a second, so the time file has the two marks that
+    // time them, then the rest at once: all within seconds of the start,
+    // though past the marks at the slow rate they came at.
+    int sent = 0;
+    auto marks = [this] {
+        return std::count_if(run->measuring.time_events.begin(), run->measuring.time_events.end(),
+                             [](const TimeEvent& e) { return e.mark == TimeMark::at; });
+    };
+    QDeadlineTimer deadline(20000);
+    while (marks() < 2 && sent < samples / 2 && !deadline.hasExpired()) {
+        write_bytes(device, sample_line(++sent));
+        QTRY_COMPARE_WITH_TIMEOUT(run->windows.plotno, SampleNumber(sent), 10000);
+        QTest::qWait(50);
+    }
+    QVERIFY(marks() >= 2);
+    std::string rest;
+    while (sent < samples)
+        rest += sample_line(++sent);
+    QVERIFY(feed(rest));
+    QTRY_COMPARE_WITH_TIMEOUT(run->windows.plotno, SampleNumber(samples), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!run->panels.undrawn && !run->panels.unpainted, 10000);
+
+    QCustomPlot* plot = run->panels.panel[0];
+    QCOMPARE(run->windows.by_columns, page > run->panels.columns);
+    QTest::mouseClick(run->panels.panel[1], Qt::LeftButton, Qt::NoModifier, QPoint(200, 110));
+    QVERIFY(run->panels.held);
+    QCOMPARE(plot->xAxis->range(), QCPRange(0, double(page)));
+    auto pixel_of = [plot](double x) { return int(std::lround(plot->xAxis->coordToPixel(x))); };
+    const QRegularExpression said("^samples? ([0-9,]+)(?: to ([0-9,]+))? at 0:00:0[0-9.]+: X ([-0-9.e]+)(?: to ([-0-9.e]+))?, "
+                                  "Y ([-0-9.e]+)(?: to ([-0-9.e]+))?, Z 1$");
+    // The reading under the pointer at sample `near`, checked against the
+    // values it must carry.
+    auto read_at = [&](double x) {
+        QTest::mouseMove(plot, QPoint(pixel_of(x), 110));
+        for (QCPItemStraightLine* cursor : run->held.cursor)
+            if (!cursor->visible())
+                return QString("no pointer line");
+        const QString text = run->held.pointer->text();
+        const QRegularExpressionMatch m = said.match(text);
+        if (!m.hasMatch())
+            return text;
+        const int first = m.captured(1).remove(',').toInt();
+        const int last = m.captured(2).isEmpty() ? first : m.captured(2).remove(',').toInt();
+        const QString low = QString::number(first / 1000.0), high = QString::number(last / 1000.0);
+        if (m.captured(3) != low || (first != last && m.captured(4) != high)
+            || m.captured(5) != QString::number(-last / 1000.0))
+            return "values not those of the samples: " + text;
+        // The pointer's sample is among those read.
+        const int at = int(std::lround(plot->xAxis->pixelToCoord(pixel_of(x)))) + 1;
+        if (at < first - 1 || at > last + 1 || last < first)
+            return "not the samples under the pointer: " + text;
+        return QString("ok");
+    };
+    QCOMPARE(read_at(samples / 3.0), QString("ok"));
+
+    // One step of the wheel in: four fifths of the page, about the pointer.
+    const double at = samples / 2.0;
+    QWheelEvent wheel(QPointF(pixel_of(at), 110), plot->mapToGlobal(QPointF(pixel_of(at), 110)), QPoint(),
+                      QPoint(0, 120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(plot, &wheel);
+    const QCPRange zoomed = plot->xAxis->range();
+    QCOMPARE(zoomed.size(), std::round(0.8 * double(page)));
+    QVERIFY(zoomed.lower > 0 && zoomed.lower < at && zoomed.upper > at);
+    for (QCustomPlot* panel : run->panels.panel)
+        QCOMPARE(panel->xAxis->range(), zoomed);
+    QCOMPARE(read_at(zoomed.lower + zoomed.size() / 4), QString("ok"));
+
+    // Dragged left: later samples come into view, never past the page.
+    QTest::mousePress(plot, Qt::LeftButton, Qt::NoModifier, QPoint(250, 110));
+    QTest::mouseMove(plot, QPoint(150, 110));
+    QVERIFY(plot->xAxis->range().lower > zoomed.lower);
+    QTest::mouseMove(plot, QPoint(-2000, 110));
+    QCOMPARE(plot->xAxis->range(), QCPRange(0.2 * double(page), double(page)));
+    QTest::mouseRelease(plot, Qt::LeftButton, Qt::NoModifier, QPoint(-2000, 110));
+    QVERIFY(run->panels.held);
+    QCOMPARE(read_at(plot->xAxis->range().lower + 1), QString("ok"));
+
+    // Following again: the newest page, with no pointer line or reading.
+    QTest::keyClick(run->window, Qt::Key_Space);
+    QVERIFY(!run->panels.held);
+    QVERIFY(run->held.pointer->text().isEmpty());
+    for (QCPItemStraightLine* cursor : run->held.cursor)
+        QVERIFY(!cursor->visible());
+    QTRY_COMPARE_WITH_TIMEOUT(plot->xAxis->range(), QCPRange(0, double(page)), 10000);
 }
 
 void TestAcquisition::buttons_placed_450_pixels_apart()

@@ -4,6 +4,9 @@
 #include "acquisition/unreadable_lines.h"
 #include "display/run_status.h"
 #include "sample.h"
+#include "time_events.h"
+
+#include <vector>
 
 // Whether samples are being taken, and what taking them has seen.
 struct Measuring {
@@ -25,4 +28,5 @@ struct Measuring {
     bool timed = false;
     bool timed_lost = false;
     double next_time_mark_ms = 0;
+    std::vector<TimeEvent> time_events;  // all it was told, for a held picture's times
 };

@@ -16,6 +16,14 @@
 
 namespace {
 
+// The time file is told, and a held picture keeps what it was told for the
+// times of its samples.
+void tell_time(Measuring& measuring, Recorder& recorder, const TimeEvent& event)
+{
+    record_time(recorder, event);
+    measuring.time_events.push_back(event);
+}
+
 void warn_of_backlog(Measuring& measuring, const SerialLink& link, Console& console, std::size_t line_bytes,
                      double now)
 {
@@ -81,7 +89,7 @@ void note_measuring(Measuring& measuring, Recorder& recorder, SampleNumber taken
     } else {
         return;
     }
-    record_time(recorder, event);
+    tell_time(measuring, recorder, event);
 }
 
 // Says once when the logs fall more than a second behind the samples taken
@@ -122,7 +130,7 @@ bool plot_data(Measuring& measuring, SerialLink& link, Console& console, Recorde
         // A full queue for the logs (a slow disk) leaves lines in the link.
         while (recorder_has_room(recorder) && next_line(link, line)) {
             if (first && caught_up && began >= measuring.next_time_mark_ms) {
-                record_time(recorder, {windows.plotno + 1, pulled_us, TimeMark::at});
+                tell_time(measuring, recorder, {windows.plotno + 1, pulled_us, TimeMark::at});
                 measuring.next_time_mark_ms = began + 1000.0;
             }
             first = false;

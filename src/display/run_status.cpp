@@ -54,7 +54,7 @@ std::string status_text(const RunStatus& status, const RunFacts& facts)
     const SecondOfSamples& last = status.last;
     text += ": " + std::to_string(facts.taken) + " samples taken, " + std::to_string(last.count) + " in the last second\n";
     if (facts.held)
-        text += "held: click a panel to follow again\n";
+        text += "held: click a panel to follow again;\nthe wheel zooms, dragging moves, the pointer reads\n";
     text += facts.logs_behind ? "the logs are behind: " + std::to_string(facts.logs_waiting) + " samples wait\n"
                               : std::string("the logs are up to date\n");
     if (last.count == 0)

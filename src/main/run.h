@@ -5,6 +5,7 @@
 #include "control/measuring.h"
 #include "display/plot_panels.h"
 #include "display/sample_windows.h"
+#include "main/held_page.h"
 #include "recording/recorder.h"
 
 class QLabel;
@@ -37,4 +38,5 @@ struct Run {
     // holds the picture or follows again; let go elsewhere, a drag.
     bool pressed = false;
     double press_x = 0, press_y = 0;
+    HeldPage held;  // the picture held, to be moved about and read
 };

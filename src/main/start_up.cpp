@@ -76,6 +76,10 @@ void show_status(Run& run, double now)
 // newest page again; measuring, the echo and the logs go on either way.
 void toggle_hold(Run& run)
 {
+    if (run.panels.held)
+        leave_held_page(run.held, run.panels);
+    else
+        take_held_page(run.held, run.panels, run.windows, run.measuring.time_events);
     hold_picture(run.panels, !run.panels.held);
     run.measuring.status.shown_ms = -1e300;  // said at the next tick
     arm(run.poll, 0);
@@ -88,13 +92,30 @@ void add_hold(Run& run)
             run.pressed = event->button() == Qt::LeftButton;
             run.press_x = event->position().x();
             run.press_y = event->position().y();
+            if (run.pressed && run.panels.held)
+                begin_held_drag(run.held, run.press_x);
         });
         QObject::connect(plot, &QCustomPlot::mouseRelease, run.window, [&run](QMouseEvent* event) {
             const bool click = run.pressed && std::hypot(event->position().x() - run.press_x,
                                                           event->position().y() - run.press_y) <= 4;
             run.pressed = false;
+            run.held.dragging = false;
             if (click)
                 toggle_hold(run);
+        });
+        // A held picture is moved about and read as a recorded run is.
+        QObject::connect(plot, &QCustomPlot::mouseMove, run.window, [&run, plot](QMouseEvent* event) {
+            if (!run.panels.held)
+                return;
+            if (run.held.dragging)
+                drag_held_page(run.held, run.panels, event->position().x());
+            else
+                point_at_held_page(run.held, run.panels, plot->xAxis->pixelToCoord(event->position().x()));
+        });
+        QObject::connect(plot, &QCustomPlot::mouseWheel, run.window, [&run, plot](QWheelEvent* event) {
+            if (run.panels.held)
+                zoom_held_page(run.held, run.panels, event->angleDelta().y() / 120.0,
+                               plot->xAxis->pixelToCoord(event->position().x()));
         });
     }
     auto* space = new QShortcut(QKeySequence(Qt::Key_Space), run.window);
@@ -160,6 +181,7 @@ bool bring_up(Run& run, const PortSettings& settings, double range_g, SampleNumb
     QApplication::processEvents();
     add_stop_button(run);
     run.status = add_status_area(run.window);
+    build_held_page(run.held, run.window, run.panels);
     add_hold(run);
     create_serial_port(run.link, run.window);
     if (auto failure = open_serial_link(run.link)) {

@@ -16,6 +16,27 @@ std::string value_text(double value)
     return text;
 }
 
+// The x values of the pixel column under x, from up to before to; where a
+// column holds less than a sample, the sample nearest x.
+struct ColumnAt {
+    double per_column = 0;
+    double from = 0, to = 0;
+};
+
+ColumnAt column_at(const ReviewView& view, int width, double x)
+{
+    ColumnAt at;
+    at.per_column = double(view.upper - view.lower) / width;
+    if (at.per_column <= 1) {
+        at.from = at.to = std::round(x);
+    } else {
+        const double column = std::floor((x - double(view.lower)) / at.per_column);
+        at.from = double(view.lower) + column * at.per_column;
+        at.to = at.from + at.per_column;
+    }
+    return at;
+}
+
 }
 
 PointerReading reading_at(const ViewLines& lines, const ReviewView& view, int width, double x)
@@ -23,15 +44,7 @@ PointerReading reading_at(const ViewLines& lines, const ReviewView& view, int wi
     PointerReading reading;
     if (width <= 0 || view.upper <= view.lower)
         return reading;
-    const double per_column = double(view.upper - view.lower) / width;
-    double from = 0, to = 0;
-    if (per_column <= 1) {
-        from = to = std::round(x);
-    } else {
-        const double column = std::floor((x - double(view.lower)) / per_column);
-        from = double(view.lower) + column * per_column;
-        to = from + per_column;
-    }
+    const auto [per_column, from, to] = column_at(view, width, x);
     for (int axis = 0; axis < 3; ++axis) {
         const std::vector<double>& keys = lines.keys[axis];
         const std::vector<double>& values = lines.values[axis];
@@ -53,6 +66,29 @@ PointerReading reading_at(const ViewLines& lines, const ReviewView& view, int wi
     reading.first = SampleNumber(std::ceil(from - 1e-9)) + 1;
     reading.last = per_column <= 1 ? reading.first : SampleNumber(std::ceil(to - 1e-9));
     reading.last = std::max(reading.first, std::min<SampleNumber>(reading.last, view.last_x + 1));
+    return reading;
+}
+
+PointerReading reading_of_columns(const std::vector<ColumnSpan>& spans, const ReviewView& view, int width, double x)
+{
+    PointerReading reading;
+    if (width <= 0 || view.upper <= view.lower)
+        return reading;
+    const auto [per_column, from, to] = column_at(view, width, x);
+    for (const ColumnSpan& span : spans) {
+        const bool meets = per_column <= 1 ? double(span.first_x) <= from && from <= double(span.last_x)
+                                           : double(span.first_x) < to && double(span.last_x) >= from;
+        if (!meets)
+            continue;
+        // Sample n is drawn at x = n - 1.
+        reading.first = reading.any ? std::min(reading.first, span.first_x + 1) : span.first_x + 1;
+        reading.last = reading.any ? std::max(reading.last, span.last_x + 1) : span.last_x + 1;
+        for (int axis = 0; axis < 3; ++axis) {
+            reading.low[axis] = reading.any ? std::min(reading.low[axis], span.axis[axis].low) : span.axis[axis].low;
+            reading.high[axis] = reading.any ? std::max(reading.high[axis], span.axis[axis].high) : span.axis[axis].high;
+        }
+        reading.any = true;
+    }
     return reading;
 }
 
