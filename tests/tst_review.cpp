@@ -173,6 +173,7 @@ private slots:
     void the_time_axis_data();
     void the_time_axis();
     void no_line_across_a_pause();
+    void times_of_numbers_far_apart();
 };
 
 void TestReview::damaged_logs_are_said_data()
@@ -637,14 +638,27 @@ void TestReview::any_first_number_data()
     QTest::addColumn<SampleNumber>("first");
     QTest::addColumn<int>("shown");
     QTest::addColumn<QStringList>("said");  // with DIR for the folder
+    QTest::addColumn<bool>("gap");          // records 401 to 500 left out of all three
+    QTest::addColumn<int>("lines");         // lines of each log
     // Used to crash the window: its first sample is drawn at -1.
-    QTest::newRow("from 0") << SampleNumber(0) << 1000 << QStringList();
-    QTest::newRow("from 1,000,000") << SampleNumber(1'000'000) << 1000 << QStringList();
+    QTest::newRow("from 0") << SampleNumber(0) << 1000 << QStringList() << false << 1000;
+    QTest::newRow("from 1,000,000") << SampleNumber(1'000'000) << 1000 << QStringList() << false << 1000;
     // The largest number has no next; it used to overflow.
     QStringList largest;
     for (const char* log : {"data_x.txt", "data_y.txt", "data_z.txt"})
         largest << QString("DIR/%1 line 1000: a sample number out of range (0 to 9223372036854775806)").arg(log);
-    QTest::newRow("up to the largest number") << std::numeric_limits<SampleNumber>::max() - 999 << 999 << largest;
+    QTest::newRow("up to the largest number") << std::numeric_limits<SampleNumber>::max() - 999 << 999 << largest << false
+                                              << 1000;
+    // Narrower than a view: the view's edge past the largest overflowed.
+    QTest::newRow("a few samples below the largest number") << std::numeric_limits<SampleNumber>::max() - 4 << 4
+                                                            << QStringList() << false << 4;
+    // The gap's place on the axis was the sum of its ends, which overflowed.
+    QStringList gap_said;
+    for (const char* log : {"data_x.txt", "data_y.txt", "data_z.txt"})
+        gap_said << QString("DIR/%1 line 900: a sample number out of range (0 to 9223372036854775806)").arg(log);
+    gap_said << "samples 9223372036854775208 to 9223372036854775307 are in none of the logs: a gap, drawn as a break";
+    QTest::newRow("up to the largest number, with a gap") << std::numeric_limits<SampleNumber>::max() - 999 << 899
+                                                          << gap_said << true << 1000;
 }
 
 // Logs numbered from any first number are read from it and drawn.
@@ -653,15 +667,27 @@ void TestReview::any_first_number()
     QFETCH(SampleNumber, first);
     QFETCH(int, shown);
     QFETCH(QStringList, said);
+    QFETCH(bool, gap);
+    QFETCH(int, lines);
     QTemporaryDir dir;
-    write_logs(dir.path(), 1000, [first](int, SampleNumber k, const std::string& r) {
-        return std::to_string(first - 1 + k) + r.substr(r.find('\t'));
+    write_logs(dir.path(), lines, [first, gap](int, SampleNumber k, const std::string& r) {
+        return gap && k > 400 && k <= 500 ? std::string() : std::to_string(first - 1 + k) + r.substr(r.find('\t'));
     });
     const std::unique_ptr<RecordedRun> run = read_folder(dir.path());
     QVERIFY(!run->unreadable);
     QCOMPARE(run_shown(*run).first, first);
     QCOMPARE(run_shown(*run).count, SampleNumber(shown));
     QCOMPARE(said_in(*run, dir.path()), said);
+    const ReviewView whole = whole_run(run_shown(*run));
+    QCOMPARE(whole.lower, first - 1);
+    QVERIFY(whole.upper > whole.lower);
+    if (gap) {
+        // The break lies in the gap, where x is the number less one.
+        const RunShown whole = run_shown(*run);
+        const ViewLines lines = view_lines(*run, whole, whole_run(whole), 830, nullptr);
+        QCOMPARE(lines.breaks.size(), std::size_t(1));
+        QCOMPARE(lines.breaks[0], double(first - 1 + 450));
+    }
     const Ran ran = review(dir.path(), {"--png", QDir(dir.path()).filePath("run.png")});
     QCOMPARE(ran.status, 0);
     QCOMPARE(QImage(QDir(dir.path()).filePath("run.png")).size(), QSize(900, 600));
@@ -1101,6 +1127,33 @@ void TestReview::no_line_across_a_pause()
     TimeSummary summary;
     summary.pauses.push_back({1000, 0, 5, TimeMark::stop, TimeMark::start});
     QCOMPARE(pause_places(summary), std::vector<double>{999.5});
+}
+
+// Logs may be numbered up to the largest number: however far apart two
+// numbers are, their times never go back and nothing overflows (at 4000 a
+// second, numbers some 73 million years apart wrapped round).
+void TestReview::times_of_numbers_far_apart()
+{
+    const SampleNumber largest = std::numeric_limits<SampleNumber>::max();
+    const long long t0 = 1'797'204'600'000'000LL;  // 2026-12-13T23:30:00Z
+    const std::vector<TimeEvent> none, started{{1, t0, TimeMark::start}, {1, t0, TimeMark::at}};
+    for (const std::vector<TimeEvent>* events : {&none, &started}) {
+        const SampleTimes times = sample_times(*events, 0, 4000, 1);
+        long long before = time_of(times, 1);
+        for (SampleNumber n : {SampleNumber(2), SampleNumber(4'000'001), SampleNumber(1) << 55, largest - 1, largest}) {
+            QVERIFY2(time_of(times, n) >= before, qPrintable(QString::number(n)));
+            before = time_of(times, n);
+        }
+        QCOMPARE(time_of(times, 4'000'001), 1'000'000'000LL);
+        SampleNumber found = 0;
+        QVERIFY(first_taken_at(times, time_of(times, largest - 5), largest - 5, largest, found));
+        QCOMPARE(found, largest - 5);
+        QVERIFY(!first_taken_at(times, time_of(times, 4'000'001) + 1, 1, 4'000'001, found));
+        QVERIFY(first_taken_at(times, 250, 1, 4'000'001, found));
+        QCOMPARE(found, SampleNumber(2));
+        // An axis out there is labelled without a fault.
+        time_ticks(times, double(largest - 100'000), double(largest), 830, 7, AxisTime::from_start);
+    }
 }
 
 QTEST_MAIN(TestReview)

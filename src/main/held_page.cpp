@@ -114,7 +114,7 @@ void drag_held_page(HeldPage& held, PlotPanels& panels, double pixel)
 {
     const double per_pixel = double(held.drag_view.upper - held.drag_view.lower) / std::max(panels.columns, 1);
     const auto dx = SampleNumber(std::llround((held.drag_pixel - pixel) * per_pixel));
-    show_range(held.view, held.drag_view.lower + dx, held.drag_view.upper + dx);
+    show_range(held.view, moved_by(held.drag_view.lower, dx), moved_by(held.drag_view.upper, dx));
     show_view(held, panels);
     hide_pointer(held, panels);
 }

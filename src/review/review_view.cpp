@@ -12,6 +12,9 @@ namespace {
 
 constexpr double no_value = std::numeric_limits<double>::quiet_NaN();
 
+// A view reaches one sample past its upper edge: that one must be a number.
+constexpr SampleNumber highest_upper = std::numeric_limits<SampleNumber>::max() - 1;
+
 SampleNumber run_span(const ReviewView& view)
 {
     return std::max<SampleNumber>(view.last_x - view.first_x, narrowest_view);
@@ -244,13 +247,21 @@ std::size_t stretch_at(const RecordedRun& run, const RunShown& shown, SampleNumb
 
 }
 
+SampleNumber moved_by(SampleNumber x, SampleNumber dx)
+{
+    SampleNumber out = 0;
+    if (__builtin_add_overflow(x, dx, &out))
+        return dx > 0 ? std::numeric_limits<SampleNumber>::max() : std::numeric_limits<SampleNumber>::min();
+    return out;
+}
+
 ReviewView whole_run(const RunShown& shown)
 {
     ReviewView view;
     view.first_x = shown.first - 1;
     view.last_x = shown.count > 0 ? shown.last - 1 : view.first_x;
     view.lower = view.first_x;
-    view.upper = view.first_x + run_span(view);
+    view.upper = std::min(moved_by(view.first_x, run_span(view)), highest_upper);
     return view;
 }
 
@@ -265,10 +276,13 @@ void grow_run(ReviewView& view, const RunShown& shown)
 void show_range(ReviewView& view, SampleNumber lower, SampleNumber upper)
 {
     const SampleNumber whole = run_span(view);
-    SampleNumber span = std::clamp(upper - lower, narrowest_view, whole);
-    lower = std::clamp(lower, view.first_x, view.first_x + whole - span);
+    SampleNumber asked = 0;
+    if (__builtin_sub_overflow(upper, lower, &asked))
+        asked = upper > lower ? whole : narrowest_view;
+    const SampleNumber span = std::clamp(asked, narrowest_view, whole);
+    lower = std::max(view.first_x, std::min(lower, moved_by(view.first_x, whole - span)));
     view.lower = lower;
-    view.upper = lower + span;
+    view.upper = std::min(moved_by(lower, span), highest_upper);
 }
 
 void zoom_at(ReviewView& view, double factor, double x)
@@ -282,7 +296,7 @@ void zoom_at(ReviewView& view, double factor, double x)
 
 void pan_by(ReviewView& view, SampleNumber dx)
 {
-    show_range(view, view.lower + dx, view.upper + dx);
+    show_range(view, moved_by(view.lower, dx), moved_by(view.upper, dx));
 }
 
 std::string range_text(const ReviewView& view, const RunShown& shown)
@@ -316,7 +330,7 @@ ViewLines view_lines(const RecordedRun& run, const RunShown& shown, const Review
             const SampleNumber gap_from = std::max(before.first - 1 + before.count, view.lower);
             const SampleNumber gap_to = std::min(start - 1, view.upper);
             if (gap_from <= gap_to)
-                lines.breaks.push_back(double(gap_from + gap_to) / 2);
+                lines.breaks.push_back(double(gap_from) + double(gap_to - gap_from) / 2);  // no overflow near the largest number
         }
         if (start > x1)
             break;

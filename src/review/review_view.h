@@ -17,6 +17,10 @@ struct ReviewView {
     SampleNumber upper = narrowest_view;
 };
 
+// x moved by dx, held within the numbers' range: logs may be numbered up to
+// the largest, and a view there moves without overflowing.
+SampleNumber moved_by(SampleNumber x, SampleNumber dx);
+
 // The whole run in view, as far as it is read.
 ReviewView whole_run(const RunShown& shown);
 

@@ -211,7 +211,7 @@ void connect_panel(Review& review, QCustomPlot* plot)
         }
         const double per_pixel = double(review.drag_view.upper - review.drag_view.lower) / plot->axisRect()->width();
         const auto dx = SampleNumber(std::llround((review.drag_pixel - event->position().x()) * per_pixel));
-        move_to(review, review.drag_view.lower + dx, review.drag_view.upper + dx);
+        move_to(review, moved_by(review.drag_view.lower, dx), moved_by(review.drag_view.upper, dx));
     });
     QObject::connect(plot, &QCustomPlot::mouseRelease, plot, [&review](QMouseEvent*) { review.dragging = false; });
 }
@@ -228,7 +228,7 @@ void add_keys(Review& review)
     auto by = [&review](double screens) {
         const SampleNumber span = review.view.upper - review.view.lower;
         const auto dx = SampleNumber(std::llround(double(span) * screens));
-        move_to(review, review.view.lower + dx, review.view.upper + dx);
+        move_to(review, moved_by(review.view.lower, dx), moved_by(review.view.upper, dx));
     };
     key(Qt::Key_Home, [&review] { move_to(review, review.view.first_x, review.view.last_x); });
     // The x axis in time from the run's start or of the day, or in samples.
@@ -285,7 +285,7 @@ void build_window(Review& review)
     add_keys(review);
     QObject::connect(review.scroll, &QScrollBar::valueChanged, review.window, [&review](int value) {
         const SampleNumber lower = review.view.first_x + SampleNumber(value) * review.scroll_step;
-        move_to(review, lower, lower + (review.view.upper - review.view.lower));
+        move_to(review, lower, moved_by(lower, review.view.upper - review.view.lower));
     });
 }
 

@@ -5,9 +5,12 @@
 
 namespace {
 
+// Held within some 127,000 years either way: far past any run, and added
+// to a time of years 0 to 9999 it cannot overflow, however far apart the
+// numbers are (logs may be numbered up to the largest).
 long long at_rate(double rate_hz, SampleNumber samples)
 {
-    return (long long)std::llround(double(samples) * 1e6 / rate_hz);
+    return (long long)std::llround(std::clamp(double(samples) * 1e6 / rate_hz, -4e18, 4e18));
 }
 
 long long within_stretch(const SampleTimes& times, const TimedStretch& stretch, SampleNumber n);
@@ -70,16 +73,20 @@ long long time_of(const SampleTimes& times, SampleNumber n)
     return absolute_time(times, n) - times.origin_us;
 }
 
-SampleNumber first_taken_at(const SampleTimes& times, long long us, SampleNumber first, SampleNumber last)
+bool first_taken_at(const SampleTimes& times, long long us, SampleNumber first, SampleNumber last, SampleNumber& found)
 {
-    // Times never go back as the numbers grow: found by halving.
-    SampleNumber low = first, high = last + 1;
+    if (first > last || time_of(times, last) < us)
+        return false;
+    // Times never go back as the numbers grow: found by halving, with no
+    // sum that overflows, whatever the numbers.
+    SampleNumber low = first, high = last;
     while (low < high) {
-        const SampleNumber middle = low + (high - low) / 2;
+        const SampleNumber middle = low + SampleNumber(((unsigned long long)high - (unsigned long long)low) / 2);
         if (time_of(times, middle) >= us)
             high = middle;
         else
             low = middle + 1;
     }
-    return low;
+    found = low;
+    return true;
 }

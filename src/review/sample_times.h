@@ -37,5 +37,5 @@ SampleTimes sample_times(const std::vector<TimeEvent>& events, double measured_h
 long long time_of(const SampleTimes& times, SampleNumber n);
 
 // The first of samples first .. last taken at or after us (as time_of
-// tells it); last + 1 if none.
-SampleNumber first_taken_at(const SampleTimes& times, long long us, SampleNumber first, SampleNumber last);
+// tells it); false if none is.
+bool first_taken_at(const SampleTimes& times, long long us, SampleNumber first, SampleNumber last, SampleNumber& found);

@@ -116,8 +116,14 @@ void append_seconds(std::string& out, long long us)
 bool samples_in_seconds(const SampleTimes& times, SampleNumber first, SampleNumber last, double from_s, double to_s,
                         SampleNumber& from, SampleNumber& to)
 {
-    from = from_s < 0 ? first : first_taken_at(times, (long long)std::ceil(from_s * 1e6), first, last);
-    to = to_s < 0 ? last : first_taken_at(times, (long long)std::floor(to_s * 1e6) + 1, first, last) - 1;
+    from = first;
+    if (from_s >= 0 && !first_taken_at(times, (long long)std::ceil(from_s * 1e6), first, last, from))
+        return false;
+    // Up to the sample before the first taken after to_s; the last if none is.
+    to = last;
+    SampleNumber after = 0;
+    if (to_s >= 0 && first_taken_at(times, (long long)std::floor(to_s * 1e6) + 1, first, last, after))
+        to = after - 1;
     return from <= to;
 }
 

@@ -54,7 +54,10 @@ std::vector<AxisTick> time_ticks(const SampleTimes& times, double lower, double 
     std::vector<AxisTick> ticks;
     if (!times.known || !(upper > lower) || !(width_px > 0))
         return ticks;
-    const SampleNumber x0 = SampleNumber(std::ceil(lower)), x1 = SampleNumber(std::floor(upper));
+    // Sample numbers up to the largest: x stays below it as a double.
+    const double largest_x = 9.2e18;
+    const SampleNumber x0 = SampleNumber(std::ceil(std::clamp(lower, -1.0, largest_x)));
+    const SampleNumber x1 = SampleNumber(std::floor(std::clamp(upper, -1.0, largest_x)));
     if (x1 <= x0)
         return ticks;
     const bool clock = way == AxisTime::clock;
@@ -71,16 +74,35 @@ std::vector<AxisTick> time_ticks(const SampleTimes& times, double lower, double 
         if (double(step) * px_per_us < widest + 12)
             continue;
         double last_px = -std::numeric_limits<double>::infinity();
-        for (long long at = (t0 + step - 1) / step * step; at <= t1 && ticks.size() < 1000; at += step) {
+        // The first round time at or after t, past at.
+        auto round_after = [step](long long t, long long at) {
+            const long long up = t >= 0 ? (t + step - 1) / step * step : t / step * step;
+            return std::max(up, at + step);
+        };
+        for (long long at = (t0 + step - 1) / step * step; at <= t1 && ticks.size() < 1000;) {
             // Sample n is at x = n - 1; a round time up to t1 has a sample.
-            const double x = double(first_taken_at(times, at - shift, x0 + 1, x1 + 1) - 1);
+            SampleNumber taken = x1 + 1;
+            first_taken_at(times, at - shift, x0 + 1, x1 + 1, taken);
+            const double x = double(taken - 1);
             const double px = (x - lower) * width_px / (upper - lower);
             // A round time in a pause has no sample taken then: no label,
-            // rather than one at the sample after it.
-            if (time_of(times, SampleNumber(x) + 1) + shift - at > 2 * period_us || px - last_px < widest + 12)
+            // rather than one at the sample after it. The round times of a
+            // pause, or too near the label before, are passed over at once:
+            // a pause may be years long.
+            const long long taken_at = time_of(times, taken) + shift;
+            if (taken_at - at > 2 * period_us) {
+                at = round_after(taken_at, at);
                 continue;
+            }
+            if (px - last_px < widest + 12) {
+                const double room_x = lower + (last_px + widest + 12) * (upper - lower) / width_px;
+                const SampleNumber clear = SampleNumber(std::ceil(std::min(room_x, double(x1)))) + 1;
+                at = round_after(time_of(times, std::max(clear, taken)) + shift, at);
+                continue;
+            }
             last_px = px;
             ticks.push_back({x, time_label(at, step, clock)});
+            at += step;
         }
         return ticks;
     }
