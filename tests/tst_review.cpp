@@ -1061,17 +1061,22 @@ void TestReview::the_time_axis_data()
     QTest::addColumn<double>("upper");
     QTest::addColumn<int>("way");
     QTest::addColumn<QStringList>("some");  // labels among those given, in order
+    QTest::addColumn<long long>("pause_s"); // the Stop after sample 7,200,000
     QTest::newRow("the whole hour") << 0.0 << 14'400'000.0 << int(AxisTime::from_start)
-                                    << QStringList{"0:00:00", "0:15:00", "0:45:00", "1:00:00"};
+                                    << QStringList{"0:00:00", "0:15:00", "0:45:00", "1:00:00"} << 300LL;
     QTest::newRow("a second of it") << 4'000'000.0 << 4'004'000.0 << int(AxisTime::from_start)
-                                    << QStringList{"0:16:40.0", "0:16:40.5", "0:16:41.0"};
+                                    << QStringList{"0:16:40.0", "0:16:40.5", "0:16:41.0"} << 300LL;
     QTest::newRow("a few milliseconds") << 4'000'000.0 << 4'000'040.0 << int(AxisTime::from_start)
-                                        << QStringList{"0:16:40.000", "0:16:40.005"};
+                                        << QStringList{"0:16:40.000", "0:16:40.005"} << 300LL;
     QTest::newRow("the time of day") << 0.0 << 14'400'000.0 << int(AxisTime::clock)
-                                     << QStringList{"23:30:00", "23:45:00", "0:15:00", "0:30:00"};
+                                     << QStringList{"23:30:00", "23:45:00", "0:15:00", "0:30:00"} << 300LL;
     // A Stop of five minutes after sample 7,200,000: no label in it.
     QTest::newRow("across the pause") << 7'000'000.0 << 7'400'000.0 << int(AxisTime::from_start)
-                                      << QStringList{"0:29:30", "0:35:00", "0:35:30"};
+                                      << QStringList{"0:29:30", "0:35:00", "0:35:30"} << 300LL;
+    // Its round times were tried one by one, for hours where the pause was
+    // centuries long (a clock put on by mistake).
+    QTest::newRow("across a pause of a thousand years") << 7'000'000.0 << 7'400'000.0 << int(AxisTime::from_start)
+                                                        << QStringList{"8760000:30:00"} << 31'536'000'000LL;
 }
 
 // Labels at round times, each at the sample taken then, in units that fit
@@ -1082,14 +1087,15 @@ void TestReview::the_time_axis()
     QFETCH(double, upper);
     QFETCH(int, way);
     QFETCH(QStringList, some);
-    // An hour and five minutes at 4000 a second from 23:30 UTC, a Stop of
-    // five minutes after sample 7,200,000.
+    QFETCH(long long, pause_s);
+    // An hour and five minutes at 4000 a second from 23:30 UTC, a Stop
+    // after sample 7,200,000.
     const long long t0 = 1'797'204'600'000'000LL;  // 2026-12-13T23:30:00Z
     std::vector<TimeEvent> events{{1, t0, TimeMark::start}};
     for (SampleNumber n = 1; n <= 7'200'000; n += 4000)
         events.push_back({n, t0 + (n - 1) * 250, TimeMark::at});
     events.push_back({7'200'000, t0 + 1'800'000'000, TimeMark::stop});
-    const long long t1 = t0 + 2'100'000'000;
+    const long long t1 = t0 + 1'800'000'000 + pause_s * 1'000'000;
     events.push_back({7'200'001, t1, TimeMark::start});
     for (SampleNumber n = 7'200'001; n <= 14'400'001; n += 4000)
         events.push_back({n, t1 + (n - 7'200'001) * 250, TimeMark::at});
