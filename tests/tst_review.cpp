@@ -174,6 +174,7 @@ private slots:
     void the_time_axis();
     void no_line_across_a_pause();
     void times_of_numbers_far_apart();
+    void a_pause_takes_its_time_in_the_picture();
 };
 
 void TestReview::damaged_logs_are_said_data()
@@ -339,6 +340,13 @@ void TestReview::gaps_data()
     }) << SampleNumber(100'000) << "1-29999 30200-100000"
        << QStringList{"samples 30000 to 30199 are not in all three logs (data_x.txt holds 100, data_y.txt 200, data_z.txt "
                       "50 of them): left out, drawn as a break"};
+    // A pixel column's place of a sample was its offset times the width,
+    // which overflowed across a gap of nearly every number.
+    QTest::newRow("a gap of a hundred thousand million million") << Line([](int axis, SampleNumber k, const std::string& r) {
+        const SampleNumber n = k + 100'000'000'000'000'000;
+        return k <= 500 ? r : std::to_string(n) + "\t" + format_value(recorded_value(n, axis)) + "\n";
+    }) << SampleNumber(1000) << "1-500 100000000000000501-100000000000001000"
+       << QStringList{"samples 501 to 100000000000000500 are in none of the logs: a gap, drawn as a break"};
 }
 
 // A stretch missing from the logs is said once by its numbers and drawn as
@@ -1057,39 +1065,39 @@ void TestReview::what_the_pointer_reads()
 
 void TestReview::the_time_axis_data()
 {
-    QTest::addColumn<double>("lower");
-    QTest::addColumn<double>("upper");
+    QTest::addColumn<double>("from");        // seconds from the run's start
+    QTest::addColumn<double>("to");
     QTest::addColumn<int>("way");
-    QTest::addColumn<QStringList>("some");  // labels among those given, in order
-    QTest::addColumn<long long>("pause_s"); // the Stop after sample 7,200,000
-    QTest::newRow("the whole hour") << 0.0 << 14'400'000.0 << int(AxisTime::from_start)
+    QTest::addColumn<QStringList>("some");   // labels among those given, in order
+    QTest::addColumn<long long>("pause_s");  // the Stop after sample 7,200,000
+    QTest::newRow("the whole hour") << 0.0 << 3900.0 << int(AxisTime::from_start)
                                     << QStringList{"0:00:00", "0:15:00", "0:45:00", "1:00:00"} << 300LL;
-    QTest::newRow("a second of it") << 4'000'000.0 << 4'004'000.0 << int(AxisTime::from_start)
+    QTest::newRow("a second of it") << 1000.0 << 1001.0 << int(AxisTime::from_start)
                                     << QStringList{"0:16:40.0", "0:16:40.5", "0:16:41.0"} << 300LL;
-    QTest::newRow("a few milliseconds") << 4'000'000.0 << 4'000'040.0 << int(AxisTime::from_start)
+    QTest::newRow("a few milliseconds") << 1000.0 << 1000.01 << int(AxisTime::from_start)
                                         << QStringList{"0:16:40.000", "0:16:40.005"} << 300LL;
-    QTest::newRow("the time of day") << 0.0 << 14'400'000.0 << int(AxisTime::clock)
+    QTest::newRow("the time of day") << 0.0 << 3900.0 << int(AxisTime::clock)
                                      << QStringList{"23:30:00", "23:45:00", "0:15:00", "0:30:00"} << 300LL;
-    // A Stop of five minutes after sample 7,200,000: no label in it.
-    QTest::newRow("across the pause") << 7'000'000.0 << 7'400'000.0 << int(AxisTime::from_start)
-                                      << QStringList{"0:29:30", "0:35:00", "0:35:30"} << 300LL;
-    // Its round times were tried one by one, for hours where the pause was
-    // centuries long (a clock put on by mistake).
-    QTest::newRow("across a pause of a thousand years") << 7'000'000.0 << 7'400'000.0 << int(AxisTime::from_start)
-                                                        << QStringList{"8760000:30:00"} << 31'536'000'000LL;
+    // A Stop of five minutes after sample 7,200,000: the axis goes on
+    // through it.
+    QTest::newRow("across the pause") << 1770.0 << 2130.0 << int(AxisTime::from_start)
+                                      << QStringList{"0:30:00", "0:32:00", "0:34:00"} << 300LL;
+    // A pause of centuries (a clock put on by mistake) is labelled at once.
+    QTest::newRow("across a pause of a thousand years") << 1770.0 << 31'536'002'130.0 << int(AxisTime::from_start)
+                                                        << QStringList{"3145728:00:00"} << 31'536'000'000LL;
 }
 
-// Labels at round times, each at the sample taken then, in units that fit
-// the span, never touching, none in a pause.
+// Each sample at the time it was taken, so a pause takes the time it
+// lasted; labels at round times, in units that fit the span, never touching.
 void TestReview::the_time_axis()
 {
-    QFETCH(double, lower);
-    QFETCH(double, upper);
+    QFETCH(double, from);
+    QFETCH(double, to);
     QFETCH(int, way);
     QFETCH(QStringList, some);
     QFETCH(long long, pause_s);
-    // An hour and five minutes at 4000 a second from 23:30 UTC, a Stop
-    // after sample 7,200,000.
+    // An hour at 4000 a second from 23:30 UTC, a Stop after sample
+    // 7,200,000.
     const long long t0 = 1'797'204'600'000'000LL;  // 2026-12-13T23:30:00Z
     std::vector<TimeEvent> events{{1, t0, TimeMark::start}};
     for (SampleNumber n = 1; n <= 7'200'000; n += 4000)
@@ -1100,15 +1108,24 @@ void TestReview::the_time_axis()
     for (SampleNumber n = 7'200'001; n <= 14'400'001; n += 4000)
         events.push_back({n, t1 + (n - 7'200'001) * 250, TimeMark::at});
     const SampleTimes times = sample_times(events, 4000, 0, 1);
+    // Sample n at x = n - 1: the last before the pause, the first after it,
+    // and the pause's mark half way.
+    QCOMPARE(seconds_at(times, 7'199'999), 1799.99975);
+    QCOMPARE(seconds_at(times, 7'200'000), 1800.0 + double(pause_s));
+    QCOMPARE(seconds_at(times, 7'199'999.5), (1799.99975 + 1800.0 + double(pause_s)) / 2);
+    QCOMPARE(x_at_seconds(times, 1800.0 + double(pause_s) / 2, 0, 14'399'999), 7'200'000.0);
+    QCOMPARE(x_at_seconds(times, 1000.0, 0, 14'399'999), 4'000'000.0);
+
     const double width = 330, char_px = 7;
-    const std::vector<AxisTick> ticks = time_ticks(times, lower, upper, width, char_px, AxisTime(way));
+    const std::vector<AxisTick> ticks = time_ticks(from, to, times.origin_us, width, char_px, AxisTime(way));
+    QVERIFY(ticks.size() >= 2);
     QStringList labels;
     for (std::size_t i = 0; i < ticks.size(); ++i) {
         labels << QString::fromStdString(ticks[i].label);
-        QVERIFY(ticks[i].at >= lower && ticks[i].at <= upper);
+        QVERIFY(ticks[i].at >= from && ticks[i].at <= to);
         QVERIFY2(!ticks[i].label.empty() && ticks[i].label.find('e') == std::string::npos, ticks[i].label.c_str());
         if (i > 0) {
-            const double apart = (ticks[i].at - ticks[i - 1].at) * width / (upper - lower);
+            const double apart = (ticks[i].at - ticks[i - 1].at) * width / (to - from);
             QVERIFY2(apart >= double(ticks[i].label.size()) * char_px, qPrintable(labels.join(' ')));
         }
     }
@@ -1117,9 +1134,6 @@ void TestReview::the_time_axis()
         at = int(labels.indexOf(label, at));
         QVERIFY2(at >= 0, qPrintable(label + " not in " + labels.join(' ')));
     }
-    // Nothing labels the five minutes of the Stop.
-    for (const QString& label : labels)
-        QVERIFY2(!label.startsWith("0:31") && !label.startsWith("0:32") && !label.startsWith("0:33"), qPrintable(label));
 }
 
 // The lines are broken at a pause, between its last sample and the next.
@@ -1157,9 +1171,47 @@ void TestReview::times_of_numbers_far_apart()
         QVERIFY(!first_taken_at(times, time_of(times, 4'000'001) + 1, 1, 4'000'001, found));
         QVERIFY(first_taken_at(times, 250, 1, 4'000'001, found));
         QCOMPARE(found, SampleNumber(2));
-        // An axis out there is labelled without a fault.
-        time_ticks(times, double(largest - 100'000), double(largest), 830, 7, AxisTime::from_start);
+        // An axis out there is placed and labelled without a fault.
+        const double far = seconds_at(times, double(largest));
+        QVERIFY(far >= seconds_at(times, double(largest - 100'000)));
+        time_ticks(seconds_at(times, double(largest - 100'000)), far, times.origin_us, 830, 7, AxisTime::from_start);
     }
+}
+
+// On the time axis a pause takes the time it lasted: the run of 0.25 s, a
+// Stop of 2.5 s and 0.25 s more leaves the X panel's line in its first and
+// last twelfths only; on the sample axis (N) it runs across.
+void TestReview::a_pause_takes_its_time_in_the_picture()
+{
+    QTemporaryDir dir;
+    write_logs(dir.path(), 2000);
+    QFile file(dir.filePath("data_time.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(paused_run);
+    file.close();
+    const QString png = dir.filePath("run.png");
+    QCOMPARE(review(dir.path(), {"--png", png}).status, 0);
+    const QImage picture(png);
+    QCOMPARE(picture.size(), QSize(900, 600));
+    // The X panel's columns with its red line in them, and the widest
+    // stretch without it between the first and the last.
+    int first = -1, last = -1, widest = 0, since = -1;
+    for (int x = 10; x < 410; ++x) {
+        bool red = false;
+        for (int y = 20; y < 200 && !red; ++y)
+            red = qRed(picture.pixel(x, y)) > 200 && qGreen(picture.pixel(x, y)) < 80 && qBlue(picture.pixel(x, y)) < 80;
+        if (!red)
+            continue;
+        if (first < 0)
+            first = x;
+        else
+            widest = std::max(widest, x - since - 1);
+        last = since = x;
+    }
+    QVERIFY2(first >= 0, "no line in the X panel");
+    const double across = last - first;
+    QVERIFY2(widest > 0.75 * across && widest < 0.9 * across,
+             qPrintable(QString("the widest stretch without the line is %1 of %2 pixels").arg(widest).arg(across)));
 }
 
 QTEST_MAIN(TestReview)

@@ -54,7 +54,8 @@ bool read_samples(Frame& frame, SampleNumber x0, SampleNumber x1, std::vector<do
 int column_of(const PageColumns& columns, SampleNumber x)
 {
     const SampleNumber from = std::max(x, columns.start);
-    return int(std::min<SampleNumber>((from - columns.start) * columns.width / columns.page, columns.width));
+    // In 128 bits: a page may span nearly every number, times its width.
+    return int(std::min<__int128>(__int128(from - columns.start) * columns.width / columns.page, columns.width));
 }
 
 bool add_samples(Frame& frame, SampleNumber x0, SampleNumber x1)

@@ -90,10 +90,24 @@ QCPGraph* add_gap_marks(QCustomPlot* plot)
     return marks;
 }
 
-// A mark on the time axis at each gap, one a pixel column at most.
-void show_gaps(Review& review, const std::vector<double>& breaks)
+// The x axis tells time: each sample at its time, in seconds from the
+// run's first sample, a pause as long as it lasted.
+bool in_time(const Review& review)
 {
-    const double per_column = double(review.view.upper - review.view.lower) / std::max(review.panels.columns, 1);
+    return review.times.known && review.axis_time != AxisTime::samples;
+}
+
+// Where the sample at x (n - 1 for sample n) is drawn.
+double drawn_at(const Review& review, double x)
+{
+    return in_time(review) ? seconds_at(review.times, x) : x;
+}
+
+// A mark on the axis at each gap and pause, drawn from lower to upper, one
+// a pixel column at most.
+void show_gaps(Review& review, const std::vector<double>& breaks, double lower, double upper)
+{
+    const double per_column = (upper - lower) / std::max(review.panels.columns, 1);
     QVector<double> keys, values;
     for (double x : breaks) {
         if (!keys.isEmpty() && x - keys.back() < per_column)
@@ -105,17 +119,30 @@ void show_gaps(Review& review, const std::vector<double>& breaks)
         marks->setData(keys, values, true);
 }
 
-// The pointer at x over the picture: a thin line across the three panels
-// there, and what the column under it holds.
-void show_pointer(Review& review, double x)
+// The sample position under a place on the axis.
+double sample_x_at(const Review& review, double place)
+{
+    return in_time(review) ? x_at_seconds(review.times, place, review.view.first_x, review.view.last_x) : place;
+}
+
+// The pointer at a place on the axis: a thin line across the three panels
+// there, and what the column under it holds (nothing in a pause).
+void show_pointer(Review& review, double place)
 {
     for (int axis = 0; axis < 3; ++axis) {
-        review.cursor[axis]->point1->setCoords(x, 0);
-        review.cursor[axis]->point2->setCoords(x, 1);
+        review.cursor[axis]->point1->setCoords(place, 0);
+        review.cursor[axis]->point2->setCoords(place, 1);
         review.cursor[axis]->setVisible(true);
         review.panels.panel[axis]->replot(QCustomPlot::rpQueuedReplot);
     }
-    const PointerReading reading = reading_at(review.lines, review.view, review.panels.columns, x);
+    const double x = sample_x_at(review, place);
+    bool in_pause = false;
+    if (in_time(review)) {
+        const double column_s = review.panels.panel[0]->xAxis->range().size() / std::max(review.panels.columns, 1);
+        in_pause = seconds_at(review.times, x) - place > std::max(column_s, 2 / review.times.rate_hz);
+    }
+    const PointerReading reading
+        = in_pause ? PointerReading() : reading_at(review.lines, review.view, review.panels.columns, x);
     review.pointer->setText(QString::fromStdString(reading_text(reading, review.times)));
 }
 
@@ -144,17 +171,29 @@ void show_view_lines(Review& review, const ViewLines& lines)
         if (pause >= double(review.view.lower) && pause <= double(review.view.upper))
             marks.push_back(pause);
     std::sort(marks.begin(), marks.end());
-    show_lines(review.panels, double(review.view.lower), double(review.view.upper), review.lines.keys,
-               review.lines.values, !lines.by_columns);
-    show_gaps(review, marks);
+    // On a time axis each point at its time; the lines kept by sample, for
+    // the pointer.
+    const double lower = drawn_at(review, double(review.view.lower));
+    const double upper = drawn_at(review, double(review.view.upper));
+    std::vector<double> keys[3];
+    if (in_time(review)) {
+        for (int axis = 0; axis < 3; ++axis)
+            for (double x : review.lines.keys[axis])
+                keys[axis].push_back(seconds_at(review.times, x));
+        for (double& mark : marks)
+            mark = seconds_at(review.times, mark);
+    }
+    show_lines(review.panels, lower, upper, in_time(review) ? keys : review.lines.keys, review.lines.values,
+               !lines.by_columns);
+    show_gaps(review, marks, lower, upper);
     for (QCustomPlot* plot : review.panels.panel) {
-        if (review.axis_time == AxisTime::samples || !review.times.known) {
+        if (!in_time(review)) {
             plot->xAxis->setLabel("Time");
             continue;
         }
         plot->xAxis->setLabel(review.axis_time == AxisTime::clock ? "time of day (UTC, h:mm:ss)" : "time (h:mm:ss)");
-        set_x_ticks(plot, time_ticks(review.times, double(review.view.lower), double(review.view.upper),
-                                     plot->axisRect()->width(), x_label_char_px(plot), review.axis_time));
+        set_x_ticks(plot, time_ticks(lower, upper, review.times.origin_us, plot->axisRect()->width(), x_label_char_px(plot),
+                                     review.axis_time));
     }
 }
 
@@ -192,7 +231,7 @@ void connect_panel(Review& review, QCustomPlot* plot)
         if (!review.loaded)
             return;
         const double steps = event->angleDelta().y() / 120.0;
-        zoom_at(review.view, std::pow(0.8, steps), plot->xAxis->pixelToCoord(event->position().x()));
+        zoom_at(review.view, std::pow(0.8, steps), sample_x_at(review, plot->xAxis->pixelToCoord(event->position().x())));
         move_to(review, review.view.lower, review.view.upper);
         show_pointer(review, plot->xAxis->pixelToCoord(event->position().x()));
     });

@@ -48,62 +48,48 @@ std::string time_label(long long us, long long step_us, bool clock)
 
 }
 
-std::vector<AxisTick> time_ticks(const SampleTimes& times, double lower, double upper, double width_px, double char_px,
+double seconds_at(const SampleTimes& times, double x)
+{
+    // Sample numbers up to the largest: x stays below it as a double.
+    x = std::clamp(x, -1.0, 9.2e18);
+    const double below = std::floor(x);
+    const SampleNumber n = SampleNumber(below) + 1;
+    const double t = double(time_of(times, n));
+    const double part = x - below;
+    if (part == 0)
+        return t / 1e6;
+    return (t + part * double(time_of(times, n + 1) - time_of(times, n))) / 1e6;
+}
+
+double x_at_seconds(const SampleTimes& times, double seconds, SampleNumber first_x, SampleNumber last_x)
+{
+    const long long us = (long long)std::llround(std::clamp(seconds, -4e12, 4e12) * 1e6);
+    SampleNumber taken = last_x + 1;
+    if (!first_taken_at(times, us, first_x + 1, last_x + 1, taken))
+        return double(last_x);
+    return double(taken - 1);
+}
+
+std::vector<AxisTick> time_ticks(double from_s, double to_s, long long origin_us, double width_px, double char_px,
                                  AxisTime way)
 {
     std::vector<AxisTick> ticks;
-    if (!times.known || !(upper > lower) || !(width_px > 0))
-        return ticks;
-    // Sample numbers up to the largest: x stays below it as a double.
-    const double largest_x = 9.2e18;
-    const SampleNumber x0 = SampleNumber(std::ceil(std::clamp(lower, -1.0, largest_x)));
-    const SampleNumber x1 = SampleNumber(std::floor(std::clamp(upper, -1.0, largest_x)));
-    if (x1 <= x0)
+    if (!(to_s > from_s) || !(width_px > 0) || !std::isfinite(from_s) || !std::isfinite(to_s))
         return ticks;
     const bool clock = way == AxisTime::clock;
-    const long long shift = clock ? times.origin_us : 0;
-    const long long t0 = time_of(times, x0 + 1) + shift, t1 = time_of(times, x1 + 1) + shift;
-    if (t1 <= t0)
-        return ticks;
-    // Spaced by the samples' rate: pauses take no room on the axis.
-    const double px_per_us = width_px / (upper - lower) * times.rate_hz / 1e6;
-    const long long period_us = (long long)std::ceil(1e6 / times.rate_hz);
+    const long long shift = clock ? origin_us : 0;
+    const long long t0 = (long long)std::ceil(std::clamp(from_s, -4e12, 4e12) * 1e6);
+    const long long t1 = (long long)std::floor(std::clamp(to_s, -4e12, 4e12) * 1e6);
+    const double px_per_us = width_px / ((to_s - from_s) * 1e6);
     for (long long step : time_steps()) {
-        const double widest
-            = double(std::max(time_label(t0, step, clock).size(), time_label(t1, step, clock).size()) + 1) * char_px;
+        const double widest = double(std::max(time_label(t0 + shift, step, clock).size(),
+                                              time_label(t1 + shift, step, clock).size()) + 1) * char_px;
         if (double(step) * px_per_us < widest + 12)
             continue;
-        double last_px = -std::numeric_limits<double>::infinity();
-        // The first round time at or after t, past at.
-        auto round_after = [step](long long t, long long at) {
-            const long long up = t >= 0 ? (t + step - 1) / step * step : t / step * step;
-            return std::max(up, at + step);
-        };
-        for (long long at = (t0 + step - 1) / step * step; at <= t1 && ticks.size() < 1000;) {
-            // Sample n is at x = n - 1; a round time up to t1 has a sample.
-            SampleNumber taken = x1 + 1;
-            first_taken_at(times, at - shift, x0 + 1, x1 + 1, taken);
-            const double x = double(taken - 1);
-            const double px = (x - lower) * width_px / (upper - lower);
-            // A round time in a pause has no sample taken then: no label,
-            // rather than one at the sample after it. The round times of a
-            // pause, or too near the label before, are passed over at once:
-            // a pause may be years long.
-            const long long taken_at = time_of(times, taken) + shift;
-            if (taken_at - at > 2 * period_us) {
-                at = round_after(taken_at, at);
-                continue;
-            }
-            if (px - last_px < widest + 12) {
-                const double room_x = lower + (last_px + widest + 12) * (upper - lower) / width_px;
-                const SampleNumber clear = SampleNumber(std::ceil(std::min(room_x, double(x1)))) + 1;
-                at = round_after(time_of(times, std::max(clear, taken)) + shift, at);
-                continue;
-            }
-            last_px = px;
-            ticks.push_back({x, time_label(at, step, clock)});
-            at += step;
-        }
+        // Round times of the clock shown, or from the run's start.
+        const long long first = t0 + shift >= 0 ? (t0 + shift + step - 1) / step * step : (t0 + shift) / step * step;
+        for (long long at = first; at - shift <= t1 && ticks.size() < 1000; at += step)
+            ticks.push_back({double(at - shift) / 1e6, time_label(at, step, clock)});
         return ticks;
     }
     return ticks;

@@ -1,9 +1,8 @@
 #pragma once
 
-// The review's x axis told in time: ticks at round times placed at the
-// samples taken then (the axis stays by sample, so a pause shows as a
-// jump of the labels and a mark, not as its length), and the pauses that
-// break the lines.
+// The review's x axis in time: each sample at the time it was taken, so a
+// pause takes the time it lasted, ticks at round times, and the pauses
+// that break the lines.
 
 #include "display/axis_ticks.h"
 #include "review/run_info.h"
@@ -17,10 +16,20 @@ enum class AxisTime {
     clock,      // the wall-clock time in UTC, "16:58:15.468"
 };
 
-// Ticks for x from lower to upper (sample n at x = n - 1) across width_px
-// pixels: round times, as many as fit without touching, their labels in
-// units that fit the span.
-std::vector<AxisTick> time_ticks(const SampleTimes& times, double lower, double upper, double width_px, double char_px,
+// Seconds from the run's first sample at x (sample n at x = n - 1; between
+// two samples, in proportion): the time axis's place of x, where a pause
+// takes the time it lasted.
+double seconds_at(const SampleTimes& times, double x);
+
+// The x of the first sample of first_x .. last_x taken at or after seconds
+// from the run's first sample; last_x if none is.
+double x_at_seconds(const SampleTimes& times, double seconds, SampleNumber first_x, SampleNumber last_x);
+
+// Ticks for an axis of seconds from the run's start, from_s to to_s across
+// width_px pixels: round times (of the clock, in UTC, for AxisTime::clock,
+// the run's first sample having been taken at origin_us), as many as fit
+// without their labels touching, in units that fit the span.
+std::vector<AxisTick> time_ticks(double from_s, double to_s, long long origin_us, double width_px, double char_px,
                                  AxisTime way);
 
 // Where each pause of the run lies on the x axis: between its last sample

@@ -41,7 +41,7 @@ void check_events_are_lines(const std::string& text, const std::vector<TimeEvent
             continue;
         SampleNumber number = 0;
         bool all_digits = true;
-        for (std::size_t i = 0; i < digits; ++i) {
+        for (std::size_t i = 0; i < digits && digits <= 18; ++i) {
             all_digits = all_digits && line[i] >= '0' && line[i] <= '9';
             number = all_digits ? number * 10 + (line[i] - '0') : 0;
         }
@@ -84,8 +84,16 @@ void check_times(const std::vector<TimeEvent>& events)
         SampleNumber found = -1;
         if (!first_taken_at(times, time_of(times, first), first, last, found) || found != first)
             fail("the first sample taken at the first's time is not the first");
+        // The time axis of a view, and the sample under a place on it.
+        const double from_s = seconds_at(times, double(first - 1));
+        const double to_s = seconds_at(times, double(std::min(last, first + 100'000) - 1));
+        if (to_s < from_s)
+            fail("a view's time axis runs backwards");
         for (AxisTime way : {AxisTime::from_start, AxisTime::clock})
-            time_ticks(times, double(first - 1), double(std::min(last, first + 100'000) - 1), 400, 7, way);
+            time_ticks(from_s, to_s, times.origin_us, 400, 7, way);
+        const double x = x_at_seconds(times, (from_s + to_s) / 2, first - 1, std::min(last, first + 100'000) - 1);
+        if (x < double(first - 1) || x > double(std::min(last, first + 100'000) - 1))
+            fail("the sample under a place on the axis is outside the view");
     }
     pause_places(summary);
 }

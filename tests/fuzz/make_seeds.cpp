@@ -115,6 +115,9 @@ int main(int argc, char** argv)
     run_seed(logs, "from-zero", 0, 40);
     run_seed(logs, "near-the-largest-number", std::numeric_limits<SampleNumber>::max() - 40, 40);
     run_seed(logs, "a-longer-run", 1, 1500);
+    run_seed(logs, "a-gap-of-nearly-every-number", 1, 40, [](int axis, SampleNumber n, const std::string& line) {
+        return n <= 20 ? line : record(n + 100'000'000'000'000'000, value_of(n, axis));
+    });
 
     const long long t0 = 1'797'526'683'123'456;  // 2026-12-17T16:58:03.123456Z
     time_seed(times, "every-event", {{1, t0, TimeMark::start}, {1, t0 + 10, TimeMark::at},
