@@ -805,6 +805,24 @@ void TestSampleLogs::the_time_file_written_by_the_writer()
     QCOMPARE(said_text(), "cannot write data_time.txt: Is a directory (the logs go on; the run's times wait for it)\n"
                           "writing data_time.txt again\n");
     QCOMPARE(read_lines("data_x.txt"), numbered(1, 25, "1.0"));
+
+    // More events than are held while it cannot be written: the oldest are
+    // given up, and said when it can be written again.
+    TimeFile file;
+    empty_time_file(file, messages);
+    QVERIFY(QFile::remove("data_time.txt"));
+    QVERIFY(QDir().mkdir("data_time.txt"));
+    for (std::size_t k = 0; k < max_waiting_events + 3; ++k)
+        file.waiting.push_back({SampleNumber(k + 1), t0 + (long long)k, TimeMark::at});
+    write_time_pass(file, messages);
+    QCOMPARE(file.waiting.size(), max_waiting_events);
+    QVERIFY(QDir().rmdir("data_time.txt"));
+    write_time_pass(file, messages);
+    const QStringList lines = read_lines("data_time.txt");
+    QCOMPARE(lines.size(), qsizetype(max_waiting_events));
+    QVERIFY(lines.first().startsWith("4\t"));
+    QVERIFY2(said_text().endsWith("writing data_time.txt again (the oldest 3 events were given up meanwhile: their "
+                                  "samples are timed from the rest)\n"), qPrintable(said_text()));
 }
 
 QTEST_GUILESS_MAIN(TestSampleLogs)

@@ -13,8 +13,12 @@ void say_fault(TimeFile& file, int error, ConsoleOut& messages)
 {
     if (error == 0) {
         if (file.fault_said)
-            add_line(messages, std::string("writing ") + time_file_name + " again");
+            add_line(messages, std::string("writing ") + time_file_name + " again"
+                                   + (file.given_up > 0 ? " (the oldest " + std::to_string(file.given_up)
+                                              + " events were given up meanwhile: their samples are timed from the rest)"
+                                                        : std::string()));
         file.fault_said = false;
+        file.given_up = 0;
     } else if (!file.fault_said) {
         file.fault_said = true;
         // The logs say that their folder was deleted, for this file too.

@@ -22,7 +22,7 @@ struct TimeFile {
     int fault = 0;                   // why the last pass did not go in, or 0
     bool fault_said = false;
     long long bytes_written = 0;
-    long long given_up = 0;          // events given up while it could not be written
+    long long given_up = 0;          // events given up while it could not be written, said once it can
 };
 
 // One line of the file, with its line end.

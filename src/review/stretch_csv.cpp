@@ -186,7 +186,7 @@ CsvWritten write_stretch_csv(const CsvRequest& request, const SampleTimes& times
     const bool closed = std::fclose(out.release()) == 0;
     for (int axis = 0; axis < 3; ++axis)
         if (logs[axis].error)
-            written.said.push_back(std::string("cannot read ") + log_file_names[axis] + ": " + std::strerror(logs[axis].error));
+            written.said.push_back(cannot_read_text(in_folder(request.folder, log_file_names[axis]), logs[axis].error));
     if (failed || !closed)
         written.said.push_back("cannot write " + request.file + ": " + std::strerror(failed ? write_error : errno));
     written.ok = written.said.empty();
