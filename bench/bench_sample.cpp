@@ -9,6 +9,7 @@
 #include "main/run.h"
 #include "pseudo_terminal.h"
 #include "recording/format_value.h"
+#include "recording/time_file.h"
 #include "run_on_port.h"
 
 #include <QApplication>
@@ -110,6 +111,27 @@ void write_a_sample_in_passes(benchmark::State& state)
     }
 }
 BENCHMARK(write_a_sample_in_passes)->Arg(1)->Arg(4)->Arg(16);
+
+// The time file's second, all of it: the mark a second handed over, the
+// writer's pass that appends it and the file forced to the disk, as the
+// logs are once a second. Against a second of a core it is the time
+// file's share of the CPU at any rate.
+void time_file_second(benchmark::State& state)
+{
+    LogsFolder folder;
+    TimeFile file;
+    empty_time_file(file, folder.messages);
+    SampleNumber number = 1;
+    long long us = utc_now_us();
+    for (auto _ : state) {
+        number += 4000;
+        us += 1'000'000;
+        file.waiting.push_back({number, us, TimeMark::at});
+        write_time_pass(file, folder.messages);
+        make_time_durable(file, folder.messages);
+    }
+}
+BENCHMARK(time_file_second);
 
 void add_a_sample(benchmark::State& state)
 {

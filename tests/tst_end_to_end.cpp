@@ -1,6 +1,7 @@
 // The real program in a real window under Xvfb: answers on standard input,
 // buttons clicked with xdotool, readings from a pseudo-terminal.
 #include "desktop_session.h"
+#include "line_gaps.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -24,6 +25,28 @@ struct StreamingDevice {
     int sent = 0;
     QTimer stream;
 };
+
+// The times --csv gives the samples asked for, from a CSV of the whole run
+// in folder; fewer if it could not be written.
+QStringList csv_times(const QString& folder, const QList<int>& numbers)
+{
+    const QString csv = QDir(folder).filePath("whole.csv");
+    QProcess rows;
+    rows.start(qEnvironmentVariable("ACCEL_PLOT"), {"--review", folder, "--csv", csv});
+    if (!rows.waitForFinished(60000) || rows.exitCode() != 0)
+        return {};
+    QFile file(csv);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QMap<int, QString> times;
+    for (const QString& line : QString::fromLatin1(file.readAll()).split('\n', Qt::SkipEmptyParts).mid(1))
+        times[line.section(',', 0, 0).toInt()] = line.section(',', 1, 1);
+    QStringList asked;
+    for (int n : numbers)
+        if (times.contains(n))
+            asked << times[n];
+    return asked;
+}
 
 bool start_streaming(StreamingDevice& session)
 {
@@ -434,6 +457,23 @@ void TestEndToEnd::a_run_with_a_stop_reviewed_in_time()
             QVERIFY2(t - previous >= pause, qPrintable(lines.join(' ')));
         previous = t;
     }
+
+    // Its picture: on the time axis the Stop takes its share of the run's
+    // time, with no line across it. Y's line lies at 0.5 g.
+    const QString png = QDir(dir.path()).filePath("run.png");
+    QProcess picture;
+    picture.start(qEnvironmentVariable("ACCEL_PLOT"), {"--review", dir.path(), "--png", png});
+    QVERIFY(picture.waitForFinished(60000));
+    QCOMPARE(picture.exitCode(), 0);
+    const QStringList times = csv_times(dir.path(), {1, before, before + 1, taken});
+    QCOMPARE(times.size(), 4);
+    const double jump = times[2].toDouble() - times[1].toDouble(), whole = times[3].toDouble() - times[0].toDouble();
+    const LineSpan span = line_span(QImage(png), QRect(10, 250, 400, 180), LineColour::blue);
+    QVERIFY2(span.first >= 0, "no Y line in the picture");
+    const double expected = jump / whole * (span.last - span.first);
+    QVERIFY2(std::abs(span.widest_gap - expected) <= 0.1 * (span.last - span.first) + 4,
+             qPrintable(QString("the Stop spans %1 pixels; %2 of %3 s would be %4")
+                            .arg(span.widest_gap).arg(jump).arg(whole).arg(expected)));
 }
 
 QTEST_MAIN(TestEndToEnd)

@@ -1,5 +1,6 @@
 // Looking at a recorded run again: its logs read and summarised, what is
 // wrong with them said, the pictures at any zoom, and the program's --review.
+#include "line_gaps.h"
 #include "picture_compare.h"
 #include "recorded_logs.h"
 #include "display/axis_ticks.h"
@@ -1195,23 +1196,11 @@ void TestReview::a_pause_takes_its_time_in_the_picture()
     QCOMPARE(picture.size(), QSize(900, 600));
     // The X panel's columns with its red line in them, and the widest
     // stretch without it between the first and the last.
-    int first = -1, last = -1, widest = 0, since = -1;
-    for (int x = 10; x < 410; ++x) {
-        bool red = false;
-        for (int y = 20; y < 200 && !red; ++y)
-            red = qRed(picture.pixel(x, y)) > 200 && qGreen(picture.pixel(x, y)) < 80 && qBlue(picture.pixel(x, y)) < 80;
-        if (!red)
-            continue;
-        if (first < 0)
-            first = x;
-        else
-            widest = std::max(widest, x - since - 1);
-        last = since = x;
-    }
-    QVERIFY2(first >= 0, "no line in the X panel");
-    const double across = last - first;
-    QVERIFY2(widest > 0.75 * across && widest < 0.9 * across,
-             qPrintable(QString("the widest stretch without the line is %1 of %2 pixels").arg(widest).arg(across)));
+    const LineSpan span = line_span(picture, QRect(10, 20, 400, 180), LineColour::red);
+    QVERIFY2(span.first >= 0, "no line in the X panel");
+    const double across = span.last - span.first;
+    QVERIFY2(span.widest_gap > 0.75 * across && span.widest_gap < 0.9 * across,
+             qPrintable(QString("the widest stretch without the line is %1 of %2 pixels").arg(span.widest_gap).arg(across)));
 }
 
 QTEST_MAIN(TestReview)
