@@ -18,6 +18,7 @@
 #include "review/run_info.h"
 #include "review/run_opening.h"
 #include "review/stretch_csv.h"
+#include "review/stretch_spectrum.h"
 #include "review/time_reading.h"
 #include "steady_ms.h"
 
@@ -176,6 +177,63 @@ int write_csv(const Options& options, Console& console)
     return written.ok ? 0 : 1;
 }
 
+// --review --spectrum-csv: each axis's density over the stretch asked for,
+// streamed from the logs; what cannot be worked out is said with status 2.
+int write_spectrum_csv(const Options& options, Console& console)
+{
+    RecordedRun run;
+    RunTimes run_times;
+    if (!read_without_a_window(options, console, run, run_times))
+        return 1;
+    const RunShown shown = run_shown(run);
+    if (shown.count == 0) {
+        say(console, "nothing to write: no sample is in all three logs");
+        return 1;
+    }
+    const TimeSummary summary = summarise_times(run_times.events);
+    const SampleTimes times = sample_times(run_times.events, summary.rate_hz, options.rate_hz, shown.first);
+    if (!times.known || times.rate_hz <= 0) {
+        say(console, run_times.present ? "--spectrum-csv needs the run's rate: its data_time.txt does not tell it (give --rate HZ)"
+                                       : "--spectrum-csv needs the run's rate: it has no data_time.txt (give --rate HZ)");
+        return 2;
+    }
+    if ((options.from >= 0 && (options.from < shown.first || options.from > shown.last))
+        || (options.to >= 0 && (options.to < shown.first || options.to > shown.last))) {
+        say(console, "the run holds samples " + grouped_digits(shown.first) + " to " + grouped_digits(shown.last) + ": "
+                         + (options.from >= 0 ? "--from " + std::to_string(options.from) : std::string())
+                         + (options.from >= 0 && options.to >= 0 ? " " : "")
+                         + (options.to >= 0 ? "--to " + std::to_string(options.to) : std::string()) + " is outside it");
+        return 2;
+    }
+    SpectrumRequest request;
+    request.folder = options.review_folder;
+    request.from = options.from;
+    request.to = options.to;
+    request.segment = options.segment;
+    request.rate_hz = times.rate_hz;
+    for (std::size_t i = 1; i < times.stretches.size(); ++i)
+        request.breaks.push_back(times.stretches[i].first);
+    const StretchSpectrum spectrum = stretch_spectrum(request);
+    for (const std::string& line : spectrum.said)
+        say(console, line);
+    if (!spectrum.ok)
+        return 1;
+    if (spectrum.segments == 0) {
+        say(console, spectrum_too_short_text(spectrum, options.segment));
+        return 2;
+    }
+    const std::string text = spectrum_text(spectrum, options.segment, times.rate_hz);
+    LogFile out(std::fopen(options.spectrum_csv.c_str(), "wb"));
+    const bool wrote = out && std::fwrite(text.data(), 1, text.size(), out.get()) == text.size();
+    const int error = errno;
+    const bool closed = out && std::fclose(out.release()) == 0;
+    if (!wrote || !closed) {
+        say(console, "cannot write " + options.spectrum_csv + ": " + std::strerror(wrote ? errno : error));
+        return 1;
+    }
+    return 0;
+}
+
 // --review: no port, no questions, no lock, nothing written but the picture
 // asked for.
 int look_at_a_recorded_run(const Options& options, const ClosedStreams& closed)
@@ -185,8 +243,10 @@ int look_at_a_recorded_run(const Options& options, const ClosedStreams& closed)
     route_qt_messages(&console.messages);
     if (closed.output)
         say_echo_lost(console, EPIPE);
-    if (options.info || !options.csv.empty()) {
-        const int status = options.info ? print_run_info(options, console) : write_csv(options, console);
+    if (options.info || !options.csv.empty() || !options.spectrum_csv.empty()) {
+        const int status = options.info            ? print_run_info(options, console)
+                           : !options.csv.empty() ? write_csv(options, console)
+                                                  : write_spectrum_csv(options, console);
         route_qt_messages(nullptr);
         if (!end_console(console))
             std::_Exit(status);

@@ -1,5 +1,7 @@
 #include "main/options.h"
 
+#include "analysis/welch.h"
+
 #include <QCommandLineParser>
 #include <QStringList>
 
@@ -51,11 +53,21 @@ Options read_options(const std::vector<std::string>& arguments)
                                   "With --review: the device's rate in samples a second (0.1 to 100000), for the"
                                   " times of a run without a data_time.txt, or in place of the one it measured.",
                                   "HZ");
+    const QCommandLineOption spectrum_csv("spectrum-csv",
+                                          "With --review: writes the spectral density of each axis over the samples"
+                                          " from --from to --to (default the whole run) to FILE, a line a frequency:"
+                                          " frequency_hz, then x, y and z in g²/Hz, tab-separated, and ends,"
+                                          " without a window. Needs the run's rate: from its data_time.txt, or --rate.",
+                                          "FILE");
+    const QCommandLineOption segment("segment",
+                                     "With a spectrum: N samples a segment of Welch's method, a power of two from"
+                                     " 256 to 65536 (default 4096); the bins are rate / N apart.",
+                                     "N");
     const QCommandLineOption list({"l", "list-ports"}, "Prints the serial ports on this machine and exits.");
     const QCommandLineOption help({"h", "help"}, "Prints this help and exits.");
     const QCommandLineOption version({"v", "version"}, "Prints the version and exits.");
     parser.addOptions({port, baud, range, page, review, from, to, png, no_cache, info, csv, from_time, to_time, rate,
-                       list, help, version});
+                       spectrum_csv, segment, list, help, version});
     parser.addPositionalArgument("DIR", "With --review: the folder of the run (default: the working directory).",
                                  "[DIR]");
 
@@ -107,7 +119,8 @@ Options read_options(const std::vector<std::string>& arguments)
                 + QString::number(smallest_range_g).toStdString() + " to "
                 + QString::number(largest_range_g).toStdString();
     }
-    for (const QCommandLineOption* only_in_review : {&from, &to, &png, &no_cache, &info, &csv, &from_time, &to_time, &rate})
+    for (const QCommandLineOption* only_in_review : {&from, &to, &png, &no_cache, &info, &csv, &from_time, &to_time, &rate,
+                                                 &spectrum_csv, &segment})
         if (options.error.empty() && !options.review && parser.isSet(*only_in_review))
             options.error = "--" + only_in_review->names().first().toStdString() + " is for --review";
     for (const QCommandLineOption* not_in_review : {&port, &baud, &page})
@@ -135,6 +148,23 @@ Options read_options(const std::vector<std::string>& arguments)
             options.error = "--csv: no file name was given";
         else if (options.info || parser.isSet(png))
             options.error = std::string("--csv writes the rows alone: ") + (options.info ? "--info" : "--png") + " is not for it";
+    }
+    if (options.error.empty() && parser.isSet(spectrum_csv)) {
+        options.spectrum_csv = parser.value(spectrum_csv).toLocal8Bit().toStdString();
+        if (options.spectrum_csv.empty())
+            options.error = "--spectrum-csv: no file name was given";
+        else if (options.info || parser.isSet(png) || !options.csv.empty())
+            options.error = std::string("--spectrum-csv writes the spectrum alone: ")
+                + (options.info ? "--info" : !options.csv.empty() ? "--csv" : "--png") + " is not for it";
+    }
+    if (options.error.empty() && parser.isSet(segment)) {
+        bool number = false;
+        const qlonglong n = parser.value(segment).trimmed().toLongLong(&number);
+        if (number && good_segment(n))
+            options.segment = int(n);
+        else
+            options.error = "--segment " + parser.value(segment).toStdString() + ": a segment is a power of two of"
+                " samples from " + std::to_string(smallest_segment) + " to " + std::to_string(largest_segment);
     }
     for (auto [option, value] : {std::pair{&from_time, &options.from_s}, std::pair{&to_time, &options.to_s}}) {
         if (!options.error.empty() || !parser.isSet(*option))

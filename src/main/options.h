@@ -1,6 +1,7 @@
 #pragma once
 
 #include "display/plot_panels.h"
+#include "analysis/welch.h"
 #include "main/dialogue.h"
 
 #include <string>
@@ -24,6 +25,8 @@ struct Options {
     std::string csv;                // --csv: the stretch's rows to write, no window
     double from_s = -1;             // --from-time: its first sample's time, in seconds from the run's first; -1 none
     double to_s = -1;               // --to-time: its last's
+    std::string spectrum_csv;       // --spectrum-csv: the stretch's spectral density to write, no window
+    int segment = default_segment;  // --segment: samples a spectrum's segment
     double rate_hz = 0;             // --rate: the device's rate, for a run without a time file; 0 none
     std::string error;      // one line saying what is wrong, if anything
     std::string help_text;

@@ -1,0 +1,95 @@
+#include "analysis/welch.h"
+
+#include <fftw3.h>
+
+#include <cmath>
+#include <mutex>
+#include <numeric>
+
+// FFTW makes and ends its plans one at a time, whatever the threads.
+namespace {
+std::mutex planning;
+}
+
+struct Fft {
+    int length = 0;
+    double* in = nullptr;
+    fftw_complex* out = nullptr;
+    fftw_plan plan = nullptr;
+    explicit Fft(int n) : length(n)
+    {
+        std::lock_guard<std::mutex> held(planning);
+        in = fftw_alloc_real(std::size_t(n));
+        out = fftw_alloc_complex(std::size_t(n / 2 + 1));
+        plan = fftw_plan_dft_r2c_1d(n, in, out, FFTW_ESTIMATE);
+    }
+    ~Fft()
+    {
+        std::lock_guard<std::mutex> held(planning);
+        fftw_destroy_plan(plan);
+        fftw_free(in);
+        fftw_free(out);
+    }
+    Fft(const Fft&) = delete;
+    Fft& operator=(const Fft&) = delete;
+};
+
+bool good_segment(long long segment)
+{
+    return segment >= smallest_segment && segment <= largest_segment && (segment & (segment - 1)) == 0;
+}
+
+WelchSum make_welch_sum(int segment, double rate_hz)
+{
+    WelchSum sum;
+    sum.segment = segment;
+    sum.rate_hz = rate_hz;
+    sum.window.resize(std::size_t(segment));
+    const double pi = std::acos(-1.0);
+    double squares = 0;
+    for (int n = 0; n < segment; ++n) {
+        sum.window[std::size_t(n)] = 0.5 - 0.5 * std::cos(2 * pi * n / segment);
+        squares += sum.window[std::size_t(n)] * sum.window[std::size_t(n)];
+    }
+    sum.scale = 1.0 / (rate_hz * squares);
+    sum.sum.assign(std::size_t(segment / 2 + 1), 0.0);
+    sum.fft = std::make_shared<Fft>(segment);
+    return sum;
+}
+
+void add_segment(WelchSum& sum, const double* values)
+{
+    const std::size_t n = std::size_t(sum.segment);
+    const double mean = std::accumulate(values, values + n, 0.0) / double(n);
+    Fft& fft = *sum.fft;
+    for (std::size_t i = 0; i < n; ++i)
+        fft.in[i] = (values[i] - mean) * sum.window[i];
+    fftw_execute(fft.plan);
+    for (std::size_t k = 0; k <= n / 2; ++k) {
+        const double power = fft.out[k][0] * fft.out[k][0] + fft.out[k][1] * fft.out[k][1];
+        // One-sided: each bin but 0 and N/2 holds its negative frequency too.
+        sum.sum[k] += power * sum.scale * (k == 0 || k == n / 2 ? 1.0 : 2.0);
+    }
+    ++sum.segments;
+}
+
+std::vector<double> mean_density(const WelchSum& sum)
+{
+    std::vector<double> density;
+    if (sum.segments == 0)
+        return density;
+    density.reserve(sum.sum.size());
+    for (double total : sum.sum)
+        density.push_back(total / double(sum.segments));
+    return density;
+}
+
+std::vector<double> welch_density(const std::vector<double>& values, double rate_hz, int segment)
+{
+    if (values.size() < std::size_t(segment))
+        return {};
+    WelchSum sum = make_welch_sum(segment, rate_hz);
+    for (std::size_t at = 0; at + std::size_t(segment) <= values.size(); at += std::size_t(segment / 2))
+        add_segment(sum, values.data() + at);
+    return mean_density(sum);
+}

@@ -1,0 +1,148 @@
+#include "review/stretch_reading.h"
+
+#include "log_texts.h"
+#include "review/log_reading.h"
+#include "review/log_source.h"
+#include "review/run_reading.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+// A log read a line at a time, its records' numbers and the text of their
+// values; lines that are no record of a finite value, or out of order, are
+// passed over, as review leaves them out.
+constexpr std::size_t buffer_size = 1 << 16;
+
+struct LogLines {
+    LogFile file;
+    std::unique_ptr<char[]> buffer{new char[buffer_size]};
+    std::size_t begin = 0, end = 0;
+    std::string held;            // a line begun at the buffer's end
+    bool returned_held = false;
+    bool any = false;
+    SampleNumber number = 0;     // the record at hand
+    std::string_view value;
+    double parsed = 0;
+    int error = 0;
+};
+
+bool next_raw_line(LogLines& log, std::string_view& line)
+{
+    if (log.returned_held) {
+        log.held.clear();
+        log.returned_held = false;
+    }
+    for (;;) {
+        const char* from = log.buffer.get() + log.begin;
+        const std::size_t size = log.end - log.begin;
+        const void* newline = std::memchr(from, '\n', size);
+        const std::size_t length = newline ? std::size_t(static_cast<const char*>(newline) - from) : size;
+        if (newline && log.held.empty()) {
+            line = std::string_view(from, length);
+            log.begin += length + 1;
+            return true;
+        }
+        // A line that runs past the buffer is held, but never past the
+        // longest a log holds: a longer one is no record.
+        log.held.append(from, std::min(length, longest_line + 1 - std::min(log.held.size(), longest_line + 1)));
+        if (newline) {
+            line = log.held;
+            log.returned_held = true;
+            log.begin += length + 1;
+            return true;
+        }
+        log.begin = log.end = 0;
+        const std::size_t got = std::fread(log.buffer.get(), 1, buffer_size, log.file.get());
+        if (got == 0) {
+            if (std::ferror(log.file.get()))
+                log.error = errno ? errno : EIO;
+            return false;  // a last line without its end is being written
+        }
+        log.end = got;
+    }
+}
+
+// The next record in order; false at the log's end.
+bool next_record(LogLines& log)
+{
+    std::string_view line;
+    for (;;) {
+        if (!next_raw_line(log, line))
+            return false;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        const std::size_t tab = line.find('\t');
+        if (tab == line.npos || tab == 0 || line.size() > longest_line)
+            continue;
+        SampleNumber number = 0;
+        auto [after, error] = std::from_chars(line.data(), line.data() + tab, number);
+        if (error != std::errc() || after != line.data() + tab || number < 0 || (log.any && number <= log.number))
+            continue;
+        const std::string_view value = line.substr(tab + 1);
+        double parsed = 0;
+        auto [value_end, value_error] = std::from_chars(value.data(), value.data() + value.size(), parsed);
+        if (value_error != std::errc() || value_end != value.data() + value.size() || !std::isfinite(parsed))
+            continue;
+        log.any = true;
+        log.number = number;
+        log.value = value;
+        log.parsed = parsed;
+        return true;
+    }
+}
+
+}
+
+StretchRead read_stretch(const std::string& folder, SampleNumber from, SampleNumber to,
+                         const std::function<bool(const StretchSample&)>& each)
+{
+    StretchRead read;
+    LogLines logs[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        const std::string path = in_folder(folder, log_file_names[axis]);
+        int error = 0;
+        logs[axis].file.reset(open_log_to_read(path.c_str(), error));
+        if (!logs[axis].file) {
+            read.said.push_back(cannot_read_text(path, error));
+            return read;
+        }
+    }
+    StretchSample sample;
+    bool more = next_record(logs[0]) && next_record(logs[1]) && next_record(logs[2]);
+    while (more) {
+        const SampleNumber number = std::max({logs[0].number, logs[1].number, logs[2].number});
+        if (to >= 0 && number > to)
+            break;
+        bool same = true;
+        for (LogLines& log : logs) {
+            if (log.number < number) {
+                same = false;
+                more = more && next_record(log);
+            }
+        }
+        if (!same)
+            continue;
+        if (number >= from) {
+            sample.number = number;
+            for (int axis = 0; axis < 3; ++axis) {
+                sample.values[axis] = logs[axis].parsed;
+                sample.texts[axis] = logs[axis].value;
+            }
+            if (!each(sample))
+                break;
+        }
+        for (LogLines& log : logs)
+            more = more && next_record(log);
+    }
+    for (int axis = 0; axis < 3; ++axis)
+        if (logs[axis].error)
+            read.said.push_back(cannot_read_text(in_folder(folder, log_file_names[axis]), logs[axis].error));
+    read.ok = read.said.empty();
+    return read;
+}

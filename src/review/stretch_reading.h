@@ -1,0 +1,31 @@
+#pragma once
+
+// A stretch of a recorded run streamed from its three logs: each sample in
+// all three, in order, with its values as numbers and as the logs' text.
+// Lines that are no record of a finite value, or out of order, are passed
+// over, as review leaves them out. Nothing but a buffer a log is held: a
+// stretch of any length is read.
+
+#include "sample.h"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct StretchSample {
+    SampleNumber number = 0;
+    double values[3] = {0, 0, 0};
+    std::string_view texts[3];   // valid for the call only
+};
+
+struct StretchRead {
+    bool ok = false;
+    std::vector<std::string> said;  // why not, in one line each
+};
+
+// Calls `each` for every sample from `from` to `to` (-1: the run's first,
+// its last) of the run in `folder` (empty: the working folder); `each`
+// returns false to end the reading early, which is no failure.
+StretchRead read_stretch(const std::string& folder, SampleNumber from, SampleNumber to,
+                         const std::function<bool(const StretchSample&)>& each);

@@ -1,0 +1,366 @@
+// Each axis's spectral density: tones, noise and offsets made here with
+// known answers, a recorded run's stretch against SciPy's Welch on the same
+// logs, and what the program says of a spectrum it cannot work out.
+#include "analysis/peaks.h"
+#include "analysis/welch.h"
+#include "recorded_logs.h"
+#include "recording/format_value.h"
+#include "review/stretch_spectrum.h"
+
+#include <QtTest>
+
+#include <cmath>
+#include <numeric>
+#include <random>
+
+namespace {
+
+const double pi = std::acos(-1.0);
+
+// The run's values as its logs hold them, so that a density worked out
+// from the numbers here is the one read back from the logs.
+double as_logged(double value)
+{
+    return std::stod(format_value(value));
+}
+
+struct Ran {
+    int status = -1;
+    QString err;
+};
+
+Ran accel_plot(const QStringList& arguments)
+{
+    QProcess program;
+    program.start(qEnvironmentVariable("ACCEL_PLOT"), arguments);
+    Ran ran;
+    if (!program.waitForFinished(120000))
+        return ran;
+    ran.status = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -2;
+    ran.err = QString::fromLocal8Bit(program.readAllStandardError());
+    return ran;
+}
+
+// A Python with SciPy, or empty.
+QString python_with_scipy()
+{
+    for (const QString& python : {QString("/usr/bin/python3"), QString("python3")}) {
+        QProcess probe;
+        probe.start(python, {"-c", "import scipy.signal"});
+        if (probe.waitForFinished(60000) && probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0)
+            return python;
+    }
+    return {};
+}
+
+}
+
+class TestSpectrum : public QObject {
+    Q_OBJECT
+private slots:
+    void a_tone_is_found_and_measured_data();
+    void a_tone_is_found_and_measured();
+    void white_noise_is_flat_at_its_variance();
+    void an_offset_is_in_no_bin();
+    void the_power_is_the_samples_power_data();
+    void the_power_is_the_samples_power();
+    void segments_never_span_a_gap_or_a_pause_data();
+    void segments_never_span_a_gap_or_a_pause();
+    void a_run_against_scipy_data();
+    void a_run_against_scipy();
+    void the_program_data();
+    void the_program();
+};
+
+void TestSpectrum::a_tone_is_found_and_measured_data()
+{
+    QTest::addColumn<double>("bin");        // the tone's frequency in bins
+    QTest::addColumn<double>("amplitude");  // g
+    QTest::addColumn<int>("segment");
+    QTest::newRow("on a bin") << 100.0 << 0.05 << 4096;
+    QTest::newRow("between two bins") << 100.5 << 0.05 << 4096;
+    QTest::newRow("a third of a bin off") << 317.33 << 0.002 << 1024;
+    QTest::newRow("low, in a short segment") << 20.3 << 1.0 << 256;
+    QTest::newRow("near half the rate") << 2000.2 << 0.3 << 4096;
+}
+
+// The peak's frequency within a tenth of a bin, its RMS amplitude within 1 %,
+// under a hundred times weaker noise and a second, weaker tone.
+void TestSpectrum::a_tone_is_found_and_measured()
+{
+    QFETCH(double, bin);
+    QFETCH(double, amplitude);
+    QFETCH(int, segment);
+    const double rate = 4000, hz = bin * rate / segment;
+    std::mt19937 random(7);
+    std::normal_distribution<double> noise(0, amplitude / 300);
+    std::vector<double> values(std::size_t(segment) * 12);
+    for (std::size_t n = 0; n < values.size(); ++n)
+        values[n] = amplitude * std::sin(2 * pi * hz * double(n) / rate + 0.3)
+            + amplitude / 4 * std::sin(2 * pi * (hz * 0.6) * double(n) / rate) + noise(random);
+    const std::vector<double> density = welch_density(values, rate, segment);
+    QCOMPARE(density.size(), std::size_t(segment / 2 + 1));
+    const double width = rate / segment;
+    const std::vector<Peak> peaks = largest_peaks(density, width, 3, 1, density.size() - 1);
+    QVERIFY(peaks.size() >= 2);
+    QVERIFY2(std::abs(peaks[0].hz - hz) <= width / 10, qPrintable(QString("%1 Hz for %2 Hz").arg(peaks[0].hz).arg(hz)));
+    QVERIFY2(std::abs(peaks[0].rms_g / (amplitude / std::sqrt(2.0)) - 1) <= 0.01,
+             qPrintable(QString("%1 g RMS for %2").arg(peaks[0].rms_g).arg(amplitude / std::sqrt(2.0))));
+    QVERIFY(std::abs(peaks[1].hz - hz * 0.6) <= width / 10);
+    QVERIFY(std::abs(peaks[1].rms_g / (amplitude / 4 / std::sqrt(2.0)) - 1) <= 0.01);
+}
+
+// Noise of variance σ² spreads it evenly over the band: 2σ²/rate a hertz.
+void TestSpectrum::white_noise_is_flat_at_its_variance()
+{
+    const double rate = 4000, sigma = 0.01;
+    std::mt19937 random(11);
+    std::normal_distribution<double> noise(0, sigma);
+    std::vector<double> values(4096 * 40);
+    for (double& value : values)
+        value = noise(random);
+    const std::vector<double> density = welch_density(values, rate, 4096);
+    const double expected = 2 * sigma * sigma / rate;
+    // In tenths of the band, each averaged over its bins: flat throughout.
+    const std::size_t bins = density.size() - 2, tenth = bins / 10;
+    for (int part = 0; part < 10; ++part) {
+        const auto from = density.begin() + 1 + part * std::ptrdiff_t(tenth);
+        const double mean = std::accumulate(from, from + std::ptrdiff_t(tenth), 0.0) / double(tenth);
+        QVERIFY2(std::abs(mean / expected - 1) <= 0.05, qPrintable(QString("tenth %1: %2 for %3").arg(part).arg(mean).arg(expected)));
+    }
+}
+
+// Each segment's mean is taken away: an offset, however large, leaves
+// every bin as the signal without it has it (and the first bin holds only
+// what the window makes of the signal's slow part, as it does without).
+void TestSpectrum::an_offset_is_in_no_bin()
+{
+    std::mt19937 random(3);
+    std::normal_distribution<double> noise(0, 0.001);
+    std::vector<double> values(4096 * 5), offset(values.size());
+    for (std::size_t n = 0; n < values.size(); ++n) {
+        values[n] = noise(random) + 0.01 * std::sin(double(n) * 0.05);
+        offset[n] = values[n] + 1.5;
+    }
+    const std::vector<double> plain = welch_density(values, 4000, 1024);
+    const std::vector<double> shifted = welch_density(offset, 4000, 1024);
+    QCOMPARE(shifted.size(), plain.size());
+    for (std::size_t k = 0; k < plain.size(); ++k)
+        QVERIFY2(std::abs(shifted[k] - plain[k]) <= 1e-6 * plain[k] + 1e-20,
+                 qPrintable(QString("bin %1: %2 for %3").arg(k).arg(shifted[k]).arg(plain[k])));
+    QVERIFY(welch_density(std::vector<double>(1023, 1.0), 4000, 1024).empty());
+}
+
+void TestSpectrum::the_power_is_the_samples_power_data()
+{
+    QTest::addColumn<QString>("signal");
+    QTest::newRow("noise") << "noise";
+    QTest::newRow("a tone and noise") << "tone";
+    QTest::newRow("the recorded run's vibration and spikes") << "recorded";
+}
+
+// Parseval: the RMS from the density over every bin is the RMS of the
+// samples with their mean taken away, within 2 %.
+void TestSpectrum::the_power_is_the_samples_power()
+{
+    QFETCH(QString, signal);
+    std::mt19937 random(5);
+    std::normal_distribution<double> noise(0, 0.02);
+    std::vector<double> values(4096 * 30);
+    for (std::size_t n = 0; n < values.size(); ++n)
+        values[n] = signal == "recorded" ? recorded_value(SampleNumber(n), 1)
+                    : signal == "tone"   ? 0.3 + 0.1 * std::sin(2 * pi * 123.4 * double(n) / 4000) + noise(random)
+                                         : noise(random);
+    const double mean = std::accumulate(values.begin(), values.end(), 0.0) / double(values.size());
+    double squares = 0;
+    for (double value : values)
+        squares += (value - mean) * (value - mean);
+    const double rms = std::sqrt(squares / double(values.size()));
+    const std::vector<double> density = welch_density(values, 4000, 4096);
+    const double from_density = band_rms(density, 4000.0 / 4096, 0, density.size() - 1);
+    QVERIFY2(std::abs(from_density / rms - 1) <= 0.02, qPrintable(QString("%1 g for %2 g").arg(from_density).arg(rms)));
+}
+
+void TestSpectrum::segments_never_span_a_gap_or_a_pause_data()
+{
+    QTest::addColumn<QList<qlonglong>>("missing");  // first and last of a gap, or none
+    QTest::addColumn<QList<qlonglong>>("breaks");   // samples after a pause
+    QTest::addColumn<QList<qlonglong>>("pieces");   // first and last of each stretch of segments
+    QTest::newRow("no gap") << QList<qlonglong>{} << QList<qlonglong>{} << QList<qlonglong>{1, 10000};
+    QTest::newRow("a gap") << QList<qlonglong>{5001, 5010} << QList<qlonglong>{} << QList<qlonglong>{1, 5000, 5011, 10000};
+    QTest::newRow("a gap and a pause") << QList<qlonglong>{5001, 5010} << QList<qlonglong>{7001}
+                                       << QList<qlonglong>{1, 5000, 5011, 7000, 7001, 10000};
+    QTest::newRow("a pause at the gap's end") << QList<qlonglong>{5001, 5010} << QList<qlonglong>{5011}
+                                              << QList<qlonglong>{1, 5000, 5011, 10000};
+    QTest::newRow("a piece shorter than a segment") << QList<qlonglong>{1501, 1600} << QList<qlonglong>{2000}
+                                                    << QList<qlonglong>{1, 1500, 2000, 10000};
+}
+
+// A stretch read from the logs is the segments of its pieces taken in one
+// go, each piece's as if it were alone.
+void TestSpectrum::segments_never_span_a_gap_or_a_pause()
+{
+    QFETCH(QList<qlonglong>, missing);
+    QFETCH(QList<qlonglong>, breaks);
+    QFETCH(QList<qlonglong>, pieces);
+    QTemporaryDir dir;
+    write_logs(dir.path(), 10000, [&](int, SampleNumber k, const std::string& record) {
+        return !missing.isEmpty() && k >= missing[0] && k <= missing[1] ? std::string() : record;
+    });
+    SpectrumRequest request;
+    request.folder = dir.path().toStdString();
+    request.segment = 1024;
+    request.rate_hz = 4000;
+    request.breaks.assign(breaks.begin(), breaks.end());
+    const StretchSpectrum spectrum = stretch_spectrum(request);
+    QVERIFY(spectrum.ok);
+    QCOMPARE(spectrum.first, SampleNumber(1));
+    QCOMPARE(spectrum.last, SampleNumber(10000));
+    for (int axis = 0; axis < 3; ++axis) {
+        WelchSum sum = make_welch_sum(1024, 4000);
+        for (int p = 0; p < pieces.size(); p += 2) {
+            std::vector<double> values;
+            for (SampleNumber k = pieces[p]; k <= pieces[p + 1]; ++k)
+                if (missing.isEmpty() || k < missing[0] || k > missing[1])
+                    values.push_back(as_logged(recorded_value(k, axis)));
+            for (std::size_t at = 0; at + 1024 <= values.size(); at += 512)
+                add_segment(sum, values.data() + at);
+        }
+        QCOMPARE(spectrum.segments, sum.segments);
+        const std::vector<double> expected = mean_density(sum);
+        QCOMPARE(spectrum.density[axis].size(), expected.size());
+        for (std::size_t k = 0; k < expected.size(); ++k)
+            QVERIFY2(std::abs(spectrum.density[axis][k] - expected[k]) <= 1e-12 * expected[k],
+                     qPrintable(QString("axis %1 bin %2: %3 for %4").arg(axis).arg(k).arg(spectrum.density[axis][k]).arg(expected[k])));
+    }
+}
+
+void TestSpectrum::a_run_against_scipy_data()
+{
+    QTest::addColumn<int>("segment");
+    QTest::addColumn<double>("rate");
+    QTest::newRow("256 at 4000 Hz") << 256 << 4000.0;
+    QTest::newRow("4096 at 4000 Hz") << 4096 << 4000.0;
+    QTest::newRow("65536 at 125 Hz") << 65536 << 125.0;
+}
+
+// The program's figures for a run's logs and SciPy's on the same logs:
+// every bin above 1e-20 g²/Hz within a relative 1e-6.
+void TestSpectrum::a_run_against_scipy()
+{
+    QFETCH(int, segment);
+    QFETCH(double, rate);
+    static const QString python = python_with_scipy();
+    if (python.isEmpty())
+        QSKIP("no Python with SciPy here (scripts/setup --test installs python3-scipy): not compared");
+    QTemporaryDir dir;
+    write_logs(dir.path(), 150'000);
+    const QString csv = dir.filePath("spectrum.tsv");
+    const Ran ran = accel_plot({"--review", dir.path(), "--rate", QString::number(rate), "--segment",
+                                QString::number(segment), "--spectrum-csv", csv});
+    QCOMPARE(ran.err, QString());
+    QCOMPARE(ran.status, 0);
+    const char* script = R"(
+import sys, numpy, scipy.signal
+folder, tsv, fs, n = sys.argv[1], sys.argv[2], float(sys.argv[3]), int(sys.argv[4])
+rows = numpy.loadtxt(tsv, skiprows=1, delimiter='\t')
+with open(tsv) as f:
+    assert f.readline() == 'frequency_hz\tx\ty\tz\n'
+f, _ = scipy.signal.welch(numpy.zeros(n), fs, nperseg=n)
+assert numpy.array_equal(rows[:, 0], f), 'frequencies differ'
+compared, worst = 0, 0.0
+for axis, name in enumerate('xyz'):
+    x = numpy.loadtxt(folder + '/data_' + name + '.txt', delimiter='\t')[:, 1]
+    _, p = scipy.signal.welch(x, fs, window='hann', nperseg=n, noverlap=n // 2, detrend='constant',
+                              scaling='density', average='mean')
+    ours = rows[:, 1 + axis]
+    big = p > 1e-20
+    compared += int(big.sum())
+    worst = max(worst, float(numpy.max(numpy.abs(ours[big] - p[big]) / p[big])))
+print(compared, worst)
+)";
+    QProcess scipy;
+    scipy.start(python, {"-c", script, dir.path(), csv, QString::number(rate), QString::number(segment)});
+    QVERIFY(scipy.waitForFinished(120000));
+    QCOMPARE(QString::fromLocal8Bit(scipy.readAllStandardError()), QString());
+    const QStringList figures = QString::fromLatin1(scipy.readAllStandardOutput()).split(' ');
+    QCOMPARE(figures.size(), 2);
+    QVERIFY2(figures[0].toInt() >= 3 * (segment / 2), qPrintable("bins compared: " + figures[0]));
+    QVERIFY2(figures[1].toDouble() <= 1e-6, qPrintable("largest relative difference: " + figures[1]));
+}
+
+void TestSpectrum::the_program_data()
+{
+    QTest::addColumn<QString>("time_file");  // its text; - for none
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("err");
+    const QString steady = "1\t2026-12-17T10:00:00.000000Z\tstart\n"
+                           "1001\t2026-12-17T10:00:01.000000Z\tat\n"
+                           "2001\t2026-12-17T10:00:02.000000Z\tat\n"
+                           "5000\t2026-12-17T10:00:04.999000Z\tstop\n";
+    QTest::newRow("the rate from the time file") << steady << QStringList{"--segment", "1024"} << 0 << "";
+    QTest::newRow("a rate given") << "-" << QStringList{"--rate", "1000", "--from", "100", "--to", "400", "--segment", "256"}
+                                  << 0 << "";
+    QTest::newRow("no rate to be had") << "-" << QStringList{} << 2
+        << "--spectrum-csv needs the run's rate: it has no data_time.txt (give --rate HZ)\n";
+    QTest::newRow("a stretch shorter than a segment") << steady << QStringList{"--from", "100", "--to", "1000"} << 2
+        << "samples 100 to 1,000 are 901 samples: a spectrum needs a segment of 4,096 consecutive samples (give a "
+           "longer stretch or a smaller --segment)\n";
+    QTest::newRow("a segment not a power of two") << steady << QStringList{"--segment", "1000"} << 2
+        << "accel-plot: --segment 1000: a segment is a power of two of samples from 256 to 65536 (accel-plot --help"
+           " lists the options)\n";
+    QTest::newRow("a segment too long") << steady << QStringList{"--segment", "131072"} << 2
+        << "accel-plot: --segment 131072: a segment is a power of two of samples from 256 to 65536 (accel-plot --help"
+           " lists the options)\n";
+    QTest::newRow("a rate out of range") << steady << QStringList{"--rate", "200000"} << 2
+        << "accel-plot: --rate 200000: a rate is a number of samples a second from 0.1 to 100000 (accel-plot --help"
+           " lists the options)\n";
+    QTest::newRow("a stretch past the run") << steady << QStringList{"--from", "6000"} << 2
+        << "the run holds samples 1 to 5,000: --from 6000 is outside it\n";
+}
+
+// --spectrum-csv: status 0 and a line a bin, or one line saying what is
+// wrong and status 2.
+void TestSpectrum::the_program()
+{
+    QFETCH(QString, time_file);
+    QFETCH(QStringList, options);
+    QFETCH(int, status);
+    QFETCH(QString, err);
+    QTemporaryDir dir;
+    write_logs(dir.path(), 5000);
+    if (time_file != "-") {
+        QFile file(dir.filePath("data_time.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(time_file.toLatin1());
+    }
+    const QString csv = dir.filePath("spectrum.tsv");
+    const Ran ran = accel_plot(QStringList{"--review", dir.path(), "--spectrum-csv", csv} + options);
+    QCOMPARE(ran.err, err);
+    QCOMPARE(ran.status, status);
+    if (status != 0) {
+        QVERIFY(!QFile::exists(csv));
+        return;
+    }
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QStringList lines = QString::fromLatin1(file.readAll()).split('\n');
+    QCOMPARE(lines.takeFirst(), QString("frequency_hz\tx\ty\tz"));
+    QCOMPARE(lines.takeLast(), QString());
+    const int segment = options.contains("--segment") ? options[options.indexOf("--segment") + 1].toInt() : 4096;
+    QCOMPARE(lines.size(), segment / 2 + 1);
+    // The last bin is half the rate: the time file's 1000 Hz, or the one given.
+    QCOMPARE(lines.last().section('\t', 0, 0), QString("500"));
+    for (const QString& line : lines) {
+        const QStringList fields = line.split('\t');
+        QCOMPARE(fields.size(), 4);
+        for (const QString& field : fields) {
+            bool number = false;
+            QVERIFY(field.toDouble(&number) >= 0 && number);
+        }
+    }
+}
+
+QTEST_GUILESS_MAIN(TestSpectrum)
+#include "tst_spectrum.moc"
