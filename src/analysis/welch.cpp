@@ -57,7 +57,7 @@ WelchSum make_welch_sum(int segment, double rate_hz)
     return sum;
 }
 
-void add_segment(WelchSum& sum, const double* values)
+void segment_density(WelchSum& sum, const double* values, std::vector<double>& density)
 {
     const std::size_t n = std::size_t(sum.segment);
     const double mean = std::accumulate(values, values + n, 0.0) / double(n);
@@ -68,8 +68,17 @@ void add_segment(WelchSum& sum, const double* values)
     for (std::size_t k = 0; k <= n / 2; ++k) {
         const double power = fft.out[k][0] * fft.out[k][0] + fft.out[k][1] * fft.out[k][1];
         // One-sided: each bin but 0 and N/2 holds its negative frequency too.
-        sum.sum[k] += power * sum.scale * (k == 0 || k == n / 2 ? 1.0 : 2.0);
+        density[k] = power * sum.scale * (k == 0 || k == n / 2 ? 1.0 : 2.0);
     }
+}
+
+void add_segment(WelchSum& sum, const double* values)
+{
+    std::vector<double>& density = sum.one;
+    density.resize(sum.sum.size());
+    segment_density(sum, values, density);
+    for (std::size_t k = 0; k < density.size(); ++k)
+        sum.sum[k] += density[k];
     ++sum.segments;
 }
 

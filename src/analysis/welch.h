@@ -25,6 +25,7 @@ struct WelchSum {
     double scale = 0;                // 1 / (rate · Σ w²), the density's
     std::vector<double> sum;         // of each bin's one-sided density, N/2 + 1 bins
     long long segments = 0;
+    std::vector<double> one;         // a segment's density, kept for its storage
     std::shared_ptr<Fft> fft;
 };
 
@@ -35,6 +36,9 @@ WelchSum make_welch_sum(int segment, double rate_hz);
 
 // Adds the density of one segment, its N samples at values.
 void add_segment(WelchSum& sum, const double* values);
+
+// The density of one segment alone, into density (N/2 + 1 bins).
+void segment_density(WelchSum& sum, const double* values, std::vector<double>& density);
 
 // The mean density of the segments added, a value a bin (empty if none).
 std::vector<double> mean_density(const WelchSum& sum);

@@ -260,6 +260,8 @@ int look_at_a_recorded_run(const Options& options, const ClosedStreams& closed)
     request.use_cache = options.use_cache;
     request.rate_hz = options.rate_hz;
     request.range_g = options.range_g;
+    request.spectrum = options.spectrum;
+    request.segment = options.segment;
     std::unique_ptr<QWidget> window(create_main_window());
     const int status = review_run(request, console, window.get(), add_status_area(window.get()));
     window.reset();

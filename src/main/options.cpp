@@ -59,6 +59,11 @@ Options read_options(const std::vector<std::string>& arguments)
                                           " frequency_hz, then x, y and z in g²/Hz, tab-separated, and ends,"
                                           " without a window. Needs the run's rate: from its data_time.txt, or --rate.",
                                           "FILE");
+    const QCommandLineOption spectrum("spectrum",
+                                      "Opens in the spectrum view: each axis's amplitude spectral density (g/√Hz)"
+                                      " by Welch's method, Hann-windowed half-overlapping segments; F switches"
+                                      " between it and the time view, L between a linear and a logarithmic"
+                                      " frequency axis. With --review --png: the spectrum view's picture.");
     const QCommandLineOption segment("segment",
                                      "With a spectrum: N samples a segment of Welch's method, a power of two from"
                                      " 256 to 65536 (default 4096); the bins are rate / N apart.",
@@ -67,7 +72,7 @@ Options read_options(const std::vector<std::string>& arguments)
     const QCommandLineOption help({"h", "help"}, "Prints this help and exits.");
     const QCommandLineOption version({"v", "version"}, "Prints the version and exits.");
     parser.addOptions({port, baud, range, page, review, from, to, png, no_cache, info, csv, from_time, to_time, rate,
-                       spectrum_csv, segment, list, help, version});
+                       spectrum, spectrum_csv, segment, list, help, version});
     parser.addPositionalArgument("DIR", "With --review: the folder of the run (default: the working directory).",
                                  "[DIR]");
 
@@ -157,6 +162,10 @@ Options read_options(const std::vector<std::string>& arguments)
             options.error = std::string("--spectrum-csv writes the spectrum alone: ")
                 + (options.info ? "--info" : !options.csv.empty() ? "--csv" : "--png") + " is not for it";
     }
+    options.spectrum = parser.isSet(spectrum);
+    if (options.error.empty() && options.spectrum && (options.info || !options.csv.empty() || !options.spectrum_csv.empty()))
+        options.error = std::string("--spectrum is a view: ")
+            + (options.info ? "--info" : !options.csv.empty() ? "--csv" : "--spectrum-csv") + " shows none";
     if (options.error.empty() && parser.isSet(segment)) {
         bool number = false;
         const qlonglong n = parser.value(segment).trimmed().toLongLong(&number);

@@ -26,6 +26,7 @@ struct Options {
     double from_s = -1;             // --from-time: its first sample's time, in seconds from the run's first; -1 none
     double to_s = -1;               // --to-time: its last's
     std::string spectrum_csv;       // --spectrum-csv: the stretch's spectral density to write, no window
+    bool spectrum = false;          // --spectrum: open in the spectrum view
     int segment = default_segment;  // --segment: samples a spectrum's segment
     double rate_hz = 0;             // --rate: the device's rate, for a run without a time file; 0 none
     std::string error;      // one line saying what is wrong, if anything

@@ -2,12 +2,15 @@
 
 #include "console/console.h"
 #include "display/axis_ticks.h"
+#include "analysis/spectrum_figures.h"
 #include "display/plot_panels.h"
+#include "display/spectrum_panels.h"
 #include "review/detail_reading.h"
 #include "review/pointer_reading.h"
 #include "review/review_view.h"
 #include "review/run_info.h"
 #include "review/run_opening.h"
+#include "review/stretch_spectrum.h"
 #include "review/time_axis.h"
 #include "review/time_reading.h"
 
@@ -42,6 +45,16 @@ struct RunReading {
     std::atomic<long long> whole{1};  // the logs' bytes, for the bar
     std::atomic<bool> stop{false};
     std::atomic<bool> done{false};
+};
+
+// A spectrum worked out on a thread of its own; let go when a newer view
+// asks for another, and stopped then.
+struct SpectrumJob {
+    SpectrumRequest request;
+    std::atomic<long long> progress{0};
+    std::atomic<bool> stop{false};
+    std::atomic<bool> done{false};
+    StretchSpectrum result;
 };
 
 // Everything one review holds; only the event-loop thread touches it.
@@ -79,7 +92,21 @@ struct Review {
     double drag_pixel = 0;
     ReviewView drag_view;
     int status = 0;
+    // The spectrum view: the spectrum of the samples in view, worked out
+    // again once the view settles.
+    SpectrumPanels spectrum;
+    std::shared_ptr<SpectrumJob> job;      // the newest asked for
+    StretchSpectrum spectrum_shown;        // the last one drawn
+    QTimer* settle = nullptr;
+    std::string time_notes;
+    bool rate_said = false;
+    bool picture_of_spectrum = false;      // --png --spectrum: written once it is drawn
 };
+
+const char* const review_notes = "The mouse wheel over a panel zooms, dragging moves,\n"
+                                 "the arrow keys move by a tenth, Page Up and Page Down\n"
+                                 "by a screen, Home shows the whole run.\n"
+                                 "F shows each axis's spectrum.";
 
 QCPGraph* add_gap_marks(QCustomPlot* plot)
 {
@@ -150,6 +177,9 @@ void show_pointer(Review& review, double place)
 std::string status_text(const Review& review)
 {
     std::string text = range_text(review.view, review.shown);
+    if (review.spectrum.shown)
+        return text + "; spectrum view: their spectrum (F: time view, L: "
+            + (review.spectrum.log_frequency ? "linear" : "logarithmic") + " frequency)";
     if (!review.times.known)
         return text;
     switch (review.axis_time) {
@@ -214,6 +244,8 @@ void draw(Review& review)
     review.scroll->setPageStep(int(std::max<SampleNumber>(span / review.scroll_step, 1)));
     review.scroll->setSingleStep(int(std::max<SampleNumber>(span / 10 / review.scroll_step, 1)));
     review.scroll->setValue(int((review.view.lower - review.view.first_x) / review.scroll_step));
+    if (review.spectrum.shown && review.taken)
+        review.settle->start();
 }
 
 void move_to(Review& review, SampleNumber lower, SampleNumber upper)
@@ -223,6 +255,141 @@ void move_to(Review& review, SampleNumber lower, SampleNumber upper)
     show_range(review.view, lower, upper);
     review.whole = review.view.lower == review.view.first_x && review.view.upper >= review.view.last_x;
     draw(review);
+}
+
+void write_picture(Review& review);
+void end_review(Review& review, int status);
+
+// The rate a spectrum needs: the time file's, or --rate's.
+bool spectrum_rate_known(Review& review)
+{
+    if (review.times.known && review.times.rate_hz > 0)
+        return true;
+    const std::string why = review.reading->times.present
+        ? "the spectrum needs the run's rate: its data_time.txt does not tell it (give --rate HZ)"
+        : "the spectrum needs the run's rate: it has no data_time.txt (give --rate HZ)";
+    review.notes->setText(QString::fromStdString(why));
+    if (!review.rate_said) {
+        review.rate_said = true;
+        say(*review.console, why);
+    }
+    return false;
+}
+
+// The spectrum of the samples in view, asked of a thread of its own.
+void ask_spectrum(Review& review)
+{
+    if (!review.taken || !review.spectrum.shown || !spectrum_rate_known(review))
+        return;
+    SpectrumRequest request;
+    request.folder = review.request.folder;
+    request.from = std::max(review.view.lower + 1, review.shown.first);
+    request.to = std::min(review.view.upper + 1, review.shown.last);
+    request.segment = review.request.segment;
+    request.rate_hz = review.times.rate_hz;
+    for (std::size_t i = 1; i < review.times.stretches.size(); ++i)
+        request.breaks.push_back(review.times.stretches[i].first);
+    if (review.job && review.job->request.from == request.from && review.job->request.to == request.to)
+        return;
+    if (review.job)
+        review.job->stop = true;
+    review.job = std::make_shared<SpectrumJob>();
+    review.job->request = request;
+    std::thread([job = review.job] {
+        job->result = stretch_spectrum(job->request, &job->progress, &job->stop);
+        job->done = true;
+    }).detach();
+    review.progress->setValue(0);
+    review.progress->show();
+}
+
+void show_spectrum_figures(Review& review)
+{
+    const StretchSpectrum& spectrum = review.spectrum_shown;
+    const double rate_hz = review.times.rate_hz;
+    show_densities(review.spectrum, spectrum.density, rate_hz);
+    if (spectrum.segments == 0) {
+        review.notes->setText(QString::fromStdString(spectrum_too_short_text(spectrum, review.request.segment)));
+        return;
+    }
+    review.notes->setText(QString::fromStdString(
+        "samples " + grouped_digits(spectrum.first) + " to " + grouped_digits(spectrum.last) + ":\n"
+        + spectrum_figures_text(spectrum.density, rate_hz, review.request.segment, spectrum.segments,
+                                review.spectrum.log_frequency)));
+}
+
+// The spectrum asked for last, drawn once it is worked out; a script's
+// picture written then.
+void take_spectrum(Review& review)
+{
+    if (!review.job)
+        return;
+    SpectrumJob& job = *review.job;
+    const long long span = std::max<long long>(1, job.request.to - job.request.from + 1);
+    review.progress->setValue(int(std::min(1000LL, job.progress.load() * 1000 / span)));
+    if (!job.done)
+        return;
+    review.progress->hide();
+    for (const std::string& line : job.result.said)
+        say(*review.console, line);
+    review.spectrum_shown = std::move(job.result);
+    const bool ok = review.spectrum_shown.ok;
+    review.job.reset();
+    show_spectrum_figures(review);
+    if (!review.picture_of_spectrum)
+        return;
+    review.picture_of_spectrum = false;
+    if (!ok)
+        return end_review(review, 1);
+    if (review.spectrum_shown.segments == 0) {
+        say(*review.console, spectrum_too_short_text(review.spectrum_shown, review.request.segment));
+        return end_review(review, 2);
+    }
+    write_picture(review);
+    end_review(review, review.status);
+}
+
+void switch_view(Review& review, bool spectrum)
+{
+    if (spectrum == review.spectrum.shown)
+        return;
+    show_spectrum_view(review.spectrum, review.panels, spectrum);
+    for (QCPItemStraightLine* cursor : review.cursor)
+        cursor->setVisible(false);
+    review.pointer->clear();
+    review.notes->setText(spectrum ? QString() : QString::fromStdString(review.time_notes));
+    review.range->setText(QString::fromStdString(status_text(review)));
+    if (spectrum) {
+        if (review.spectrum_shown.segments > 0)
+            show_spectrum_figures(review);
+        ask_spectrum(review);
+    }
+}
+
+// The mouse over the spectrum view moves the stretch in time, as over the
+// time view: the wheel zooms about its middle, dragging moves it.
+void connect_spectrum_panel(Review& review, QCustomPlot* plot)
+{
+    QObject::connect(plot, &QCustomPlot::mouseWheel, plot, [&review](QWheelEvent* event) {
+        if (!review.loaded)
+            return;
+        const double middle = (double(review.view.lower) + double(review.view.upper)) / 2;
+        zoom_at(review.view, std::pow(0.8, event->angleDelta().y() / 120.0), middle);
+        move_to(review, review.view.lower, review.view.upper);
+    });
+    QObject::connect(plot, &QCustomPlot::mousePress, plot, [&review](QMouseEvent* event) {
+        review.dragging = event->button() == Qt::LeftButton;
+        review.drag_pixel = event->position().x();
+        review.drag_view = review.view;
+    });
+    QObject::connect(plot, &QCustomPlot::mouseMove, plot, [&review, plot](QMouseEvent* event) {
+        if (!review.loaded || !review.dragging)
+            return;
+        const double per_pixel = double(review.drag_view.upper - review.drag_view.lower) / plot->axisRect()->width();
+        const auto dx = SampleNumber(std::llround((review.drag_pixel - event->position().x()) * per_pixel));
+        move_to(review, moved_by(review.drag_view.lower, dx), moved_by(review.drag_view.upper, dx));
+    });
+    QObject::connect(plot, &QCustomPlot::mouseRelease, plot, [&review](QMouseEvent*) { review.dragging = false; });
 }
 
 void connect_panel(Review& review, QCustomPlot* plot)
@@ -279,6 +446,13 @@ void add_keys(Review& review)
     };
     key(Qt::Key_T, [&review, tell] { tell(review.axis_time == AxisTime::from_start ? AxisTime::clock : AxisTime::from_start); });
     key(Qt::Key_N, [tell] { tell(AxisTime::samples); });
+    key(Qt::Key_F, [&review] { switch_view(review, !review.spectrum.shown); });
+    key(Qt::Key_L, [&review] {
+        review.spectrum.log_frequency = !review.spectrum.log_frequency;
+        review.range->setText(QString::fromStdString(status_text(review)));
+        if (review.spectrum.shown && review.spectrum_shown.segments > 0)
+            show_spectrum_figures(review);
+    });
     key(Qt::Key_Left, [by] { by(-0.1); });
     key(Qt::Key_Right, [by] { by(0.1); });
     key(Qt::Key_PageUp, [by] { by(-1); });
@@ -302,9 +476,15 @@ void build_window(Review& review)
     white.setColor(QPalette::WindowText, Qt::white);
     review.range->setPalette(white);
     review.range->setText("reading the logs");
-    review.notes->setText("The mouse wheel over a panel zooms, dragging moves,\n"
-                          "the arrow keys move by a tenth, Page Up and Page Down\n"
-                          "by a screen, Home shows the whole run.");
+    review.time_notes = review_notes;
+    review.notes->setText(review_notes);
+    review.spectrum = build_spectrum_panels(review.window);
+    for (QCustomPlot* plot : review.spectrum.panel)
+        connect_spectrum_panel(review, plot);
+    review.settle = new QTimer(review.window);
+    review.settle->setSingleShot(true);
+    review.settle->setInterval(250);
+    QObject::connect(review.settle, &QTimer::timeout, review.window, [&review] { ask_spectrum(review); });
     review.pointer = new QLabel(review.window);
     review.pointer->setGeometry(10, 555, 830, 22);
     review.pointer->setPalette(white);
@@ -421,6 +601,15 @@ void take_run(Review& review)
     } else if (was_loaded && !review.whole)
         show_range(review.view, before.lower, before.upper);
     draw(review);
+    if (review.request.spectrum) {
+        switch_view(review, true);
+        if (!review.request.png.empty()) {
+            if (!review.job)  // no rate: said
+                return end_review(review, 2);
+            review.picture_of_spectrum = true;
+        }
+        return;
+    }
     if (!review.request.png.empty())
         review.picture_id = review.asked;
 }
@@ -489,11 +678,14 @@ int review_run(const ReviewRequest& request, Console& console, QWidget* window, 
             }
         }
         take_detail_lines(review);
+        take_spectrum(review);
     });
     watch.start(15);
     const int status = QApplication::exec();
     // A window closed while the logs are read ends the reading.
     review.reading->stop = true;
+    if (review.job)
+        review.job->stop = true;
     stop_detail_reading(*review.detail);
     return review.status ? review.status : status;
 }

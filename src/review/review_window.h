@@ -17,6 +17,8 @@ struct ReviewRequest {
     std::string png;            // --png: write the window's picture here and end
     bool use_cache = true;      // the run's summary kept in the cache folder (not --no-cache)
     double range_g = 2.0;
+    bool spectrum = false;      // --spectrum: open in the spectrum view
+    int segment = 4096;         // --segment: samples a spectrum's segment
 };
 
 // Shows a recorded run in the window people know from measuring (the main

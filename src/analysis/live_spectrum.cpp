@@ -1,0 +1,126 @@
+#include "analysis/live_spectrum.h"
+
+#include <algorithm>
+#include <cstring>
+
+LiveSpectrum make_live_spectrum(int segment, double average_s, double given_hz)
+{
+    LiveSpectrum spectrum;
+    spectrum.segment = segment;
+    spectrum.average_s = average_s;
+    spectrum.given_hz = given_hz;
+    spectrum.welch = make_welch_sum(segment, 1.0);
+    for (int axis = 0; axis < 3; ++axis) {
+        spectrum.held[axis].resize(std::size_t(segment));
+        spectrum.sum[axis].assign(std::size_t(segment / 2 + 1), 0.0);
+    }
+    return spectrum;
+}
+
+void restart_live_spectrum(LiveSpectrum& spectrum)
+{
+    spectrum.filled = 0;
+    spectrum.buckets.clear();
+    spectrum.segments = 0;
+    for (std::vector<double>& sum : spectrum.sum)
+        std::fill(sum.begin(), sum.end(), 0.0);
+    spectrum.arrivals.clear();
+    spectrum.changed = true;
+}
+
+namespace {
+
+void let_go_oldest(LiveSpectrum& spectrum)
+{
+    const LiveBucket& oldest = spectrum.buckets.front();
+    for (int axis = 0; axis < 3; ++axis)
+        for (std::size_t k = 0; k < oldest.density[axis].size(); ++k)
+            spectrum.sum[axis][k] -= oldest.density[axis][k];
+    spectrum.segments -= oldest.count;
+    spectrum.buckets.pop_front();
+    spectrum.changed = true;
+    // The sums' rounding does not outlive the segments it came from.
+    if (spectrum.buckets.size() == 1) {
+        for (int axis = 0; axis < 3; ++axis)
+            spectrum.sum[axis] = spectrum.buckets.front().density[axis];
+    }
+        for (std::vector<double>& sum : spectrum.sum)
+            std::fill(sum.begin(), sum.end(), 0.0);
+}
+
+}
+
+void add_live_sample(LiveSpectrum& spectrum, const double values[3], double now_ms)
+{
+    ++spectrum.taken;
+    if (spectrum.arrivals.empty() || now_ms - spectrum.arrivals.back().first >= 100)
+        spectrum.arrivals.emplace_back(now_ms, spectrum.taken);
+    else
+        spectrum.arrivals.back().second = spectrum.taken;
+    while (spectrum.arrivals.size() > 2 && now_ms - spectrum.arrivals[1].first > rate_over_ms)
+        spectrum.arrivals.pop_front();
+    const std::size_t n = std::size_t(spectrum.segment), half = n / 2;
+    for (int axis = 0; axis < 3; ++axis)
+        spectrum.held[axis][spectrum.filled] = values[axis];
+    if (++spectrum.filled < n)
+        return;
+    if (spectrum.buckets.empty()
+        || now_ms - spectrum.buckets.back().first_ms >= spectrum.average_s * 1000 / average_buckets) {
+        LiveBucket bucket;
+        bucket.first_ms = now_ms;
+        for (std::vector<double>& density : bucket.density)
+            density.assign(half + 1, 0.0);
+        spectrum.buckets.push_back(std::move(bucket));
+    }
+    LiveBucket& bucket = spectrum.buckets.back();
+    std::vector<double>& one = spectrum.welch.one;
+    one.resize(half + 1);
+    for (int axis = 0; axis < 3; ++axis) {
+        segment_density(spectrum.welch, spectrum.held[axis].data(), one);
+        for (std::size_t k = 0; k <= half; ++k) {
+            bucket.density[axis][k] += one[k];
+            spectrum.sum[axis][k] += one[k];
+        }
+        std::memmove(spectrum.held[axis].data(), spectrum.held[axis].data() + half, half * sizeof(double));
+    }
+    bucket.last_ms = now_ms;
+    ++bucket.count;
+    ++spectrum.segments;
+    spectrum.filled = half;
+    spectrum.changed = true;
+    age_live_spectrum(spectrum, now_ms);
+}
+
+void age_live_spectrum(LiveSpectrum& spectrum, double now_ms)
+{
+    // The newest bucket stays however long ago it came: a slow device's
+    // segment may take longer than the average's seconds.
+    while (spectrum.buckets.size() > 1 && now_ms - spectrum.buckets.front().last_ms > spectrum.average_s * 1000)
+        let_go_oldest(spectrum);
+}
+
+double live_rate(const LiveSpectrum& spectrum)
+{
+    if (spectrum.given_hz > 0)
+        return spectrum.given_hz;
+    if (spectrum.arrivals.size() < 2)
+        return 0;
+    const auto& [first_ms, first_taken] = spectrum.arrivals.front();
+    const auto& [last_ms, last_taken] = spectrum.arrivals.back();
+    if (last_ms - first_ms < 1000)
+        return 0;
+    return double(last_taken - first_taken) * 1000 / (last_ms - first_ms);
+}
+
+std::vector<double> live_density(const LiveSpectrum& spectrum, int axis)
+{
+    std::vector<double> density;
+    const double rate = live_rate(spectrum);
+    if (spectrum.segments == 0 || rate <= 0)
+        return density;
+    const double scale = 1.0 / (double(spectrum.segments) * rate);
+    density.reserve(spectrum.sum[axis].size());
+    for (double total : spectrum.sum[axis])
+        density.push_back(std::max(total, 0.0) * scale);
+    return density;
+}

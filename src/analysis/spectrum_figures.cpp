@@ -1,0 +1,58 @@
+#include "analysis/spectrum_figures.h"
+
+#include "analysis/peaks.h"
+#include "analysis/spectrum_columns.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+std::string amplitude_text(double g)
+{
+    char text[32];
+    const double size = std::abs(g);
+    if (size >= 1 || size == 0)
+        std::snprintf(text, sizeof text, "%.3g g", g);
+    else if (size >= 1e-3)
+        std::snprintf(text, sizeof text, "%.3g mg", g * 1e3);
+    else
+        std::snprintf(text, sizeof text, "%.3g \u00b5g", g * 1e6);
+    return text;
+}
+
+std::string frequency_text(double hz, double bin_hz)
+{
+    // A tenth of a bin's width in the last digit shown.
+    const int decimals = bin_hz > 0 ? std::max(0, int(std::ceil(-std::log10(bin_hz / 10)))) : 2;
+    char text[48];
+    std::snprintf(text, sizeof text, "%.*f Hz", std::min(decimals, 6), hz);
+    return text;
+}
+
+std::string spectrum_figures_text(const std::vector<double> density[3], double rate_hz, int segment,
+                                  long long segments, bool log_frequency)
+{
+    const double bin_hz = rate_hz / segment;
+    std::string text;
+    const char* const names[3] = {"X", "Y", "Z"};
+    for (int axis = 0; axis < 3; ++axis) {
+        const std::vector<double>& d = density[axis];
+        text += names[axis];
+        if (d.empty()) {
+            text += ": no spectrum\n";
+            continue;
+        }
+        const std::size_t first = first_shown_bin(log_frequency);
+        text += " RMS " + amplitude_text(band_rms(d, bin_hz, first, d.size() - 1)) + ", peaks:\n ";
+        const std::vector<Peak> peaks = largest_peaks(d, bin_hz, 3, first, d.size() - 1);
+        for (std::size_t i = 0; i < peaks.size(); ++i)
+            text += (i ? ", " : " ") + frequency_text(peaks[i].hz, bin_hz) + " " + amplitude_text(peaks[i].rms_g);
+        text += "\n";
+    }
+    char figures[160];
+    std::snprintf(figures, sizeof figures, "bins %.4g Hz apart; %lld segment%s of %d averaged\n", bin_hz, segments,
+                  segments == 1 ? "" : "s", segment);
+    text += figures;
+    text += "grey dashes: the ADXL357's own noise, 80 \u00b5g/\u221aHz";
+    return text;
+}

@@ -1,0 +1,137 @@
+#include "display/spectrum_panels.h"
+
+#include "analysis/spectrum_figures.h"
+#include "display/plot_panels.h"
+
+#include <qcustomplot.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+struct SpectrumLook {
+    const char* title;
+    int left;
+    int top;
+    QColor colour;
+};
+
+const SpectrumLook looks[3] = {
+    {"X acceleration spectral density (g/\u221aHz) vs frequency (Hz)", 10, 10, QColor("red")},
+    {"Y acceleration spectral density (g/\u221aHz) vs frequency (Hz)", 10, 240, QColor(0, 0, 255)},
+    {"Z acceleration spectral density (g/\u221aHz) vs frequency (Hz)", 440, 10, QColor("green")},
+};
+
+QCustomPlot* build_panel(QWidget* window, const SpectrumLook& look, QCPGraph*& density, QCPGraph*& noise)
+{
+    auto* plot = new QCustomPlot(window);
+    plot->setGeometry(look.left, look.top, 400, 220);
+    plot->setViewport(plot->rect());
+    plot->setAttribute(Qt::WA_OpaquePaintEvent);
+    delete plot->legend;
+    plot->legend = nullptr;
+    for (QCPAxis* hidden : {plot->xAxis2, plot->yAxis2}) {
+        hidden->setTicks(false);
+        hidden->setTickLabels(false);
+    }
+    auto* title = new QCPTextElement(plot, look.title);
+    QFont font = title->font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    title->setFont(font);
+    plot->plotLayout()->insertRow(0);
+    plot->plotLayout()->addElement(0, 0, title);
+    plot->xAxis->setLabel("frequency (Hz)");
+    plot->yAxis->setLabel("g/\u221aHz");
+    plot->yAxis->setScaleType(QCPAxis::stLogarithmic);
+    plot->yAxis->setTicker(QSharedPointer<QCPAxisTickerLog>(new QCPAxisTickerLog));
+    plot->yAxis->setNumberFormat("eb");
+    plot->yAxis->setNumberPrecision(0);
+    plot->yAxis->setRange(1e-6, 1);
+    plot->xAxis->grid()->setVisible(true);
+    plot->yAxis->grid()->setVisible(true);
+    noise = plot->addGraph();
+    noise->setPen(QPen(QColor(150, 150, 150), 1.5, Qt::DashLine));
+    density = plot->addGraph();
+    density->setPen(QPen(look.colour));
+    density->setAdaptiveSampling(false);
+    plot->hide();
+    return plot;
+}
+
+// The frequency axis from the lowest frequency shown to half the rate.
+void set_frequency_axis(QCustomPlot* plot, bool log_frequency, double lowest_hz, double highest_hz)
+{
+    QCPAxis* axis = plot->xAxis;
+    const QCPAxis::ScaleType type = log_frequency ? QCPAxis::stLogarithmic : QCPAxis::stLinear;
+    if (axis->scaleType() != type) {
+        axis->setScaleType(type);
+        if (log_frequency)
+            axis->setTicker(QSharedPointer<QCPAxisTickerLog>(new QCPAxisTickerLog));
+        else
+            axis->setTicker(QSharedPointer<QCPAxisTicker>(new QCPAxisTicker));
+    }
+    axis->setRange(log_frequency ? lowest_hz : 0.0, highest_hz);
+}
+
+}
+
+SpectrumPanels build_spectrum_panels(QWidget* window)
+{
+    SpectrumPanels spectrum;
+    for (int axis = 0; axis < 3; ++axis)
+        spectrum.panel[axis] = build_panel(window, looks[axis], spectrum.density[axis], spectrum.noise[axis]);
+    // The margins a panel's labels take, at the widest labels it shows.
+    spectrum.panel[0]->yAxis->setRange(1e-12, 1e3);
+    spectrum.panel[0]->replot();
+    spectrum.columns = spectrum.panel[0]->axisRect()->width();
+    return spectrum;
+}
+
+void show_spectrum_view(SpectrumPanels& spectrum, PlotPanels& panels, bool shown)
+{
+    spectrum.shown = shown;
+    for (int axis = 0; axis < 3; ++axis) {
+        spectrum.panel[axis]->setVisible(shown);
+        panels.panel[axis]->setVisible(!shown);
+        if (shown)
+            spectrum.panel[axis]->raise();
+    }
+}
+
+void show_densities(SpectrumPanels& spectrum, const std::vector<double> density[3], double rate_hz)
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        QCustomPlot* plot = spectrum.panel[axis];
+        const std::vector<double>& d = density[axis];
+        if (d.size() < 2 || rate_hz <= 0) {
+            spectrum.density[axis]->data()->clear();
+            spectrum.noise[axis]->data()->clear();
+            plot->replot(QCustomPlot::rpQueuedReplot);
+            continue;
+        }
+        const int columns = std::max(plot->axisRect()->width(), 1);
+        const SpectrumPoints points = spectrum_columns(d, rate_hz, columns, spectrum.log_frequency);
+        std::vector<double> seen = points.amplitude;
+        seen.push_back(sensor_noise_g);
+        widen_decades(spectrum.decades[axis], seen);
+        const double bottom = std::pow(10.0, spectrum.decades[axis].low);
+        QVector<double> keys(points.hz.begin(), points.hz.end()), values;
+        values.reserve(keys.size());
+        for (double a : points.amplitude)
+            values << std::max(a, bottom * 1e-3);  // below the axis, not off a logarithm
+        spectrum.density[axis]->setData(keys, values, true);
+        const double lowest_hz = rate_hz / 2 / double(d.size() - 1);
+        const double noise_from = spectrum.log_frequency ? lowest_hz : 0.0;
+        spectrum.noise[axis]->setData({noise_from, rate_hz / 4}, {sensor_noise_g, sensor_noise_g}, true);
+        set_frequency_axis(plot, spectrum.log_frequency, lowest_hz, rate_hz / 2);
+        plot->yAxis->setRange(bottom, std::pow(10.0, spectrum.decades[axis].high));
+        plot->replot(QCustomPlot::rpQueuedReplot);
+    }
+}
+
+void forget_decades(SpectrumPanels& spectrum)
+{
+    for (Decades& decades : spectrum.decades)
+        decades = Decades();
+}

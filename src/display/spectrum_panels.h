@@ -1,0 +1,39 @@
+#pragma once
+
+// The spectrum view: three panels in the places of the X, Y and Z panels,
+// each its axis's amplitude spectral density (g/√Hz, on a logarithmic axis)
+// against frequency (Hz, linear from 0 or logarithmic from a bin's width,
+// to half the rate), with the sensor's own noise as grey dashes. Shown
+// instead of the time view's panels, which keep their own state.
+
+#include "analysis/spectrum_columns.h"
+
+#include <vector>
+
+class QCPGraph;
+class QCustomPlot;
+class QWidget;
+struct PlotPanels;
+
+struct SpectrumPanels {
+    QCustomPlot* panel[3] = {nullptr, nullptr, nullptr};
+    QCPGraph* density[3] = {nullptr, nullptr, nullptr};
+    QCPGraph* noise[3] = {nullptr, nullptr, nullptr};
+    Decades decades[3];
+    bool log_frequency = false;  // L
+    bool shown = false;          // F: instead of the time view
+    int columns = 0;             // pixels across a panel
+};
+
+// Built hidden.
+SpectrumPanels build_spectrum_panels(QWidget* window);
+
+// The spectrum view or the time view's panels shown.
+void show_spectrum_view(SpectrumPanels& spectrum, PlotPanels& panels, bool shown);
+
+// Each axis's density (g²/Hz a bin, bin 0 to half the rate) drawn; empty
+// densities clear the panels.
+void show_densities(SpectrumPanels& spectrum, const std::vector<double> density[3], double rate_hz);
+
+// A new average: the y axes are set afresh from the next densities.
+void forget_decades(SpectrumPanels& spectrum);
