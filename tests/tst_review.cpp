@@ -4,6 +4,7 @@
 #include "picture_compare.h"
 #include "recorded_logs.h"
 #include "display/axis_ticks.h"
+#include "console/console.h"
 #include "main/main_window.h"
 #include "recording/format_value.h"
 #include "review/detail_reading.h"
@@ -13,9 +14,11 @@
 #include "review/review_view.h"
 #include "review/run_opening.h"
 #include "review/run_reading.h"
+#include "review/review_window.h"
 
 #include <qcustomplot.h>
 
+#include <QLabel>
 #include <QProcess>
 #include <QtTest>
 
@@ -26,6 +29,7 @@
 #include <functional>
 #include <limits>
 #include <new>
+#include <sstream>
 
 #include <sys/stat.h>
 
@@ -176,6 +180,7 @@ private slots:
     void no_line_across_a_pause();
     void times_of_numbers_far_apart();
     void a_pause_takes_its_time_in_the_picture();
+    void the_spectrum_view_shows_each_tone_at_its_frequency();
 };
 
 void TestReview::damaged_logs_are_said_data()
@@ -1201,6 +1206,66 @@ void TestReview::a_pause_takes_its_time_in_the_picture()
     const double across = span.last - span.first;
     QVERIFY2(span.widest_gap > 0.75 * across && span.widest_gap < 0.9 * across,
              qPrintable(QString("the widest stretch without the line is %1 of %2 pixels").arg(span.widest_gap).arg(across)));
+}
+
+// The spectrum view of a run with a tone on each axis: each panel's line
+// highest at its tone's frequency, and the figures below say it.
+void TestReview::the_spectrum_view_shows_each_tone_at_its_frequency()
+{
+    QTemporaryDir dir;
+    const double tone_hz[3] = {500, 1250, 87.5};
+    write_logs(dir.path(), 40'000, [&](int axis, SampleNumber k, const std::string&) {
+        const double value = 0.05 * std::sin(2 * M_PI * tone_hz[axis] * double(k) / 4000) + 0.001 * std::sin(double(k) * 1.7 + axis);
+        return std::to_string(k) + "\t" + format_value(value) + "\n";
+    });
+    ReviewRequest request;
+    request.folder = dir.path().toStdString();
+    request.rate_hz = 4000;
+    request.spectrum = true;
+    request.segment = 1024;
+    request.png = dir.filePath("spectrum.png").toStdString();
+    std::ostringstream echo, messages;
+    Console console;
+    open_console(console, echo, messages);
+    std::unique_ptr<QWidget> window(create_main_window());
+    QLabel* notes = add_status_area(window.get());
+    QCOMPARE(review_run(request, console, window.get(), notes), 0);
+    end_console(console);
+    QCOMPARE(QString::fromStdString(messages.str()), QString());
+    const QImage picture(dir.filePath("spectrum.png"));
+    QVERIFY(!picture.isNull());
+    QList<QCustomPlot*> shown;
+    for (QCustomPlot* plot : window->findChildren<QCustomPlot*>())
+        if (plot->isVisible())
+            shown << plot;
+    QCOMPARE(shown.size(), 3);
+    const std::function<bool(QRgb)> colours[3] = {
+        [](QRgb c) { return qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80; },
+        [](QRgb c) { return qBlue(c) > 200 && qRed(c) < 80 && qGreen(c) < 80; },
+        [](QRgb c) { return qGreen(c) > 100 && qRed(c) < 80 && qBlue(c) < 80; },
+    };
+    for (int axis = 0; axis < 3; ++axis) {
+        QCustomPlot* plot = shown[axis];
+        QVERIFY(plot->plotLayout()->elementCount() > 0);
+        const QRect area = plot->axisRect()->rect().translated(plot->pos());
+        int top_column = -1, top_y = area.bottom() + 1;
+        for (int x = area.left(); x <= area.right(); ++x)
+            for (int y = area.top(); y < top_y; ++y)
+                if (colours[axis](picture.pixel(x, y))) {
+                    top_column = x;
+                    top_y = y;
+                    break;
+                }
+        const double expected = plot->xAxis->coordToPixel(tone_hz[axis]) + plot->pos().x();
+        QVERIFY2(std::abs(top_column - expected) <= 2, qPrintable(QString("axis %1: highest at column %2, the tone's is %3")
+                                                                      .arg(axis).arg(top_column).arg(expected)));
+    }
+    const QString figures = notes->text();
+    // Each tone's RMS amplitude, 0.05 g / √2, within 1 %.
+    QVERIFY2(figures.contains(QRegularExpression("X RMS 35\\.4 mg, peaks:\n  500\\.0 Hz 35\\.[0-7] mg")), qPrintable(figures));
+    QVERIFY2(figures.contains(QRegularExpression("\n  1250\\.0 Hz 35\\.[0-7] mg")), qPrintable(figures));
+    QVERIFY2(figures.contains(QRegularExpression("\n  87\\.5 Hz 35\\.[0-7] mg")), qPrintable(figures));
+    QVERIFY(figures.contains("segments of 1024 averaged"));
 }
 
 QTEST_MAIN(TestReview)

@@ -1,7 +1,9 @@
 // Each axis's spectral density: tones, noise and offsets made here with
 // known answers, a recorded run's stretch against SciPy's Welch on the same
 // logs, and what the program says of a spectrum it cannot work out.
+#include "analysis/live_spectrum.h"
 #include "analysis/peaks.h"
+#include "analysis/spectrum_columns.h"
 #include "analysis/welch.h"
 #include "recorded_logs.h"
 #include "recording/format_value.h"
@@ -70,6 +72,11 @@ private slots:
     void a_run_against_scipy();
     void the_program_data();
     void the_program();
+    void a_narrow_peak_is_never_lost_between_columns_data();
+    void a_narrow_peak_is_never_lost_between_columns();
+    void the_y_axis_only_widens_by_whole_decades();
+    void the_live_average_data();
+    void the_live_average();
 };
 
 void TestSpectrum::a_tone_is_found_and_measured_data()
@@ -360,6 +367,119 @@ void TestSpectrum::the_program()
             QVERIFY(field.toDouble(&number) >= 0 && number);
         }
     }
+}
+
+void TestSpectrum::a_narrow_peak_is_never_lost_between_columns_data()
+{
+    QTest::addColumn<int>("segment");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<bool>("log_frequency");
+    QTest::newRow("32,769 bins in 330 columns") << 65536 << 330 << false;
+    QTest::newRow("on a logarithmic axis") << 65536 << 330 << true;
+    QTest::newRow("fewer bins than columns") << 256 << 330 << false;
+    QTest::newRow("fewer, on a logarithmic axis") << 256 << 330 << true;
+}
+
+// Each column shows its bins' largest: a peak of one bin anywhere is in
+// the picture at its frequency, and there are never more points than
+// columns (nor fewer than bins, where bins are fewer).
+void TestSpectrum::a_narrow_peak_is_never_lost_between_columns()
+{
+    QFETCH(int, segment);
+    QFETCH(int, columns);
+    QFETCH(bool, log_frequency);
+    const double rate = 4000;
+    const std::size_t bins = std::size_t(segment / 2 + 1);
+    for (std::size_t peak : {std::size_t(1), std::size_t(2), bins / 3, bins / 3 + 1, bins - 2, bins - 1}) {
+        std::vector<double> density(bins, 1e-10);
+        density[peak] = 1e-4;
+        const SpectrumPoints points = spectrum_columns(density, rate, columns, log_frequency);
+        QVERIFY(points.hz.size() <= std::size_t(columns));
+        if (!log_frequency)
+            QVERIFY(points.hz.size() >= std::min(bins, std::size_t(columns) / 2));
+        const auto top = std::max_element(points.amplitude.begin(), points.amplitude.end());
+        QCOMPARE(*top, 1e-2);
+        QCOMPARE(points.hz[std::size_t(top - points.amplitude.begin())], double(peak) * rate / segment);
+        QVERIFY(std::is_sorted(points.hz.begin(), points.hz.end()));
+    }
+}
+
+void TestSpectrum::the_y_axis_only_widens_by_whole_decades()
+{
+    Decades decades;
+    widen_decades(decades, {3e-5, 2e-3, 0.0});
+    QVERIFY(decades.set);
+    QCOMPARE(decades.low, -5);
+    QCOMPARE(decades.high, -2);
+    widen_decades(decades, {5e-5, 1e-3});  // inside: no change
+    QCOMPARE(decades.low, -5);
+    QCOMPARE(decades.high, -2);
+    widen_decades(decades, {5e-7, 0.5});
+    QCOMPARE(decades.low, -7);
+    QCOMPARE(decades.high, 0);
+    widen_decades(decades, {1e-30, 1.0});  // rounding's crumbs widen nothing
+    QCOMPARE(decades.low, -7);
+}
+
+void TestSpectrum::the_live_average_data()
+{
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<double>("given");      // --rate, or 0
+    QTest::addColumn<double>("average_s");
+    QTest::newRow("4000 Hz measured, 10 s") << 4000.0 << 0.0 << 10.0;
+    QTest::newRow("443 Hz measured, 2 s") << 443.0 << 0.0 << 2.0;
+    QTest::newRow("a rate given") << 1000.0 << 1000.0 << 5.0;
+}
+
+// Live, the density of the last seconds' segments: as Welch's over those
+// samples alone, at the rate measured from their arrival (to 0.1 %), and a
+// Start begins it afresh.
+void TestSpectrum::the_live_average()
+{
+    QFETCH(double, rate);
+    QFETCH(double, given);
+    QFETCH(double, average_s);
+    const int segment = 256;
+    LiveSpectrum live = make_live_spectrum(segment, average_s, given);
+    QCOMPARE(live_rate(live), given);
+    std::mt19937 random(2);
+    std::normal_distribution<double> noise(0, 0.01);
+    // Thirty seconds of a steady device read in bursts of about 10 ms, with
+    // the arrival times' jitter.
+    const long long count = (long long)(rate * 30);
+    std::vector<double> values[3];
+    double now = 0;
+    for (long long n = 0; n < count; ++n) {
+        const double due = double(n) * 1000 / rate;
+        if (due >= now)
+            now = due + 10 + (n % 7);
+        const double sample[3] = {noise(random), 0.02 * std::sin(double(n) * 0.3), noise(random) + 1};
+        for (int axis = 0; axis < 3; ++axis)
+            values[axis].push_back(sample[axis]);
+        add_live_sample(live, sample, now);
+    }
+    QVERIFY2(std::abs(live_rate(live) / rate - 1) <= 1e-3, qPrintable(QString("%1 Hz for %2").arg(live_rate(live)).arg(rate)));
+    // The segments kept: those that ended within the average's seconds, to
+    // a bucket's width, that is a twentieth of them.
+    const long long kept = live.segments;
+    const double segments_a_second = rate / (segment / 2);
+    QVERIFY2(kept >= (long long)(segments_a_second * average_s) - 1
+                 && kept <= (long long)(segments_a_second * average_s * (1 + 1.0 / average_buckets)) + 2,
+             qPrintable(QString("%1 segments kept").arg(kept)));
+    for (int axis = 0; axis < 3; ++axis) {
+        WelchSum sum = make_welch_sum(segment, live_rate(live));
+        const std::size_t all = (std::size_t(count) - segment) / (segment / 2) + 1;
+        for (std::size_t s = all - std::size_t(kept); s < all; ++s)
+            add_segment(sum, values[axis].data() + s * (segment / 2));
+        const std::vector<double> expected = mean_density(sum), density = live_density(live, axis);
+        QCOMPARE(density.size(), expected.size());
+        for (std::size_t k = 0; k < expected.size(); ++k)
+            QVERIFY2(std::abs(density[k] - expected[k]) <= 1e-9 * expected[k] + 1e-24,
+                     qPrintable(QString("axis %1 bin %2: %3 for %4").arg(axis).arg(k).arg(density[k]).arg(expected[k])));
+    }
+    restart_live_spectrum(live);
+    QVERIFY(live_density(live, 0).empty());
+    QCOMPARE(live.segments, 0LL);
 }
 
 QTEST_GUILESS_MAIN(TestSpectrum)

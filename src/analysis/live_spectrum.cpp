@@ -44,8 +44,6 @@ void let_go_oldest(LiveSpectrum& spectrum)
         for (int axis = 0; axis < 3; ++axis)
             spectrum.sum[axis] = spectrum.buckets.front().density[axis];
     }
-        for (std::vector<double>& sum : spectrum.sum)
-            std::fill(sum.begin(), sum.end(), 0.0);
 }
 
 }
@@ -53,10 +51,12 @@ void let_go_oldest(LiveSpectrum& spectrum)
 void add_live_sample(LiveSpectrum& spectrum, const double values[3], double now_ms)
 {
     ++spectrum.taken;
-    if (spectrum.arrivals.empty() || now_ms - spectrum.arrivals.back().first >= 100)
-        spectrum.arrivals.emplace_back(now_ms, spectrum.taken);
-    else
+    // A mark counts the samples come by its time: those that came with it
+    // too, none that came later.
+    if (!spectrum.arrivals.empty() && now_ms == spectrum.arrivals.back().first)
         spectrum.arrivals.back().second = spectrum.taken;
+    else if (spectrum.arrivals.empty() || now_ms - spectrum.arrivals.back().first >= 100)
+        spectrum.arrivals.emplace_back(now_ms, spectrum.taken);
     while (spectrum.arrivals.size() > 2 && now_ms - spectrum.arrivals[1].first > rate_over_ms)
         spectrum.arrivals.pop_front();
     const std::size_t n = std::size_t(spectrum.segment), half = n / 2;

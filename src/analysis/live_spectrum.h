@@ -37,7 +37,7 @@ struct LiveSpectrum {
     std::deque<LiveBucket> buckets;  // the last average_s seconds' segments, oldest first
     std::vector<double> sum[3];      // of their densities
     long long segments = 0;          // in the buckets
-    // (when, samples taken by then), one about every tenth of a second, over
+    // (when, samples come by then), one about every tenth of a second, over
     // the last rate_over_ms.
     std::deque<std::pair<double, long long>> arrivals;
     long long taken = 0;
