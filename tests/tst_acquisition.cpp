@@ -135,6 +135,7 @@ private slots:
     void a_held_picture_stays_while_samples_go_on();
     void a_held_picture_is_moved_about_and_read_data();
     void a_held_picture_is_moved_about_and_read();
+    void the_spectrum_view_loses_no_sample();
     void stopped_takes_nothing_and_start_drops_the_backlog();
     void each_tick_takes_every_whole_line_waiting();
     void numbering_carries_across_stop_and_start();
@@ -234,6 +235,79 @@ void TestAcquisition::a_held_picture_stays_while_samples_go_on()
     QVERIFY(!run->panels.held);
     QCOMPARE((run->panels.panel[0]->graph(0)->data()->constEnd() - 1)->key, 150.0);
     QTRY_VERIFY_WITH_TIMEOUT(!run->status->text().contains("held"), 10000);
+}
+
+// F shows each axis's spectrum of the last seconds, at the rate given,
+// while every sample is echoed, logged and counted as ever; held, it stays;
+// F again shows the time view's newest page.
+void TestAcquisition::the_spectrum_view_loses_no_sample()
+{
+    run->measuring.spectrum = make_live_spectrum(256, 10, 4000);
+    QTest::mouseClick(run->start_button, Qt::LeftButton);
+    QTest::keyClick(run->window, Qt::Key_F);
+    QVERIFY(run->spectrum.shown);
+    for (int axis = 0; axis < 3; ++axis) {
+        QVERIFY(run->spectrum.panel[axis]->isVisible());
+        QVERIFY(!run->panels.panel[axis]->isVisible());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(run->status->text().contains("\nspectrum view (F: time view, L: logarithmic frequency)\n"
+                                                          "rate 4000 Hz, as given (--rate)\nwaiting for a segment of 256 samples"), 10000);
+    // A tone on X of `bins` of 15.625 Hz, as a device sends it: a hundred
+    // lines at a time, each taken before the next, so the port's buffer never
+    // fills while the test writes.
+    auto send_tone = [this](int from, int count, double bins) {
+        for (int k = from; k < from + count;) {
+            std::string lines;
+            for (const int end = std::min(from + count, k + 100); k < end; ++k)
+                lines += QString("%1 0 1\n").arg(0.5 * std::sin(2 * M_PI * bins * k / 256), 0, 'f', 6).toStdString();
+            write_bytes(device, lines);
+            QDeadlineTimer deadline(10000);
+            while (run->windows.plotno < k && !deadline.hasExpired())
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (run->windows.plotno < k)
+                return false;
+        }
+        return true;
+    };
+    QVERIFY(send_tone(0, 2000, 32));
+    QCOMPARE(run->windows.plotno, 2000L);
+    QVERIFY(logs_written());
+    QCOMPARE(echoed(echo).count('\n'), 2000);
+    QCOMPARE(log_lines("data_x.txt").size(), 2000);
+    QCPGraph* x = run->spectrum.density[0];
+    QTRY_VERIFY_WITH_TIMEOUT(x->dataCount() > 0, 10000);
+    auto top_hz = [x] {
+        double hz = -1, top = -1;
+        for (auto point = x->data()->constBegin(); point != x->data()->constEnd(); ++point)
+            if (point->value > top) {
+                top = point->value;
+                hz = point->key;
+            }
+        return hz;
+    };
+    QCOMPARE(top_hz(), 500.0);
+    QTRY_VERIFY_WITH_TIMEOUT(run->status->text().contains("X RMS 354 mg, peaks:\n  500 Hz 354 mg"), 10000);
+    QVERIFY(run->status->text().contains("segments of 256 averaged"));
+    // Nothing of the time view was drawn meanwhile.
+    QCOMPARE(run->panels.panel[0]->graph(0)->dataCount(), 0);
+
+    // Held, the spectrum stays as it is while a tone of 1000 Hz comes.
+    QTest::keyClick(run->window, Qt::Key_Space);
+    QVERIFY(run->panels.held);
+    // More segments of it than of the first tone: the average's largest.
+    QVERIFY(send_tone(2000, 4000, 64));
+    QTest::qWait(100);  // frames that would have come
+    QCOMPARE(top_hz(), 500.0);
+    QTest::keyClick(run->window, Qt::Key_Space);
+    QTRY_COMPARE_WITH_TIMEOUT(top_hz(), 1000.0, 10000);
+
+    QTest::keyClick(run->window, Qt::Key_F);
+    QVERIFY(!run->spectrum.shown);
+    QVERIFY(run->panels.panel[0]->isVisible());
+    QTRY_COMPARE_WITH_TIMEOUT((run->panels.panel[0]->graph(0)->data()->constEnd() - 1)->key, 5999.0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(run->status->text().endsWith("\nF: each axis's spectrum"), 10000);
+    QVERIFY(logs_written());
+    QCOMPARE(echoed(echo).count('\n'), 6000);
 }
 
 void TestAcquisition::a_held_picture_is_moved_about_and_read_data()

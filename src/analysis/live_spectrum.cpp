@@ -28,6 +28,12 @@ void restart_live_spectrum(LiveSpectrum& spectrum)
     spectrum.changed = true;
 }
 
+void break_live_segments(LiveSpectrum& spectrum)
+{
+    spectrum.filled = 0;
+    spectrum.arrivals.clear();
+}
+
 namespace {
 
 void let_go_oldest(LiveSpectrum& spectrum)

@@ -50,6 +50,10 @@ LiveSpectrum make_live_spectrum(int segment, double average_s, double given_hz);
 // afresh.
 void restart_live_spectrum(LiveSpectrum& spectrum);
 
+// The samples to come are not consecutive with those before (the device
+// was away): no segment spans them, and the rate is measured afresh.
+void break_live_segments(LiveSpectrum& spectrum);
+
 // A sample taken at now_ms.
 void add_live_sample(LiveSpectrum& spectrum, const double values[3], double now_ms);
 

@@ -1,5 +1,6 @@
 #include "analysis/spectrum_figures.h"
 
+#include "analysis/live_spectrum.h"
 #include "analysis/peaks.h"
 #include "analysis/spectrum_columns.h"
 
@@ -27,6 +28,30 @@ std::string frequency_text(double hz, double bin_hz)
     char text[48];
     std::snprintf(text, sizeof text, "%.*f Hz", std::min(decimals, 6), hz);
     return text;
+}
+
+std::string live_spectrum_text(const LiveSpectrum& spectrum, bool log_frequency)
+{
+    std::string text = std::string("spectrum view (F: time view, L: ") + (log_frequency ? "linear" : "logarithmic")
+        + " frequency)\n";
+    const double rate_hz = live_rate(spectrum);
+    if (rate_hz <= 0)
+        return text + "measuring the samples' rate: a second of them is needed";
+    char line[160];
+    if (spectrum.given_hz > 0)
+        std::snprintf(line, sizeof line, "rate %.6g Hz, as given (--rate)\n", rate_hz);
+    else
+        std::snprintf(line, sizeof line, "rate %.1f Hz, measured from the samples' arrival\n", rate_hz);
+    text += line;
+    if (spectrum.segments == 0) {
+        std::snprintf(line, sizeof line, "waiting for a segment of %d samples", spectrum.segment);
+        return text + line;
+    }
+    std::vector<double> density[3];
+    for (int axis = 0; axis < 3; ++axis)
+        density[axis] = live_density(spectrum, axis);
+    std::snprintf(line, sizeof line, "the last %g s averaged:\n", spectrum.average_s);
+    return text + line + spectrum_figures_text(density, rate_hz, spectrum.segment, spectrum.segments, log_frequency);
 }
 
 std::string spectrum_figures_text(const std::vector<double> density[3], double rate_hz, int segment,

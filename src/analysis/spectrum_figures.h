@@ -15,6 +15,12 @@ inline constexpr double sensor_noise_g = 80e-6;  // g/√Hz
 std::string spectrum_figures_text(const std::vector<double> density[3], double rate_hz, int segment,
                                   long long segments, bool log_frequency);
 
+struct LiveSpectrum;
+
+// The live spectrum view's status: which view, the keys, the rate and how
+// it is known, then the figures of the average.
+std::string live_spectrum_text(const LiveSpectrum& spectrum, bool log_frequency);
+
 // "0.0354 g", "12.3 mg" or "45.6 µg": an amplitude in the unit that suits it.
 std::string amplitude_text(double g);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "acquisition/backlog_watch.h"
+#include "analysis/live_spectrum.h"
 #include "acquisition/unreadable_lines.h"
 #include "display/run_status.h"
 #include "sample.h"
@@ -29,4 +30,5 @@ struct Measuring {
     bool timed_lost = false;
     double next_time_mark_ms = 0;
     std::vector<TimeEvent> time_events;  // all it was told, for a held picture's times
+    LiveSpectrum spectrum;    // the last seconds' spectrum, whichever view is shown
 };

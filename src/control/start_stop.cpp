@@ -40,6 +40,9 @@ void plot_start(Measuring& measuring, SerialLink& link, Console& console, Sample
         if (auto shared = shared_port_note(link))
             say(console, *shared);
     }
+    // A new average: the spectrum of what is measured from now.
+    if (!measuring.cond)
+        restart_live_spectrum(measuring.spectrum);
     measuring.awaiting_device = false;
     measuring.cond = true;
     drop_pending_input(link);
@@ -79,6 +82,8 @@ void reopen_when_back(Measuring& measuring, SerialLink& link, Console& console, 
         return;
     measuring.awaiting_device = false;
     measuring.cond = true;
+    // The average goes on, but no segment spans the time the device was away.
+    break_live_segments(measuring.spectrum);
     forget_backlog(measuring.backlog);
     char seconds[32];
     std::snprintf(seconds, sizeof seconds, "%.1f", (now_ms - measuring.lost_ms) / 1000.0);

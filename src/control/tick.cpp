@@ -64,6 +64,8 @@ void take_sample(Measuring& measuring, const SerialLink& link, Console& console,
     echo_sample(console, measuring.convertedArray);
     record_sample(recorder, measuring.convertedArray, number, now);
     note_sample_spread(measuring.status, measuring.convertedArray, now);
+    const double values[3] = {measuring.convertedArray.x, measuring.convertedArray.y, measuring.convertedArray.z};
+    add_live_sample(measuring.spectrum, values, now);
     note_drawing(panels, add_sample(windows, measuring.convertedArray));
 }
 
@@ -141,6 +143,7 @@ bool plot_data(Measuring& measuring, SerialLink& link, Console& console, Recorde
                 break;
             }
         }
+        age_live_spectrum(measuring.spectrum, steady_ms());
     } else {
         drop_arrived_input(link);
     }

@@ -235,7 +235,7 @@ void note_drawing(PlotPanels& panels, const Drawing& drawing)
 
 void paint_when_due(PlotPanels& panels, const SampleWindows& windows, double now_ms)
 {
-    if (panels.held || !panels.unpainted || now_ms - panels.last_frame_ms < panels.frame_ms)
+    if (panels.held || panels.hidden || !panels.unpainted || now_ms - panels.last_frame_ms < panels.frame_ms)
         return;
     if (panels.undrawn) {
         show_sample(panels, panels.latest, windows);

@@ -34,6 +34,7 @@ struct PlotPanels {
     bool undrawn = false;            // samples taken since the lines were last drawn
     bool unpainted = false;          // taken or drawn since then, not yet on screen
     bool held = false;               // the picture is held: samples are noted, not drawn
+    bool hidden = false;             // another view is shown: samples are noted, not drawn
     long frames = 0;                 // paints let through
     long full_replots = 0;           // samples that redrew the static parts too
 };

@@ -57,6 +57,8 @@ std::string status_text(const RunStatus& status, const RunFacts& facts)
         text += "held: click a panel to follow again;\nthe wheel zooms, dragging moves, the pointer reads\n";
     text += facts.logs_behind ? "the logs are behind: " + std::to_string(facts.logs_waiting) + " samples wait\n"
                               : std::string("the logs are up to date\n");
+    if (!facts.view.empty())
+        return text + facts.view;
     if (last.count == 0)
         return text + "no samples in the last second";
     for (int axis = 0; axis < 3; ++axis) {

@@ -45,6 +45,7 @@ struct RunFacts {
     long long logs_waiting = 0;  // samples not yet in the logs, said when behind
     bool logs_behind = false;
     bool held = false;           // the panels' picture is held
+    std::string view;            // another view's text, in place of the axes' spread; empty: the time view
 };
 
 // The text: a few lines.

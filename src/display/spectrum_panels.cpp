@@ -91,6 +91,11 @@ SpectrumPanels build_spectrum_panels(QWidget* window)
 void show_spectrum_view(SpectrumPanels& spectrum, PlotPanels& panels, bool shown)
 {
     spectrum.shown = shown;
+    panels.hidden = shown;
+    if (!shown && panels.latest.count > 0) {
+        panels.undrawn = true;
+        panels.unpainted = true;
+    }
     for (int axis = 0; axis < 3; ++axis) {
         spectrum.panel[axis]->setVisible(shown);
         panels.panel[axis]->setVisible(!shown);

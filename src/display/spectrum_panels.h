@@ -23,12 +23,15 @@ struct SpectrumPanels {
     bool log_frequency = false;  // L
     bool shown = false;          // F: instead of the time view
     int columns = 0;             // pixels across a panel
+    double last_frame_ms = -1e300;  // when a live spectrum was last drawn
+    long frames = 0;
 };
 
 // Built hidden.
 SpectrumPanels build_spectrum_panels(QWidget* window);
 
-// The spectrum view or the time view's panels shown.
+// The spectrum view or the time view's panels shown; the time view's
+// panels draw nothing while hidden, and their newest page once shown again.
 void show_spectrum_view(SpectrumPanels& spectrum, PlotPanels& panels, bool shown);
 
 // Each axis's density (g²/Hz a bin, bin 0 to half the rate) drawn; empty

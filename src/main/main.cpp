@@ -325,6 +325,8 @@ int main(int argc, char** argv)
     if (!settings)
         return finish(run, 1);
     std::cout.flush();
+    run.measuring.spectrum = make_live_spectrum(options.segment, options.average_s, options.rate_hz);
+    run.spectrum_first = options.spectrum;
     if (!bring_up(run, *settings, options.range_g, options.page))
         return finish(run, 1);
     if (auto failure = quit_on_signal())

@@ -50,9 +50,15 @@ Options read_options(const std::vector<std::string>& arguments)
                                        " first.", "S");
     const QCommandLineOption to_time("to-time", "With --review --csv: the last sample at or before S seconds.", "S");
     const QCommandLineOption rate("rate",
-                                  "With --review: the device's rate in samples a second (0.1 to 100000), for the"
-                                  " times of a run without a data_time.txt, or in place of the one it measured.",
+                                  "The device's rate in samples a second (0.1 to 100000), its output data rate:"
+                                  " live, for the spectrum in place of the rate measured from the samples'"
+                                  " arrival; with --review, for the times of a run without a data_time.txt, or"
+                                  " in place of the one it measured.",
                                   "HZ");
+    const QCommandLineOption average("average",
+                                     "Live: the spectrum view averages the segments of the last S seconds (1 to"
+                                     " 3600, default 10).",
+                                     "S");
     const QCommandLineOption spectrum_csv("spectrum-csv",
                                           "With --review: writes the spectral density of each axis over the samples"
                                           " from --from to --to (default the whole run) to FILE, a line a frequency:"
@@ -72,7 +78,7 @@ Options read_options(const std::vector<std::string>& arguments)
     const QCommandLineOption help({"h", "help"}, "Prints this help and exits.");
     const QCommandLineOption version({"v", "version"}, "Prints the version and exits.");
     parser.addOptions({port, baud, range, page, review, from, to, png, no_cache, info, csv, from_time, to_time, rate,
-                       spectrum, spectrum_csv, segment, list, help, version});
+                       spectrum, spectrum_csv, segment, average, list, help, version});
     parser.addPositionalArgument("DIR", "With --review: the folder of the run (default: the working directory).",
                                  "[DIR]");
 
@@ -124,11 +130,11 @@ Options read_options(const std::vector<std::string>& arguments)
                 + QString::number(smallest_range_g).toStdString() + " to "
                 + QString::number(largest_range_g).toStdString();
     }
-    for (const QCommandLineOption* only_in_review : {&from, &to, &png, &no_cache, &info, &csv, &from_time, &to_time, &rate,
-                                                 &spectrum_csv, &segment})
+    for (const QCommandLineOption* only_in_review : {&from, &to, &png, &no_cache, &info, &csv, &from_time, &to_time,
+                                                 &spectrum_csv})
         if (options.error.empty() && !options.review && parser.isSet(*only_in_review))
             options.error = "--" + only_in_review->names().first().toStdString() + " is for --review";
-    for (const QCommandLineOption* not_in_review : {&port, &baud, &page})
+    for (const QCommandLineOption* not_in_review : {&port, &baud, &page, &average})
         if (options.error.empty() && options.review && parser.isSet(*not_in_review))
             options.error = "--" + not_in_review->names().last().toStdString() + " is not for --review: it reads no port";
     for (auto [option, value] : {std::pair{&from, &options.from}, std::pair{&to, &options.to}}) {
@@ -163,6 +169,14 @@ Options read_options(const std::vector<std::string>& arguments)
                 + (options.info ? "--info" : !options.csv.empty() ? "--csv" : "--png") + " is not for it";
     }
     options.spectrum = parser.isSet(spectrum);
+    if (options.error.empty() && parser.isSet(average)) {
+        bool number = false;
+        options.average_s = parser.value(average).trimmed().toDouble(&number);
+        if (!number || !std::isfinite(options.average_s) || options.average_s < shortest_average_s
+            || options.average_s > longest_average_s)
+            options.error = "--average " + parser.value(average).toStdString() + ": the spectrum averages a number of"
+                " seconds from 1 to 3600";
+    }
     if (options.error.empty() && options.spectrum && (options.info || !options.csv.empty() || !options.spectrum_csv.empty()))
         options.error = std::string("--spectrum is a view: ")
             + (options.info ? "--info" : !options.csv.empty() ? "--csv" : "--spectrum-csv") + " shows none";

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "display/plot_panels.h"
+#include "analysis/live_spectrum.h"
 #include "analysis/welch.h"
 #include "main/dialogue.h"
 
@@ -27,6 +28,7 @@ struct Options {
     double to_s = -1;               // --to-time: its last's
     std::string spectrum_csv;       // --spectrum-csv: the stretch's spectral density to write, no window
     bool spectrum = false;          // --spectrum: open in the spectrum view
+    double average_s = default_average_s;  // --average: seconds the live spectrum averages
     int segment = default_segment;  // --segment: samples a spectrum's segment
     double rate_hz = 0;             // --rate: the device's rate, for a run without a time file; 0 none
     std::string error;      // one line saying what is wrong, if anything

@@ -5,6 +5,7 @@
 #include "control/measuring.h"
 #include "display/plot_panels.h"
 #include "display/sample_windows.h"
+#include "display/spectrum_panels.h"
 #include "main/held_page.h"
 #include "recording/recorder.h"
 
@@ -39,4 +40,6 @@ struct Run {
     bool pressed = false;
     double press_x = 0, press_y = 0;
     HeldPage held;  // the picture held, to be moved about and read
+    SpectrumPanels spectrum;       // the spectrum view, F
+    bool spectrum_first = false;   // --spectrum: shown from the start
 };

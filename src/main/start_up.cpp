@@ -4,6 +4,8 @@
 #include "control/buttons.h"
 #include "control/start_stop.h"
 #include "control/tick.h"
+#include "analysis/spectrum_figures.h"
+#include "display/spectrum_panels.h"
 #include "main/main_window.h"
 #include "main/run.h"
 #include "recording/recorder.h"
@@ -67,7 +69,10 @@ void show_status(Run& run, double now)
     facts.logs_behind = run.measuring.said_logs_behind;
     facts.logs_waiting = (long long)logs_lag(run.recorder).waiting;
     facts.held = run.panels.held;
-    const QString text = QString::fromStdString(status_text(status, facts));
+    if (run.spectrum.shown)
+        facts.view = live_spectrum_text(run.measuring.spectrum, run.spectrum.log_frequency);
+    const QString text = QString::fromStdString(status_text(status, facts)
+                                                + (run.spectrum.shown ? "" : "\nF: each axis's spectrum"));
     if (run.status->text() != text)
         run.status->setText(text);
 }
@@ -83,6 +88,59 @@ void toggle_hold(Run& run)
     hold_picture(run.panels, !run.panels.held);
     run.measuring.status.shown_ms = -1e300;  // said at the next tick
     arm(run.poll, 0);
+}
+
+// The spectrum view shows the last seconds' average, at most once a frame
+// and only when a segment came or went; held, it stays as it is.
+void paint_spectrum_when_due(Run& run, double now)
+{
+    SpectrumPanels& spectrum = run.spectrum;
+    LiveSpectrum& live = run.measuring.spectrum;
+    if (!spectrum.shown || run.panels.held || !live.changed || now - spectrum.last_frame_ms < run.panels.frame_ms)
+        return;
+    std::vector<double> density[3];
+    for (int axis = 0; axis < 3; ++axis)
+        density[axis] = live_density(live, axis);
+    show_densities(spectrum, density, live_rate(live));
+    live.changed = false;
+    spectrum.last_frame_ms = now;
+    ++spectrum.frames;
+}
+
+void switch_view(Run& run)
+{
+    show_spectrum_view(run.spectrum, run.panels, !run.spectrum.shown);
+    run.measuring.spectrum.changed = true;
+    run.measuring.status.shown_ms = -1e300;  // said at the next tick
+    arm(run.poll, 0);
+}
+
+void add_view_keys(Run& run)
+{
+    auto* f = new QShortcut(QKeySequence(Qt::Key_F), run.window);
+    QObject::connect(f, &QShortcut::activated, run.window, [&run] { switch_view(run); });
+    auto* l = new QShortcut(QKeySequence(Qt::Key_L), run.window);
+    QObject::connect(l, &QShortcut::activated, run.window, [&run] {
+        run.spectrum.log_frequency = !run.spectrum.log_frequency;
+        run.measuring.spectrum.changed = true;
+        run.measuring.status.shown_ms = -1e300;
+        arm(run.poll, 0);
+    });
+    // A click on the spectrum view holds it, as on the time view.
+    for (QCustomPlot* plot : run.spectrum.panel) {
+        QObject::connect(plot, &QCustomPlot::mousePress, run.window, [&run](QMouseEvent* event) {
+            run.pressed = event->button() == Qt::LeftButton;
+            run.press_x = event->position().x();
+            run.press_y = event->position().y();
+        });
+        QObject::connect(plot, &QCustomPlot::mouseRelease, run.window, [&run](QMouseEvent* event) {
+            const bool click = run.pressed && std::hypot(event->position().x() - run.press_x,
+                                                          event->position().y() - run.press_y) <= 4;
+            run.pressed = false;
+            if (click)
+                toggle_hold(run);
+        });
+    }
 }
 
 void add_hold(Run& run)
@@ -131,6 +189,7 @@ void run_tick(Run& run)
     const bool lines_left = plot_data(run.measuring, run.link, run.console, run.recorder, run.windows, run.panels);
     run.ticking = false;
     const double now = steady_ms();
+    paint_spectrum_when_due(run, now);
     // A device that just sent will send again: it is polled, not heard, until
     // a poll finds nothing, so a fast device costs one wake per poll. Lines
     // left by a tick that used its budget are taken at once, after the
@@ -141,8 +200,10 @@ void run_tick(Run& run)
         arm(run.poll, lines_left ? 0 : poll_interval_ms);
     else
         run.poll->stop();
-    if (run.panels.unpainted && !run.panels.held)
+    if (run.panels.unpainted && !run.panels.held && !run.panels.hidden)
         arm(run.frame, run.panels.last_frame_ms + run.panels.frame_ms - now);
+    if (run.spectrum.shown && run.measuring.spectrum.changed && !run.panels.held)
+        arm(run.frame, run.spectrum.last_frame_ms + run.panels.frame_ms - now);
     show_status(run, now);
 }
 
@@ -183,6 +244,12 @@ bool bring_up(Run& run, const PortSettings& settings, double range_g, SampleNumb
     run.status = add_status_area(run.window);
     build_held_page(run.held, run.window, run.panels);
     add_hold(run);
+    run.spectrum = build_spectrum_panels(run.window);
+    add_view_keys(run);
+    if (!run.measuring.spectrum.welch.fft)
+        run.measuring.spectrum = make_live_spectrum(default_segment, default_average_s, 0);
+    if (run.spectrum_first)
+        show_spectrum_view(run.spectrum, run.panels, true);
     create_serial_port(run.link, run.window);
     if (auto failure = open_serial_link(run.link)) {
         say(run.console, *failure);
