@@ -239,7 +239,11 @@ void TestSpectrum::segments_never_span_a_gap_or_a_pause()
         for (std::size_t k = 0; k < expected.size(); ++k)
             QVERIFY2(std::abs(spectrum.density[axis][k] - expected[k]) <= 1e-12 * expected[k],
                      qPrintable(QString("axis %1 bin %2: %3 for %4").arg(axis).arg(k).arg(spectrum.density[axis][k]).arg(expected[k])));
-    }
+    }    // A view that moved on stops the reading: nothing of it is shown.
+    std::atomic<bool> stop{true};
+    std::atomic<long long> progress{0};
+    QVERIFY(!stretch_spectrum(request, &progress, &stop).ok);
+    QVERIFY(progress < 10000);
 }
 
 void TestSpectrum::a_run_against_scipy_data()

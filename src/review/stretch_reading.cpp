@@ -6,6 +6,10 @@
 #include "review/run_reading.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -143,6 +147,133 @@ StretchRead read_stretch(const std::string& folder, SampleNumber from, SampleNum
     for (int axis = 0; axis < 3; ++axis)
         if (logs[axis].error)
             read.said.push_back(cannot_read_text(in_folder(folder, log_file_names[axis]), logs[axis].error));
+    read.ok = read.said.empty();
+    return read;
+}
+
+namespace {
+
+// A log's records from `from` to `to`, parsed ahead by a thread of its own
+// into a few blocks; its one owner is the reader matching the three.
+constexpr std::size_t block_records = 8192;
+constexpr std::size_t blocks_ahead = 4;
+
+struct RecordBlock {
+    std::vector<SampleNumber> numbers;
+    std::vector<double> values;
+};
+
+struct AxisFeed {
+    LogLines log;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<RecordBlock> ready;
+    bool ended = false;   // every block is in ready
+    bool stop = false;    // the reader wants no more
+    RecordBlock at;       // the block being matched
+    std::size_t next = 0; // its next record
+};
+
+void parse_ahead(AxisFeed& feed, SampleNumber from, SampleNumber to)
+{
+    RecordBlock block;
+    auto hand_over = [&feed, &block] {
+        std::unique_lock<std::mutex> held(feed.lock);
+        feed.changed.wait(held, [&feed] { return feed.stop || feed.ready.size() < blocks_ahead; });
+        if (feed.stop)
+            return false;
+        feed.ready.push_back(std::move(block));
+        block = RecordBlock();
+        feed.changed.notify_all();
+        return true;
+    };
+    while (next_record(feed.log)) {
+        if (to >= 0 && feed.log.number > to)
+            break;
+        if (feed.log.number < from)
+            continue;
+        block.numbers.push_back(feed.log.number);
+        block.values.push_back(feed.log.parsed);
+        if (block.numbers.size() == block_records && !hand_over())
+            return;
+    }
+    if (!block.numbers.empty() && !hand_over())
+        return;
+    std::lock_guard<std::mutex> held(feed.lock);
+    feed.ended = true;
+    feed.changed.notify_all();
+}
+
+// The feed's next record; false at its end.
+bool next_of(AxisFeed& feed, SampleNumber& number, double& value)
+{
+    if (feed.next == feed.at.numbers.size()) {
+        std::unique_lock<std::mutex> held(feed.lock);
+        feed.changed.wait(held, [&feed] { return feed.ended || !feed.ready.empty(); });
+        if (feed.ready.empty())
+            return false;
+        feed.at = std::move(feed.ready.front());
+        feed.ready.pop_front();
+        feed.next = 0;
+        feed.changed.notify_all();
+    }
+    number = feed.at.numbers[feed.next];
+    value = feed.at.values[feed.next];
+    ++feed.next;
+    return true;
+}
+
+}
+
+StretchRead read_stretch_values(const std::string& folder, SampleNumber from, SampleNumber to,
+                                const std::function<bool(const StretchSample&)>& each)
+{
+    StretchRead read;
+    AxisFeed feeds[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        const std::string path = in_folder(folder, log_file_names[axis]);
+        int error = 0;
+        feeds[axis].log.file.reset(open_log_to_read(path.c_str(), error));
+        if (!feeds[axis].log.file) {
+            read.said.push_back(cannot_read_text(path, error));
+            return read;
+        }
+    }
+    std::thread parsers[3];
+    for (int axis = 0; axis < 3; ++axis)
+        parsers[axis] = std::thread(parse_ahead, std::ref(feeds[axis]), from, to);
+    StretchSample sample;
+    SampleNumber numbers[3] = {0, 0, 0};
+    bool more = true;
+    for (int axis = 0; axis < 3; ++axis)
+        more = more && next_of(feeds[axis], numbers[axis], sample.values[axis]);
+    while (more) {
+        const SampleNumber number = std::max({numbers[0], numbers[1], numbers[2]});
+        bool same = true;
+        for (int axis = 0; axis < 3; ++axis) {
+            if (numbers[axis] < number) {
+                same = false;
+                more = more && next_of(feeds[axis], numbers[axis], sample.values[axis]);
+            }
+        }
+        if (!same)
+            continue;
+        sample.number = number;
+        if (!each(sample))
+            break;
+        for (int axis = 0; axis < 3; ++axis)
+            more = more && next_of(feeds[axis], numbers[axis], sample.values[axis]);
+    }
+    for (AxisFeed& feed : feeds) {
+        std::lock_guard<std::mutex> held(feed.lock);
+        feed.stop = true;
+        feed.changed.notify_all();
+    }
+    for (std::thread& parser : parsers)
+        parser.join();
+    for (int axis = 0; axis < 3; ++axis)
+        if (feeds[axis].log.error)
+            read.said.push_back(cannot_read_text(in_folder(folder, log_file_names[axis]), feeds[axis].log.error));
     read.ok = read.said.empty();
     return read;
 }

@@ -29,3 +29,10 @@ struct StretchRead {
 // returns false to end the reading early, which is no failure.
 StretchRead read_stretch(const std::string& folder, SampleNumber from, SampleNumber to,
                          const std::function<bool(const StretchSample&)>& each);
+
+// The same samples, their values only (the texts are left empty), each log
+// parsed on a thread of its own a block of records ahead: reading the logs'
+// text is most of a long stretch's cost, and the three are apart until
+// their records are matched.
+StretchRead read_stretch_values(const std::string& folder, SampleNumber from, SampleNumber to,
+                                const std::function<bool(const StretchSample&)>& each);

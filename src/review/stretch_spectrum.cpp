@@ -37,7 +37,7 @@ StretchSpectrum stretch_spectrum(const SpectrumRequest& request, std::atomic<lon
     std::sort(breaks.begin(), breaks.end());
     auto next_break = breaks.begin();
     bool stopped = false;
-    const StretchRead read = read_stretch(request.folder, request.from, request.to, [&](const StretchSample& sample) {
+    const StretchRead read = read_stretch_values(request.folder, request.from, request.to, [&](const StretchSample& sample) {
         if ((spectrum.samples & 0xffff) == 0 && stop && stop->load(std::memory_order_relaxed)) {
             stopped = true;
             return false;
