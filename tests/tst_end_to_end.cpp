@@ -74,6 +74,7 @@ private slots:
     void a_port_that_will_not_open();
     void a_long_page_shows_every_spike_at_its_column();
     void a_run_with_a_stop_reviewed_in_time();
+    void a_tone_shows_its_peak_at_its_frequency();
 };
 
 void TestEndToEnd::measures_echoes_records_and_stops()
@@ -387,6 +388,71 @@ void TestEndToEnd::a_long_page_shows_every_spike_at_its_column()
                  qPrintable(QString("panel %1: spike at columns %2 to %3, its sample at %4")
                                 .arg(axis).arg(tall.first()).arg(tall.last()).arg(expected)));
     }
+    QVERIFY(close_window(app));
+    QCOMPARE(app.process.exitCode(), 0);
+    QCOMPARE(messages(app), QStringList());
+    check_logs_match_echo(app, dir.path());
+}
+
+// The spectrum view of a device sending a tone on each axis at 4000 lines/s:
+// each panel's line highest at its tone's column, at the rate measured from
+// the lines' arrival; every line echoed once, in order, and logged.
+void TestEndToEnd::a_tone_shows_its_peak_at_its_frequency()
+{
+    QTemporaryDir dir;
+    PseudoTerminal device = open_pseudo_terminal();
+    Program app;
+    start_program(app, dir.path(), QByteArray::fromStdString(device.path) + "\n115200\n", qEnvironmentVariable("ACCEL_PLOT"),
+                  {"--spectrum"});
+    QVERIFY(wait_for_window(app, &device));
+    QVERIFY(start_measuring(app, device));
+    const int synced = int(samples(app).size());
+
+    constexpr int lines = 40000;  // ten seconds
+    const double tone_hz[3] = {500, 1250, 1750};
+    int sent = 0;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer stream;
+    QObject::connect(&stream, &QTimer::timeout, [&] {
+        std::string bytes;
+        char line[64];
+        for (; sent < std::min<qint64>(lines, clock.elapsed() * 4); ++sent) {
+            const double t = sent / 4000.0;
+            std::snprintf(line, sizeof line, "%.6f %.6f %.6f\n", 0.2 * std::sin(2 * M_PI * tone_hz[0] * t),
+                          -0.02 + 0.1 * std::sin(2 * M_PI * tone_hz[1] * t), 1 + 0.05 * std::sin(2 * M_PI * tone_hz[2] * t));
+            bytes += line;
+        }
+        write_bytes(device, bytes);
+    });
+    stream.start(5);
+
+    // From 0 to half the rate across: the tone's column is its share of it.
+    const QRect panels[3] = {{10, 10, 400, 220}, {10, 240, 400, 220}, {440, 10, 400, 220}};
+    bool (*colours[3])(QRgb) = {red, blue, green};
+    QString found;
+    auto peaks_in_place = [&] {
+        const QImage picture = QGuiApplication::primaryScreen()->grabWindow(app.window.toULongLong(nullptr, 0)).toImage();
+        found.clear();
+        bool all = true;
+        for (int axis = 0; axis < 3; ++axis) {
+            const Columns line = line_columns(picture, panels[axis], colours[axis]);
+            int highest = -1;
+            for (int c = line.first; c >= 0 && c <= line.last; ++c)
+                if (line.top[c] >= 0 && (highest < 0 || line.top[c] < line.top[highest]))
+                    highest = c;
+            const double expected = line.first + tone_hz[axis] / 2000 * (line.last - line.first);
+            found += QString(" panel %1: highest at column %2, the tone's is %3;").arg(axis).arg(highest).arg(expected);
+            all = all && highest >= 0 && std::abs(highest - expected) <= 3;
+        }
+        return all;
+    };
+    QVERIFY2(wait_until([&] {
+        QTest::qWait(100);
+        return peaks_in_place();
+    }), qPrintable(found));
+    QTRY_VERIFY_WITH_TIMEOUT(samples(app).size() == synced + lines, deadline_ms);
+    stream.stop();
     QVERIFY(close_window(app));
     QCOMPARE(app.process.exitCode(), 0);
     QCOMPARE(messages(app), QStringList());
