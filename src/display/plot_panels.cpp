@@ -58,29 +58,7 @@ void set_line_style(QCustomPlot* plot, int axis, bool by_columns)
 QCustomPlot* build_panel(QWidget* window, const PanelLook& look, double range_g, QCPLayer*& line_layer,
                          QCPGraph* off_scale[2])
 {
-    auto* plot = new QCustomPlot(window);
-    plot->setGeometry(look.left, look.top, 400, 220);
-    // Laid out at this size now, not once shown, so the plot's area is known
-    // before the first sample.
-    plot->setViewport(plot->rect());
-    // The panel paints every one of its pixels, so nothing behind it is painted.
-    plot->setAttribute(Qt::WA_OpaquePaintEvent);
-    // The legend is never shown, yet laid out on every full redraw.
-    delete plot->legend;
-    plot->legend = nullptr;
-    // Nor are the top and right axes; without ticks they compute none.
-    for (QCPAxis* hidden : {plot->xAxis2, plot->yAxis2}) {
-        hidden->setTicks(false);
-        hidden->setTickLabels(false);
-    }
-    auto* title = new QCPTextElement(plot, look.title);
-    title->setFont(unshaped(title->font()));
-    plot->plotLayout()->insertRow(0);
-    plot->plotLayout()->addElement(0, 0, title);
-    for (QCPAxis* axis : plot->axisRect()->axes()) {
-        axis->setLabelFont(unshaped(axis->labelFont()));
-        axis->setTickLabelFont(unshaped(axis->tickLabelFont()));
-    }
+    QCustomPlot* plot = make_panel(window, look.left, look.top, look.title);
     plot->xAxis->setLabel("Time");
     QSharedPointer<QCPAxisTickerText> ticker(new QCPAxisTickerText);
     ticker->setSubTickCount(0);
@@ -145,6 +123,34 @@ void show_off_scale(QCustomPlot* plot, QCPGraph* const marks[2], const QVector<d
         marks[1]->setData(below_keys, below, true);
 }
 
+}
+
+QCustomPlot* make_panel(QWidget* window, int left, int top, const char* title)
+{
+    auto* plot = new QCustomPlot(window);
+    plot->setGeometry(left, top, 400, 220);
+    // Laid out at this size now, not once shown, so the plot's area is known
+    // before the first sample.
+    plot->setViewport(plot->rect());
+    // The panel paints every one of its pixels, so nothing behind it is painted.
+    plot->setAttribute(Qt::WA_OpaquePaintEvent);
+    // The legend is never shown, yet laid out on every full redraw.
+    delete plot->legend;
+    plot->legend = nullptr;
+    // Nor are the top and right axes; without ticks they compute none.
+    for (QCPAxis* hidden : {plot->xAxis2, plot->yAxis2}) {
+        hidden->setTicks(false);
+        hidden->setTickLabels(false);
+    }
+    auto* text = new QCPTextElement(plot, title);
+    text->setFont(unshaped(text->font()));
+    plot->plotLayout()->insertRow(0);
+    plot->plotLayout()->addElement(0, 0, text);
+    for (QCPAxis* axis : plot->axisRect()->axes()) {
+        axis->setLabelFont(unshaped(axis->labelFont()));
+        axis->setTickLabelFont(unshaped(axis->tickLabelFont()));
+    }
+    return plot;
 }
 
 PlotPanels build_plot_panels(QWidget* window, double range_g)

@@ -25,22 +25,12 @@ const SpectrumLook looks[3] = {
 
 QCustomPlot* build_panel(QWidget* window, const SpectrumLook& look, QCPGraph*& density, QCPGraph*& noise)
 {
-    auto* plot = new QCustomPlot(window);
-    plot->setGeometry(look.left, look.top, 400, 220);
-    plot->setViewport(plot->rect());
-    plot->setAttribute(Qt::WA_OpaquePaintEvent);
-    delete plot->legend;
-    plot->legend = nullptr;
-    for (QCPAxis* hidden : {plot->xAxis2, plot->yAxis2}) {
-        hidden->setTicks(false);
-        hidden->setTickLabels(false);
-    }
-    auto* title = new QCPTextElement(plot, look.title);
+    QCustomPlot* plot = make_panel(window, look.left, look.top, look.title);
+    // The titles are long: a little smaller than the time view's.
+    auto* title = static_cast<QCPTextElement*>(plot->plotLayout()->element(0, 0));
     QFont font = title->font();
     font.setPointSizeF(font.pointSizeF() * 0.85);
     title->setFont(font);
-    plot->plotLayout()->insertRow(0);
-    plot->plotLayout()->addElement(0, 0, title);
     plot->xAxis->setLabel("frequency (Hz)");
     plot->yAxis->setLabel("g/\u221aHz");
     plot->yAxis->setScaleType(QCPAxis::stLogarithmic);

@@ -132,21 +132,52 @@ int print_run_info(const Options& options, Console& console)
     return shown.count > 0 ? 0 : 1;
 }
 
+// A run opened without a window for a stretch of it: the samples all three
+// logs hold and each one's time (from the time file or --rate).
+struct StretchSource {
+    RunShown shown;
+    RunTimes run_times;
+    SampleTimes times;
+};
+
+// False, with what is wrong said, when there is nothing to write.
+bool open_for_a_stretch(const Options& options, Console& console, StretchSource& source)
+{
+    RecordedRun run;
+    if (!read_without_a_window(options, console, run, source.run_times))
+        return false;
+    source.shown = run_shown(run);
+    if (source.shown.count == 0) {
+        say(console, "nothing to write: no sample is in all three logs");
+        return false;
+    }
+    const TimeSummary summary = summarise_times(source.run_times.events);
+    source.times = sample_times(source.run_times.events, summary.rate_hz, options.rate_hz, source.shown.first);
+    return true;
+}
+
+// --from or --to outside the run, said as review says it; true if so.
+bool said_outside_the_run(const Options& options, Console& console, const RunShown& shown)
+{
+    if (!(options.from >= 0 && (options.from < shown.first || options.from > shown.last))
+        && !(options.to >= 0 && (options.to < shown.first || options.to > shown.last)))
+        return false;
+    say(console, "the run holds samples " + grouped_digits(shown.first) + " to " + grouped_digits(shown.last) + ": "
+                     + (options.from >= 0 ? "--from " + std::to_string(options.from) : std::string())
+                     + (options.from >= 0 && options.to >= 0 ? " " : "")
+                     + (options.to >= 0 ? "--to " + std::to_string(options.to) : std::string()) + " is outside it");
+    return true;
+}
+
 // --review --csv: the stretch asked for, streamed from the logs; its
 // numbers are checked against what the run holds, as review checks them.
 int write_csv(const Options& options, Console& console)
 {
-    RecordedRun run;
-    RunTimes run_times;
-    if (!read_without_a_window(options, console, run, run_times))
+    StretchSource source;
+    if (!open_for_a_stretch(options, console, source))
         return 1;
-    const RunShown shown = run_shown(run);
-    if (shown.count == 0) {
-        say(console, "nothing to write: no sample is in all three logs");
-        return 1;
-    }
-    const TimeSummary summary = summarise_times(run_times.events);
-    const SampleTimes times = sample_times(run_times.events, summary.rate_hz, options.rate_hz, shown.first);
+    const RunShown& shown = source.shown;
+    const SampleTimes& times = source.times;
     CsvRequest request;
     request.folder = options.review_folder;
     request.file = options.csv;
@@ -154,8 +185,9 @@ int write_csv(const Options& options, Console& console)
     request.to = options.to;
     if (options.from_s >= 0 || options.to_s >= 0) {
         if (!times.known) {
-            say(console, run_times.present ? "--from-time and --to-time need the run's rate: its data_time.txt does not tell it (give --rate HZ)"
-                                           : "--from-time and --to-time need the run's times: it has no data_time.txt (give --rate HZ)");
+            say(console, source.run_times.present
+                             ? "--from-time and --to-time need the run's rate: its data_time.txt does not tell it (give --rate HZ)"
+                             : "--from-time and --to-time need the run's times: it has no data_time.txt (give --rate HZ)");
             return 2;
         }
         if (!samples_in_seconds(times, shown.first, shown.last, options.from_s, options.to_s, request.from, request.to)) {
@@ -163,12 +195,7 @@ int write_csv(const Options& options, Console& console)
                              + duration_text(time_of(times, shown.last)) + " from its first sample");
             return 2;
         }
-    } else if ((options.from >= 0 && (options.from < shown.first || options.from > shown.last))
-               || (options.to >= 0 && (options.to < shown.first || options.to > shown.last))) {
-        say(console, "the run holds samples " + grouped_digits(shown.first) + " to " + grouped_digits(shown.last) + ": "
-                         + (options.from >= 0 ? "--from " + std::to_string(options.from) : std::string())
-                         + (options.from >= 0 && options.to >= 0 ? " " : "")
-                         + (options.to >= 0 ? "--to " + std::to_string(options.to) : std::string()) + " is outside it");
+    } else if (said_outside_the_run(options, console, shown)) {
         return 2;
     }
     const CsvWritten written = write_stretch_csv(request, times);
@@ -181,38 +208,25 @@ int write_csv(const Options& options, Console& console)
 // streamed from the logs; what cannot be worked out is said with status 2.
 int write_spectrum_csv(const Options& options, Console& console)
 {
-    RecordedRun run;
-    RunTimes run_times;
-    if (!read_without_a_window(options, console, run, run_times))
+    StretchSource source;
+    if (!open_for_a_stretch(options, console, source))
         return 1;
-    const RunShown shown = run_shown(run);
-    if (shown.count == 0) {
-        say(console, "nothing to write: no sample is in all three logs");
-        return 1;
-    }
-    const TimeSummary summary = summarise_times(run_times.events);
-    const SampleTimes times = sample_times(run_times.events, summary.rate_hz, options.rate_hz, shown.first);
+    const SampleTimes& times = source.times;
     if (!times.known || times.rate_hz <= 0) {
-        say(console, run_times.present ? "--spectrum-csv needs the run's rate: its data_time.txt does not tell it (give --rate HZ)"
-                                       : "--spectrum-csv needs the run's rate: it has no data_time.txt (give --rate HZ)");
+        say(console, source.run_times.present
+                         ? "--spectrum-csv needs the run's rate: its data_time.txt does not tell it (give --rate HZ)"
+                         : "--spectrum-csv needs the run's rate: it has no data_time.txt (give --rate HZ)");
         return 2;
     }
-    if ((options.from >= 0 && (options.from < shown.first || options.from > shown.last))
-        || (options.to >= 0 && (options.to < shown.first || options.to > shown.last))) {
-        say(console, "the run holds samples " + grouped_digits(shown.first) + " to " + grouped_digits(shown.last) + ": "
-                         + (options.from >= 0 ? "--from " + std::to_string(options.from) : std::string())
-                         + (options.from >= 0 && options.to >= 0 ? " " : "")
-                         + (options.to >= 0 ? "--to " + std::to_string(options.to) : std::string()) + " is outside it");
+    if (said_outside_the_run(options, console, source.shown))
         return 2;
-    }
     SpectrumRequest request;
     request.folder = options.review_folder;
     request.from = options.from;
     request.to = options.to;
     request.segment = options.segment;
     request.rate_hz = times.rate_hz;
-    for (std::size_t i = 1; i < times.stretches.size(); ++i)
-        request.breaks.push_back(times.stretches[i].first);
+    request.breaks = pause_breaks(times);
     const StretchSpectrum spectrum = stretch_spectrum(request);
     for (const std::string& line : spectrum.said)
         say(console, line);

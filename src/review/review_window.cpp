@@ -287,8 +287,7 @@ void ask_spectrum(Review& review)
     request.to = std::min(review.view.upper + 1, review.shown.last);
     request.segment = review.request.segment;
     request.rate_hz = review.times.rate_hz;
-    for (std::size_t i = 1; i < review.times.stretches.size(); ++i)
-        request.breaks.push_back(review.times.stretches[i].first);
+    request.breaks = pause_breaks(review.times);
     if (review.job && review.job->request.from == request.from && review.job->request.to == request.to)
         return;
     if (review.job)

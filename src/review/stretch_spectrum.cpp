@@ -19,6 +19,14 @@ void append_exact(std::string& out, double value)
 
 }
 
+std::vector<SampleNumber> pause_breaks(const SampleTimes& times)
+{
+    std::vector<SampleNumber> breaks;
+    for (std::size_t i = 1; i < times.stretches.size(); ++i)
+        breaks.push_back(times.stretches[i].first);
+    return breaks;
+}
+
 StretchSpectrum stretch_spectrum(const SpectrumRequest& request, std::atomic<long long>* progress,
                                  const std::atomic<bool>* stop)
 {

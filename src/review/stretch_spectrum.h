@@ -6,6 +6,7 @@
 // (a Stop and a Start, the device lost and back), whose samples are not
 // evenly spaced in time.
 
+#include "review/sample_times.h"
 #include "sample.h"
 
 #include <atomic>
@@ -29,6 +30,10 @@ struct StretchSpectrum {
     long long samples = 0;          // read from the stretch
     SampleNumber first = -1, last = -1;  // of the samples read
 };
+
+// The samples after a pause: each stretch of the run's times but the first
+// begins with one.
+std::vector<SampleNumber> pause_breaks(const SampleTimes& times);
 
 // `progress` counts the samples read; `stop` set ends the reading early
 // (the result is then not ok, and says nothing).
