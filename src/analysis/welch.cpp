@@ -3,30 +3,42 @@
 #include <fftw3.h>
 
 #include <cmath>
+#include <map>
 #include <mutex>
 #include <numeric>
 
-// FFTW makes and ends its plans one at a time, whatever the threads.
 namespace {
+
+// One plan a length, made once and kept for the program's life: FFTW makes
+// its plans one at a time, whatever the threads, while executing a plan on
+// arrays of one's own (as aligned as those it was made on) may be done by
+// any number of threads at once.
 std::mutex planning;
+
+fftw_plan plan_for(int n, double* in, fftw_complex* out)
+{
+    static std::map<int, fftw_plan> plans;
+    std::lock_guard<std::mutex> held(planning);
+    auto [at, made] = plans.try_emplace(n, nullptr);
+    if (made)
+        at->second = fftw_plan_dft_r2c_1d(n, in, out, FFTW_ESTIMATE);
+    return at->second;
 }
 
+}
+
+// A sum's own arrays for its length's plan.
 struct Fft {
-    int length = 0;
     double* in = nullptr;
     fftw_complex* out = nullptr;
     fftw_plan plan = nullptr;
-    explicit Fft(int n) : length(n)
+    explicit Fft(int n)
+        : in(fftw_alloc_real(std::size_t(n))), out(fftw_alloc_complex(std::size_t(n / 2 + 1))),
+          plan(plan_for(n, in, out))
     {
-        std::lock_guard<std::mutex> held(planning);
-        in = fftw_alloc_real(std::size_t(n));
-        out = fftw_alloc_complex(std::size_t(n / 2 + 1));
-        plan = fftw_plan_dft_r2c_1d(n, in, out, FFTW_ESTIMATE);
     }
     ~Fft()
     {
-        std::lock_guard<std::mutex> held(planning);
-        fftw_destroy_plan(plan);
         fftw_free(in);
         fftw_free(out);
     }
@@ -64,7 +76,7 @@ void segment_density(WelchSum& sum, const double* values, std::vector<double>& d
     Fft& fft = *sum.fft;
     for (std::size_t i = 0; i < n; ++i)
         fft.in[i] = (values[i] - mean) * sum.window[i];
-    fftw_execute(fft.plan);
+    fftw_execute_dft_r2c(fft.plan, fft.in, fft.out);
     for (std::size_t k = 0; k <= n / 2; ++k) {
         const double power = fft.out[k][0] * fft.out[k][0] + fft.out[k][1] * fft.out[k][1];
         // One-sided: each bin but 0 and N/2 holds its negative frequency too.
