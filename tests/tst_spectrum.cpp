@@ -7,6 +7,7 @@
 #include "analysis/welch.h"
 #include "recorded_logs.h"
 #include "recording/format_value.h"
+#include "review/stretch_spectrogram.h"
 #include "review/stretch_spectrum.h"
 
 #include <QtTest>
@@ -77,6 +78,12 @@ private slots:
     void the_y_axis_only_widens_by_whole_decades();
     void the_live_average_data();
     void the_live_average();
+    void a_spectrograms_cells_are_its_segments();
+    void a_tone_lights_its_cells_from_start_to_stop();
+    void a_short_burst_shows_in_a_long_run();
+    void a_run_against_scipys_spectrogram();
+    void the_spectrogram_csv_refuses_data();
+    void the_spectrogram_csv_refuses();
 };
 
 void TestSpectrum::a_tone_is_found_and_measured_data()
@@ -484,6 +491,197 @@ void TestSpectrum::the_live_average()
     restart_live_spectrum(live);
     QVERIFY(live_density(live, 0).empty());
     QCOMPARE(live.segments, 0LL);
+}
+
+// A grid of a row a bin and a column a segment's middle half: each cell
+// is the density of its segment computed alone, and white noise is flat
+// within 1 dB over the band and over time.
+void TestSpectrum::a_spectrograms_cells_are_its_segments()
+{
+    QTemporaryDir dir;
+    std::mt19937 random(9);
+    std::normal_distribution<double> noise(0, 0.01);
+    std::vector<double> values[3];
+    write_logs(dir.path(), 64 * 128 + 128, [&](int axis, SampleNumber k, const std::string&) {
+        const double value = as_logged(noise(random));
+        values[axis].push_back(value);
+        return std::to_string(k) + "\t" + format_value(value) + "\n";
+    });
+    SpectrumRequest request;
+    request.folder = dir.path().toStdString();
+    request.segment = 256;
+    request.rate_hz = 4000;
+    // Segment s begins at sample 1 + 128 s; its middle half is positions
+    // 64 + 128 s to 192 + 128 s: a column each from position 64.
+    const int segments = 64;
+    const StretchSpectrogram spectrogram = stretch_spectrogram(request, segments, 129, 64, 64 + 128.0 * segments, false);
+    QVERIFY(spectrogram.read.ok);
+    QCOMPARE(spectrogram.grid.segments, SampleNumber(segments));
+    WelchSum welch = make_welch_sum(256, 4000);
+    std::vector<double> alone(129);
+    const double expected = 2 * 0.01 * 0.01 / 4000;
+    for (int axis = 0; axis < 3; ++axis) {
+        const std::vector<double>& cells = spectrogram.grid.cells[axis];
+        for (int c = 0; c < segments; ++c) {
+            segment_density(welch, values[axis].data() + 128 * c, alone);
+            for (int r = 0; r < 129; ++r)
+                QVERIFY2(std::abs(cells[std::size_t(r * segments + c)] - alone[std::size_t(r)]) <= 1e-12 * alone[std::size_t(r)],
+                         qPrintable(QString("axis %1 segment %2 bin %3").arg(axis).arg(c).arg(r)));
+        }
+        for (int part = 0; part < 8; ++part) {
+            double over_bins = 0, over_time = 0;
+            for (int c = 0; c < segments; ++c)
+                for (int r = 1 + part * 16; r < 1 + (part + 1) * 16; ++r)
+                    over_bins += cells[std::size_t(r * segments + c)];
+            for (int c = part * 8; c < (part + 1) * 8; ++c)
+                for (int r = 1; r < 128; ++r)
+                    over_time += cells[std::size_t(r * segments + c)];
+            QVERIFY2(std::abs(10 * std::log10(over_bins / (segments * 16) / expected)) <= 1,
+                     qPrintable(QString("axis %1, band %2").arg(axis).arg(part)));
+            QVERIFY2(std::abs(10 * std::log10(over_time / (8 * 127) / expected)) <= 1,
+                     qPrintable(QString("axis %1, time %2").arg(axis).arg(part)));
+        }
+    }
+}
+
+// A tone from sample 20,001 to 30,000 of 60,000 lights the cells of its row
+// from the column of the first segment holding it to the last, and no
+// others; the whole run in 600 columns.
+void TestSpectrum::a_tone_lights_its_cells_from_start_to_stop()
+{
+    QTemporaryDir dir;
+    write_logs(dir.path(), 60'000, [](int axis, SampleNumber k, const std::string&) {
+        const double tone = k >= 20'001 && k <= 30'000 ? 0.1 * std::sin(2 * pi * 500 * double(k) / 4000) : 0;
+        return std::to_string(k) + "\t" + format_value(tone + 0.0001 * std::sin(double(k) * 2.1 + axis)) + "\n";
+    });
+    SpectrumRequest request;
+    request.folder = dir.path().toStdString();
+    request.segment = 256;
+    request.rate_hz = 4000;
+    const int columns = 600, rows = 100;  // 100 samples and 20 Hz each
+    const StretchSpectrogram spectrogram = stretch_spectrogram(request, columns, rows, 0, 60'000, false);
+    QVERIFY(spectrogram.read.ok);
+    const int tone_row = 25;  // 500 to 520 Hz
+    const std::vector<double>& cells = spectrogram.grid.cells[0];
+    const double lit = 0.1 * 0.1 / 2 / (4000.0 / 256) / 10;  // a tenth of the tone's power in a bin
+    for (int c = 0; c < columns; ++c) {
+        const double cell = cells[std::size_t(tone_row * columns + c)];
+        // Positions 20,000 to 29,999 are the tone's; a segment that holds
+        // any of it stands for the columns of its middle half, so within a
+        // segment of them the cells may be lit or not.
+        const bool clear = c * 100 + 100 <= 20'000 - 256 || c * 100 >= 30'000 + 256;
+        if (c * 100 >= 20'000 && c * 100 + 100 <= 30'000)
+            QVERIFY2(cell >= lit, qPrintable(QString("column %1: %2").arg(c).arg(cell)));
+        if (clear)
+            QVERIFY2(cell < lit / 1e4, qPrintable(QString("column %1: %2").arg(c).arg(cell)));
+    }
+    for (int r = 0; r < rows; ++r)
+        if (r != tone_row && r != tone_row - 1)
+            QVERIFY2(cells[std::size_t(r * columns + 250)] < lit / 100, qPrintable(QString("row %1").arg(r)));
+}
+
+// A tenth of a second of 1 kHz in 100 s, the whole run in 300 columns of
+// 1,333 samples each: the largest cell of its row is at its column.
+void TestSpectrum::a_short_burst_shows_in_a_long_run()
+{
+    QTemporaryDir dir;
+    const SampleNumber burst = 250'001;
+    write_logs(dir.path(), 400'000, [&](int axis, SampleNumber k, const std::string&) {
+        const double value = k >= burst && k < burst + 400 ? 0.01 * std::sin(2 * pi * 1000 * double(k) / 4000) : 0;
+        return std::to_string(k) + "\t" + format_value(value + 0.001 * std::sin(double(k) * 0.7 + axis)) + "\n";
+    });
+    SpectrumRequest request;
+    request.folder = dir.path().toStdString();
+    request.segment = 4096;
+    request.rate_hz = 4000;
+    const int columns = 300, rows = 200;  // 10 Hz a row
+    const StretchSpectrogram spectrogram = stretch_spectrogram(request, columns, rows, 0, 400'000, false);
+    QVERIFY(spectrogram.read.ok);
+    const std::vector<double>& cells = spectrogram.grid.cells[1];
+    const int row = 100;  // 1000 to 1010 Hz
+    std::vector<double> in_row(cells.begin() + row * columns, cells.begin() + (row + 1) * columns);
+    const int top = int(std::max_element(in_row.begin(), in_row.end()) - in_row.begin());
+    const int expected = int((burst + 200) / (400'000.0 / columns));
+    QVERIFY2(std::abs(top - expected) <= 1, qPrintable(QString("largest at column %1, the burst's is %2").arg(top).arg(expected)));
+    std::sort(in_row.begin(), in_row.end());
+    QVERIFY(in_row.back() > 1000 * in_row[std::size_t(columns / 2)]);
+}
+
+// The cells of a short stretch as --spectrogram-csv writes them, against
+// SciPy's spectrogram of the same samples: within a relative 1e-6.
+void TestSpectrum::a_run_against_scipys_spectrogram()
+{
+    static const QString python = python_with_scipy();
+    if (python.isEmpty())
+        QSKIP("no Python with SciPy here (scripts/setup --test installs python3-scipy): not compared");
+    QTemporaryDir dir;
+    write_logs(dir.path(), 20'000);
+    const QString tsv = dir.filePath("cells.tsv");
+    const Ran ran = accel_plot({"--review", dir.path(), "--rate", "4000", "--segment", "256", "--from", "1001", "--to",
+                                "9000", "--spectrogram-csv", tsv});
+    QCOMPARE(ran.err, QString());
+    QCOMPARE(ran.status, 0);
+    const char* script = R"(
+import sys, numpy, scipy.signal
+folder, tsv = sys.argv[1], sys.argv[2]
+with open(tsv) as f:
+    head = f.readline().rstrip('\n').split('\t')
+    rows = [line.rstrip('\n').split('\t') for line in f]
+assert head[:2] == ['first_sample', 'axis'], head[:2]
+compared, worst = 0, 0.0
+for axis, name in enumerate('xyz'):
+    x = numpy.loadtxt(folder + '/data_' + name + '.txt', delimiter='\t')[1000:9000, 1]
+    f, t, s = scipy.signal.spectrogram(x, 4000, window='hann', nperseg=256, noverlap=128, detrend='constant',
+                                       scaling='density')
+    assert numpy.array_equal(numpy.array(head[2:], dtype=float), f), 'frequencies differ'
+    mine = [r for r in rows if r[1] == name]
+    assert len(mine) == s.shape[1], (len(mine), s.shape)
+    for i, r in enumerate(mine):
+        assert int(r[0]) == 1001 + 128 * i, r[0]
+        ours = numpy.array(r[2:], dtype=float)
+        big = s[:, i] > 1e-20
+        compared += int(big.sum())
+        worst = max(worst, float(numpy.max(numpy.abs(ours[big] - s[big, i]) / s[big, i])))
+print(compared, worst)
+)";
+    QProcess scipy;
+    scipy.start(python, {"-c", script, dir.path(), tsv});
+    QVERIFY(scipy.waitForFinished(120000));
+    QCOMPARE(QString::fromLocal8Bit(scipy.readAllStandardError()), QString());
+    const QStringList figures = QString::fromLatin1(scipy.readAllStandardOutput()).split(' ');
+    QCOMPARE(figures.size(), 2);
+    QVERIFY2(figures[0].toInt() >= 3 * 61 * 100, qPrintable("cells compared: " + figures[0]));
+    QVERIFY2(figures[1].toDouble() <= 1e-6, qPrintable("largest relative difference: " + figures[1]));
+}
+
+void TestSpectrum::the_spectrogram_csv_refuses_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("more than 10,000 segments") << QStringList{"--segment", "256"}
+        << "samples 1 to 1,500,000 hold up to 11,717 segments of 256: --spectrogram-csv writes at most 10,000 (give a"
+           " shorter stretch or a longer --segment)\n";
+    QTest::newRow("shorter than a segment") << QStringList{"--from", "10", "--to", "100"}
+        << "samples 10 to 100 are 91 samples: a spectrum needs a segment of 4,096 consecutive samples (give a longer"
+           " stretch or a smaller --segment)\n";
+    QTest::newRow("no rate") << QStringList{"--no-rate"}
+        << "--spectrogram-csv needs the run's rate: it has no data_time.txt (give --rate HZ)\n";
+}
+
+void TestSpectrum::the_spectrogram_csv_refuses()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, err);
+    QTemporaryDir dir;
+    write_logs(dir.path(), 1'500'000, [](int, SampleNumber k, const std::string&) { return std::to_string(k) + "\t0\n"; });
+    const QString tsv = dir.filePath("cells.tsv");
+    QStringList arguments{"--review", dir.path(), "--spectrogram-csv", tsv};
+    if (!options.removeAll("--no-rate"))
+        arguments << "--rate" << "4000";
+    const Ran ran = accel_plot(arguments + options);
+    QCOMPARE(ran.err, err);
+    QCOMPARE(ran.status, 2);
+    QVERIFY(!QFile::exists(tsv));
 }
 
 QTEST_GUILESS_MAIN(TestSpectrum)

@@ -18,6 +18,7 @@
 #include "review/run_info.h"
 #include "review/run_opening.h"
 #include "review/stretch_csv.h"
+#include "review/stretch_spectrogram.h"
 #include "review/stretch_spectrum.h"
 #include "review/time_reading.h"
 #include "steady_ms.h"
@@ -248,6 +249,66 @@ int write_spectrum_csv(const Options& options, Console& console)
     return 0;
 }
 
+// --review --spectrogram-csv: each segment's density over the stretch asked
+// for, streamed from the logs, if it holds no more segments than a script
+// can be handed.
+int write_spectrogram_csv(const Options& options, Console& console)
+{
+    StretchSource source;
+    if (!open_for_a_stretch(options, console, source))
+        return 1;
+    const SampleTimes& times = source.times;
+    if (!times.known || times.rate_hz <= 0) {
+        say(console, source.run_times.present
+                         ? "--spectrogram-csv needs the run's rate: its data_time.txt does not tell it (give --rate HZ)"
+                         : "--spectrogram-csv needs the run's rate: it has no data_time.txt (give --rate HZ)");
+        return 2;
+    }
+    if (said_outside_the_run(options, console, source.shown))
+        return 2;
+    SpectrumRequest request;
+    request.folder = options.review_folder;
+    request.from = options.from >= 0 ? options.from : source.shown.first;
+    request.to = options.to >= 0 ? options.to : source.shown.last;
+    request.segment = options.segment;
+    request.rate_hz = times.rate_hz;
+    request.breaks = pause_breaks(times);
+    const long long most = segments_in(request.to - request.from + 1, options.segment);
+    if (most > most_spectrogram_segments) {
+        say(console, "samples " + grouped_digits(request.from) + " to " + grouped_digits(request.to) + " hold up to "
+                         + grouped_digits(most) + " segments of " + grouped_digits(options.segment)
+                         + ": --spectrogram-csv writes at most 10,000 (give a shorter stretch or a longer --segment)");
+        return 2;
+    }
+    LogFile out(std::fopen(options.spectrogram_csv.c_str(), "wb"));
+    if (!out) {
+        say(console, "cannot write " + options.spectrogram_csv + ": " + std::strerror(errno));
+        return 1;
+    }
+    const SegmentsRead read = write_spectrogram_text(request, out.get());
+    const bool failed = std::ferror(out.get()) != 0;
+    const int error = errno;
+    const bool closed = std::fclose(out.release()) == 0;
+    for (const std::string& line : read.said)
+        say(console, line);
+    if (failed || !closed) {
+        say(console, "cannot write " + options.spectrogram_csv + ": " + std::strerror(failed ? error : errno));
+        return 1;
+    }
+    if (!read.ok)
+        return 1;
+    if (segments_in(read.samples, options.segment) == 0) {
+        std::remove(options.spectrogram_csv.c_str());
+        StretchSpectrum none;
+        none.samples = read.samples;
+        none.first = read.first;
+        none.last = read.last;
+        say(console, spectrum_too_short_text(none, options.segment));
+        return 2;
+    }
+    return 0;
+}
+
 // --review: no port, no questions, no lock, nothing written but the picture
 // asked for.
 int look_at_a_recorded_run(const Options& options, const ClosedStreams& closed)
@@ -257,10 +318,11 @@ int look_at_a_recorded_run(const Options& options, const ClosedStreams& closed)
     route_qt_messages(&console.messages);
     if (closed.output)
         say_echo_lost(console, EPIPE);
-    if (options.info || !options.csv.empty() || !options.spectrum_csv.empty()) {
-        const int status = options.info            ? print_run_info(options, console)
-                           : !options.csv.empty() ? write_csv(options, console)
-                                                  : write_spectrum_csv(options, console);
+    if (options.info || !options.csv.empty() || !options.spectrum_csv.empty() || !options.spectrogram_csv.empty()) {
+        const int status = options.info                     ? print_run_info(options, console)
+                           : !options.csv.empty()          ? write_csv(options, console)
+                           : !options.spectrum_csv.empty() ? write_spectrum_csv(options, console)
+                                                           : write_spectrogram_csv(options, console);
         route_qt_messages(nullptr);
         if (!end_console(console))
             std::_Exit(status);

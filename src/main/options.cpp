@@ -70,6 +70,12 @@ Options read_options(const std::vector<std::string>& arguments)
                                       " by Welch's method, Hann-windowed half-overlapping segments; F switches"
                                       " between it and the time view, L between a linear and a logarithmic"
                                       " frequency axis. With --review --png: the spectrum view's picture.");
+    const QCommandLineOption spectrogram_csv("spectrogram-csv",
+                                             "With --review: writes each segment's spectral density over the samples"
+                                             " from --from to --to (at most 10000 segments) to FILE: a first line"
+                                             " first_sample, axis and each bin's frequency, then a line a segment and"
+                                             " axis, in g\u00b2/Hz, tab-separated; ends without a window.",
+                                             "FILE");
     const QCommandLineOption segment("segment",
                                      "With a spectrum: N samples a segment of Welch's method, a power of two from"
                                      " 256 to 65536 (default 4096); the bins are rate / N apart.",
@@ -78,7 +84,7 @@ Options read_options(const std::vector<std::string>& arguments)
     const QCommandLineOption help({"h", "help"}, "Prints this help and exits.");
     const QCommandLineOption version({"v", "version"}, "Prints the version and exits.");
     parser.addOptions({port, baud, range, page, review, from, to, png, no_cache, info, csv, from_time, to_time, rate,
-                       spectrum, spectrum_csv, segment, average, list, help, version});
+                       spectrum, spectrum_csv, spectrogram_csv, segment, average, list, help, version});
     parser.addPositionalArgument("DIR", "With --review: the folder of the run (default: the working directory).",
                                  "[DIR]");
 
@@ -131,7 +137,7 @@ Options read_options(const std::vector<std::string>& arguments)
                 + QString::number(largest_range_g).toStdString();
     }
     for (const QCommandLineOption* only_in_review : {&from, &to, &png, &no_cache, &info, &csv, &from_time, &to_time,
-                                                 &spectrum_csv})
+                                                 &spectrum_csv, &spectrogram_csv})
         if (options.error.empty() && !options.review && parser.isSet(*only_in_review))
             options.error = "--" + only_in_review->names().first().toStdString() + " is for --review";
     for (const QCommandLineOption* not_in_review : {&port, &baud, &page, &average})
@@ -168,6 +174,15 @@ Options read_options(const std::vector<std::string>& arguments)
             options.error = std::string("--spectrum-csv writes the spectrum alone: ")
                 + (options.info ? "--info" : !options.csv.empty() ? "--csv" : "--png") + " is not for it";
     }
+    if (options.error.empty() && parser.isSet(spectrogram_csv)) {
+        options.spectrogram_csv = parser.value(spectrogram_csv).toLocal8Bit().toStdString();
+        if (options.spectrogram_csv.empty())
+            options.error = "--spectrogram-csv: no file name was given";
+        else if (options.info || parser.isSet(png) || !options.csv.empty() || !options.spectrum_csv.empty())
+            options.error = std::string("--spectrogram-csv writes the cells alone: ")
+                + (options.info ? "--info" : !options.csv.empty() ? "--csv" : !options.spectrum_csv.empty() ? "--spectrum-csv" : "--png")
+                + " is not for it";
+    }
     options.spectrum = parser.isSet(spectrum);
     if (options.error.empty() && parser.isSet(average)) {
         bool number = false;
@@ -177,9 +192,10 @@ Options read_options(const std::vector<std::string>& arguments)
             options.error = "--average " + parser.value(average).toStdString() + ": the spectrum averages a number of"
                 " seconds from 1 to 3600";
     }
-    if (options.error.empty() && options.spectrum && (options.info || !options.csv.empty() || !options.spectrum_csv.empty()))
+    if (options.error.empty() && options.spectrum && (options.info || !options.csv.empty() || !options.spectrum_csv.empty() || !options.spectrogram_csv.empty()))
         options.error = std::string("--spectrum is a view: ")
-            + (options.info ? "--info" : !options.csv.empty() ? "--csv" : "--spectrum-csv") + " shows none";
+            + (options.info ? "--info" : !options.csv.empty() ? "--csv" : !options.spectrum_csv.empty() ? "--spectrum-csv" : "--spectrogram-csv")
+            + " shows none";
     if (options.error.empty() && parser.isSet(segment)) {
         bool number = false;
         const qlonglong n = parser.value(segment).trimmed().toLongLong(&number);

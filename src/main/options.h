@@ -27,6 +27,7 @@ struct Options {
     double from_s = -1;             // --from-time: its first sample's time, in seconds from the run's first; -1 none
     double to_s = -1;               // --to-time: its last's
     std::string spectrum_csv;       // --spectrum-csv: the stretch's spectral density to write, no window
+    std::string spectrogram_csv;    // --spectrogram-csv: the stretch's segments' densities to write, no window
     bool spectrum = false;          // --spectrum: open in the spectrum view
     double average_s = default_average_s;  // --average: seconds the live spectrum averages
     int segment = default_segment;  // --segment: samples a spectrum's segment

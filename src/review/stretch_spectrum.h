@@ -1,26 +1,9 @@
 #pragma once
 
 // The spectral density of each axis over a stretch of a recorded run, by
-// Welch's method, streamed from the logs. A segment holds consecutive
-// samples taken in one go: it never spans a gap in the numbers or a pause
-// (a Stop and a Start, the device lost and back), whose samples are not
-// evenly spaced in time.
+// Welch's method, streamed from the logs: the mean of its segments'.
 
-#include "review/sample_times.h"
-#include "sample.h"
-
-#include <atomic>
-#include <string>
-#include <vector>
-
-struct SpectrumRequest {
-    std::string folder;             // the run's folder; empty: the working folder
-    SampleNumber from = -1;         // the first sample; -1: the run's first
-    SampleNumber to = -1;           // the last; -1: the run's last
-    int segment = 4096;             // samples a segment, a power of two
-    double rate_hz = 0;             // the samples' rate
-    std::vector<SampleNumber> breaks;  // samples that begin a stretch in time
-};
+#include "review/stretch_segments.h"
 
 struct StretchSpectrum {
     bool ok = false;
@@ -30,10 +13,6 @@ struct StretchSpectrum {
     long long samples = 0;          // read from the stretch
     SampleNumber first = -1, last = -1;  // of the samples read
 };
-
-// The samples after a pause: each stretch of the run's times but the first
-// begins with one.
-std::vector<SampleNumber> pause_breaks(const SampleTimes& times);
 
 // `progress` counts the samples read; `stop` set ends the reading early
 // (the result is then not ok, and says nothing).
