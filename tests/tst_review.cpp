@@ -181,6 +181,7 @@ private slots:
     void times_of_numbers_far_apart();
     void a_pause_takes_its_time_in_the_picture();
     void the_spectrum_view_shows_each_tone_at_its_frequency();
+    void the_spectrogram_lights_a_tone_from_start_to_stop();
 };
 
 void TestReview::damaged_logs_are_said_data()
@@ -1266,6 +1267,55 @@ void TestReview::the_spectrum_view_shows_each_tone_at_its_frequency()
     QVERIFY2(figures.contains(QRegularExpression("\n  1250\\.0 Hz 35\\.[0-7] mg")), qPrintable(figures));
     QVERIFY2(figures.contains(QRegularExpression("\n  87\\.5 Hz 35\\.[0-7] mg")), qPrintable(figures));
     QVERIFY(figures.contains("segments of 1024 averaged"));
+}
+
+// The spectrogram view of a run with a 500 Hz tone on X from sample 10,001
+// to 20,000 of 40,000: light in the tone's row between its columns, dark in
+// it before and after, and dark in the rows away from it.
+void TestReview::the_spectrogram_lights_a_tone_from_start_to_stop()
+{
+    QTemporaryDir dir;
+    write_logs(dir.path(), 40'000, [&](int axis, SampleNumber k, const std::string&) {
+        const double tone = axis == 0 && k > 10'000 && k <= 20'000 ? 0.1 * std::sin(2 * M_PI * 500 * double(k) / 4000) : 0;
+        return std::to_string(k) + "\t" + format_value(tone + 0.0002 * std::sin(double(k) * 2.3 + axis)) + "\n";
+    });
+    ReviewRequest request;
+    request.folder = dir.path().toStdString();
+    request.rate_hz = 4000;
+    request.spectrogram = true;
+    request.segment = 256;
+    request.png = dir.filePath("spectrogram.png").toStdString();
+    std::ostringstream echo, messages;
+    Console console;
+    open_console(console, echo, messages);
+    std::unique_ptr<QWidget> window(create_main_window());
+    QLabel* notes = add_status_area(window.get());
+    QCOMPARE(review_run(request, console, window.get(), notes), 0);
+    end_console(console);
+    QCOMPARE(QString::fromStdString(messages.str()), QString());
+    const QImage picture(dir.filePath("spectrogram.png"));
+    QList<QCustomPlot*> shown;
+    for (QCustomPlot* plot : window->findChildren<QCustomPlot*>())
+        if (plot->isVisible())
+            shown << plot;
+    QCOMPARE(shown.size(), 3);
+    QCustomPlot* x = shown[0];
+    const QCPColorMap* map = qobject_cast<QCPColorMap*>(x->plottable(0));
+    QVERIFY(map);
+    const int rows = map->data()->valueSize();
+    // Luma, as a grey print shows it: the colour map runs from about 30 to 215.
+    auto lightness = [&](double sample_x, double hz) {
+        const QPoint at = QPoint(int(x->xAxis->coordToPixel(sample_x)), int(x->yAxis->coordToPixel(rows * hz / 2000))) + x->pos();
+        const QRgb c = picture.pixel(at);
+        return 0.299 * qRed(c) + 0.587 * qGreen(c) + 0.114 * qBlue(c);
+    };
+    for (double at : {11'000.0, 15'000.0, 19'000.0})
+        QVERIFY2(lightness(at, 500) > 150, qPrintable(QString("sample %1: %2").arg(at).arg(lightness(at, 500))));
+    for (double at : {2'000.0, 9'000.0, 21'000.0, 35'000.0})
+        QVERIFY2(lightness(at, 500) < 90, qPrintable(QString("sample %1: %2").arg(at).arg(lightness(at, 500))));
+    for (double hz : {100.0, 1000.0, 1800.0})
+        QVERIFY2(lightness(15'000, hz) < 90, qPrintable(QString("%1 Hz: %2").arg(hz).arg(lightness(15'000, hz))));
+    QVERIFY2(notes->text().contains("each pixel the largest of the segments and bins in it"), qPrintable(notes->text()));
 }
 
 QTEST_MAIN(TestReview)

@@ -337,6 +337,7 @@ int look_at_a_recorded_run(const Options& options, const ClosedStreams& closed)
     request.rate_hz = options.rate_hz;
     request.range_g = options.range_g;
     request.spectrum = options.spectrum;
+    request.spectrogram = options.spectrogram;
     request.segment = options.segment;
     std::unique_ptr<QWidget> window(create_main_window());
     const int status = review_run(request, console, window.get(), add_status_area(window.get()));

@@ -76,6 +76,10 @@ Options read_options(const std::vector<std::string>& arguments)
                                              " first_sample, axis and each bin's frequency, then a line a segment and"
                                              " axis, in g\u00b2/Hz, tab-separated; ends without a window.",
                                              "FILE");
+    const QCommandLineOption spectrogram("spectrogram",
+                                         "With --review: opens in the spectrogram view, each axis's every segment's"
+                                         " density across the samples, each pixel the largest in it, in dB on a"
+                                         " colour scale fixed for the run; with --png its picture.");
     const QCommandLineOption segment("segment",
                                      "With a spectrum: N samples a segment of Welch's method, a power of two from"
                                      " 256 to 65536 (default 4096); the bins are rate / N apart.",
@@ -84,7 +88,7 @@ Options read_options(const std::vector<std::string>& arguments)
     const QCommandLineOption help({"h", "help"}, "Prints this help and exits.");
     const QCommandLineOption version({"v", "version"}, "Prints the version and exits.");
     parser.addOptions({port, baud, range, page, review, from, to, png, no_cache, info, csv, from_time, to_time, rate,
-                       spectrum, spectrum_csv, spectrogram_csv, segment, average, list, help, version});
+                       spectrum, spectrogram, spectrum_csv, spectrogram_csv, segment, average, list, help, version});
     parser.addPositionalArgument("DIR", "With --review: the folder of the run (default: the working directory).",
                                  "[DIR]");
 
@@ -137,7 +141,7 @@ Options read_options(const std::vector<std::string>& arguments)
                 + QString::number(largest_range_g).toStdString();
     }
     for (const QCommandLineOption* only_in_review : {&from, &to, &png, &no_cache, &info, &csv, &from_time, &to_time,
-                                                 &spectrum_csv, &spectrogram_csv})
+                                                 &spectrum_csv, &spectrogram_csv, &spectrogram})
         if (options.error.empty() && !options.review && parser.isSet(*only_in_review))
             options.error = "--" + only_in_review->names().first().toStdString() + " is for --review";
     for (const QCommandLineOption* not_in_review : {&port, &baud, &page, &average})
@@ -184,6 +188,15 @@ Options read_options(const std::vector<std::string>& arguments)
                 + " is not for it";
     }
     options.spectrum = parser.isSet(spectrum);
+    options.spectrogram = parser.isSet(spectrogram);
+    if (options.error.empty() && options.spectrum && options.spectrogram)
+        options.error = "--spectrum and --spectrogram are two views: give one";
+    if (options.error.empty() && options.spectrogram
+        && (options.info || !options.csv.empty() || !options.spectrum_csv.empty() || !options.spectrogram_csv.empty()))
+        options.error = "--spectrogram is a view: " + std::string(options.info ? "--info" : !options.csv.empty() ? "--csv"
+                                                                   : !options.spectrum_csv.empty() ? "--spectrum-csv"
+                                                                                                   : "--spectrogram-csv")
+            + " shows none";
     if (options.error.empty() && parser.isSet(average)) {
         bool number = false;
         options.average_s = parser.value(average).trimmed().toDouble(&number);

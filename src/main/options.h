@@ -29,6 +29,7 @@ struct Options {
     std::string spectrum_csv;       // --spectrum-csv: the stretch's spectral density to write, no window
     std::string spectrogram_csv;    // --spectrogram-csv: the stretch's segments' densities to write, no window
     bool spectrum = false;          // --spectrum: open in the spectrum view
+    bool spectrogram = false;       // --spectrogram: open in the spectrogram view
     double average_s = default_average_s;  // --average: seconds the live spectrum averages
     int segment = default_segment;  // --segment: samples a spectrum's segment
     double rate_hz = 0;             // --rate: the device's rate, for a run without a time file; 0 none

@@ -4,12 +4,14 @@
 #include "display/axis_ticks.h"
 #include "analysis/spectrum_figures.h"
 #include "display/plot_panels.h"
+#include "display/spectrogram_panels.h"
 #include "display/spectrum_panels.h"
 #include "review/detail_reading.h"
 #include "review/pointer_reading.h"
 #include "review/review_view.h"
 #include "review/run_info.h"
 #include "review/run_opening.h"
+#include "review/stretch_spectrogram.h"
 #include "review/stretch_spectrum.h"
 #include "review/time_axis.h"
 #include "review/time_reading.h"
@@ -31,6 +33,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <thread>
 
@@ -56,6 +59,21 @@ struct SpectrumJob {
     std::atomic<bool> done{false};
     StretchSpectrum result;
 };
+
+// A spectrogram of the view worked out on a thread of its own, likewise.
+struct SpectrogramJob {
+    SpectrumRequest request;
+    int columns = 0, rows = 0;
+    double lower = 0, upper = 0;
+    bool log_frequency = false;
+    std::atomic<long long> progress{0};
+    std::atomic<bool> stop{false};
+    std::atomic<bool> done{false};
+    StretchSpectrogram result;
+};
+
+// What the three panels show: F steps through them.
+enum class View { time, spectrum, spectrogram };
 
 // Everything one review holds; only the event-loop thread touches it.
 struct Review {
@@ -101,6 +119,13 @@ struct Review {
     std::string time_notes;
     bool rate_said = false;
     bool picture_of_spectrum = false;      // --png --spectrum: written once it is drawn
+    // The spectrogram view: every segment's density of the samples in view,
+    // drawn from the last grid until the one for the view comes.
+    SpectrogramPanels spectrogram;
+    std::shared_ptr<SpectrogramJob> grid_job;
+    SpectrogramGrid grid_shown;
+    bool picture_of_spectrogram = false;   // --png --spectrogram
+    View view_shown = View::time;
 };
 
 const char* const review_notes = "The mouse wheel over a panel zooms, dragging moves,\n"
@@ -177,9 +202,11 @@ void show_pointer(Review& review, double place)
 std::string status_text(const Review& review)
 {
     std::string text = range_text(review.view, review.shown);
-    if (review.spectrum.shown)
-        return text + "; spectrum view: their spectrum (F: time view, L: "
-            + (review.spectrum.log_frequency ? "linear" : "logarithmic") + " frequency)";
+    const std::string other_frequency = review.spectrum.log_frequency ? "linear" : "logarithmic";
+    if (review.view_shown == View::spectrum)
+        return text + "; spectrum view: their spectrum (F: spectrogram, L: " + other_frequency + " frequency)";
+    if (review.view_shown == View::spectrogram)
+        return text + "; spectrogram view (F: time view, L: " + other_frequency + " frequency)";
     if (!review.times.known)
         return text;
     switch (review.axis_time) {
@@ -244,7 +271,9 @@ void draw(Review& review)
     review.scroll->setPageStep(int(std::max<SampleNumber>(span / review.scroll_step, 1)));
     review.scroll->setSingleStep(int(std::max<SampleNumber>(span / 10 / review.scroll_step, 1)));
     review.scroll->setValue(int((review.view.lower - review.view.first_x) / review.scroll_step));
-    if (review.spectrum.shown && review.taken)
+    if (review.view_shown == View::spectrogram)
+        show_spectrogram_range(review.spectrogram, double(review.view.lower), double(review.view.upper));
+    if (review.view_shown != View::time && review.taken)
         review.settle->start();
 }
 
@@ -348,34 +377,126 @@ void take_spectrum(Review& review)
     end_review(review, review.status);
 }
 
-void switch_view(Review& review, bool spectrum)
+// Every segment's density of the samples in view, into a grid of the
+// panels' pixels, asked of a thread of its own.
+void ask_spectrogram(Review& review)
 {
-    if (spectrum == review.spectrum.shown)
+    if (!review.taken || review.view_shown != View::spectrogram || !spectrum_rate_known(review))
         return;
-    show_spectrum_view(review.spectrum, review.panels, spectrum);
+    SpectrumRequest request;
+    request.folder = review.request.folder;
+    request.from = std::max(review.view.lower + 1, review.shown.first);
+    request.to = std::min(review.view.upper + 1, review.shown.last);
+    request.segment = review.request.segment;
+    request.rate_hz = review.times.rate_hz;
+    request.breaks = pause_breaks(review.times);
+    const double lower = double(review.view.lower), upper = double(review.view.upper);
+    const bool log_frequency = review.spectrum.log_frequency;
+    if (review.grid_job && review.grid_job->lower == lower && review.grid_job->upper == upper
+        && review.grid_job->log_frequency == log_frequency)
+        return;
+    if (review.grid_job)
+        review.grid_job->stop = true;
+    auto job = std::make_shared<SpectrogramJob>();
+    job->request = request;
+    job->columns = review.spectrogram.columns;
+    job->rows = review.spectrogram.rows;
+    job->lower = lower;
+    job->upper = upper;
+    job->log_frequency = log_frequency;
+    review.grid_job = job;
+    std::thread([job] {
+        job->result = stretch_spectrogram(job->request, job->columns, job->rows, job->lower, job->upper,
+                                          job->log_frequency, &job->progress, &job->stop);
+        job->done = true;
+    }).detach();
+    review.progress->setValue(0);
+    review.progress->show();
+}
+
+void show_spectrogram_notes(Review& review)
+{
+    const SpectrogramGrid& grid = review.grid_shown;
+    char scale[160];
+    std::snprintf(scale, sizeof scale, "colour: dB re 1 g\u00b2/Hz, %.0f (the ADXL357's own noise) to %.0f\n",
+                  review.spectrogram.low_db, review.spectrogram.high_db);
+    review.notes->setText(QString::fromStdString(
+        grouped_digits(grid.segments) + " segments of " + grouped_digits(grid.segment) + " in view, bins "
+        + frequency_text(grid.rate_hz / grid.segment, grid.rate_hz / grid.segment) + " apart\n" + scale
+        + "each pixel the largest of the segments and bins in it"));
+}
+
+// The spectrogram asked for last, drawn once it is worked out.
+void take_spectrogram(Review& review)
+{
+    if (!review.grid_job)
+        return;
+    SpectrogramJob& job = *review.grid_job;
+    const long long span = std::max<long long>(1, job.request.to - job.request.from + 1);
+    review.progress->setValue(int(std::min(1000LL, job.progress.load() * 1000 / span)));
+    if (!job.done)
+        return;
+    review.progress->hide();
+    for (const std::string& line : job.result.read.said)
+        say(*review.console, line);
+    const bool ok = job.result.read.ok;
+    const long long samples = job.result.read.samples;
+    if (ok) {
+        review.grid_shown = std::move(job.result.grid);
+        show_grid(review.spectrogram, review.grid_shown);
+        show_spectrogram_range(review.spectrogram, double(review.view.lower), double(review.view.upper));
+        show_spectrogram_notes(review);
+    }
+    review.grid_job.reset();
+    if (!review.picture_of_spectrogram)
+        return;
+    review.picture_of_spectrogram = false;
+    if (!ok)
+        return end_review(review, 1);
+    if (segments_in(samples, review.request.segment) == 0) {
+        StretchSpectrum none;
+        none.samples = samples;
+        none.first = std::max(review.view.lower + 1, review.shown.first);
+        none.last = std::min(review.view.upper + 1, review.shown.last);
+        say(*review.console, spectrum_too_short_text(none, review.request.segment));
+        return end_review(review, 2);
+    }
+    write_picture(review);
+    end_review(review, review.status);
+}
+
+void switch_view(Review& review, View view)
+{
+    if (view == review.view_shown)
+        return;
+    review.view_shown = view;
+    show_spectrum_view(review.spectrum, review.panels, view == View::spectrum);
+    show_spectrogram_panels(review.spectrogram, view == View::spectrogram);
+    for (QCustomPlot* plot : review.panels.panel)
+        plot->setVisible(view == View::time);
     for (QCPItemStraightLine* cursor : review.cursor)
         cursor->setVisible(false);
     review.pointer->clear();
-    review.notes->setText(spectrum ? QString() : QString::fromStdString(review.time_notes));
+    review.notes->setText(view == View::time ? QString::fromStdString(review.time_notes) : QString());
     review.range->setText(QString::fromStdString(status_text(review)));
-    if (spectrum) {
+    if (view == View::spectrum) {
         if (review.spectrum_shown.segments > 0)
             show_spectrum_figures(review);
         ask_spectrum(review);
     }
+    if (view == View::spectrogram) {
+        show_spectrogram_range(review.spectrogram, double(review.view.lower), double(review.view.upper));
+        if (review.grid_shown.segments > 0)
+            show_spectrogram_notes(review);
+        ask_spectrogram(review);
+    }
 }
 
-// The mouse over the spectrum view moves the stretch in time, as over the
-// time view: the wheel zooms about its middle, dragging moves it.
-void connect_spectrum_panel(Review& review, QCustomPlot* plot)
+
+// Dragging over a frequency view moves its stretch in time, as over the
+// time view.
+void connect_drag(Review& review, QCustomPlot* plot)
 {
-    QObject::connect(plot, &QCustomPlot::mouseWheel, plot, [&review](QWheelEvent* event) {
-        if (!review.loaded)
-            return;
-        const double middle = (double(review.view.lower) + double(review.view.upper)) / 2;
-        zoom_at(review.view, std::pow(0.8, event->angleDelta().y() / 120.0), middle);
-        move_to(review, review.view.lower, review.view.upper);
-    });
     QObject::connect(plot, &QCustomPlot::mousePress, plot, [&review](QMouseEvent* event) {
         review.dragging = event->button() == Qt::LeftButton;
         review.drag_pixel = event->position().x();
@@ -389,6 +510,32 @@ void connect_spectrum_panel(Review& review, QCustomPlot* plot)
         move_to(review, moved_by(review.drag_view.lower, dx), moved_by(review.drag_view.upper, dx));
     });
     QObject::connect(plot, &QCustomPlot::mouseRelease, plot, [&review](QMouseEvent*) { review.dragging = false; });
+}
+
+// Over the spectrum view the wheel zooms the stretch about its middle: its
+// panels are across frequency. Over the spectrogram, about the pointer: its
+// panels are across the samples, as the time view's.
+void connect_spectrum_panel(Review& review, QCustomPlot* plot)
+{
+    QObject::connect(plot, &QCustomPlot::mouseWheel, plot, [&review](QWheelEvent* event) {
+        if (!review.loaded)
+            return;
+        const double middle = (double(review.view.lower) + double(review.view.upper)) / 2;
+        zoom_at(review.view, std::pow(0.8, event->angleDelta().y() / 120.0), middle);
+        move_to(review, review.view.lower, review.view.upper);
+    });
+    connect_drag(review, plot);
+}
+
+void connect_spectrogram_panel(Review& review, QCustomPlot* plot)
+{
+    QObject::connect(plot, &QCustomPlot::mouseWheel, plot, [&review, plot](QWheelEvent* event) {
+        if (!review.loaded)
+            return;
+        zoom_at(review.view, std::pow(0.8, event->angleDelta().y() / 120.0), plot->xAxis->pixelToCoord(event->position().x()));
+        move_to(review, review.view.lower, review.view.upper);
+    });
+    connect_drag(review, plot);
 }
 
 void connect_panel(Review& review, QCustomPlot* plot)
@@ -445,12 +592,17 @@ void add_keys(Review& review)
     };
     key(Qt::Key_T, [&review, tell] { tell(review.axis_time == AxisTime::from_start ? AxisTime::clock : AxisTime::from_start); });
     key(Qt::Key_N, [tell] { tell(AxisTime::samples); });
-    key(Qt::Key_F, [&review] { switch_view(review, !review.spectrum.shown); });
+    key(Qt::Key_F, [&review] {
+        switch_view(review, review.view_shown == View::time       ? View::spectrum
+                            : review.view_shown == View::spectrum ? View::spectrogram
+                                                                  : View::time);
+    });
     key(Qt::Key_L, [&review] {
         review.spectrum.log_frequency = !review.spectrum.log_frequency;
         review.range->setText(QString::fromStdString(status_text(review)));
         if (review.spectrum.shown && review.spectrum_shown.segments > 0)
             show_spectrum_figures(review);
+        ask_spectrogram(review);
     });
     key(Qt::Key_Left, [by] { by(-0.1); });
     key(Qt::Key_Right, [by] { by(0.1); });
@@ -483,7 +635,13 @@ void build_window(Review& review)
     review.settle = new QTimer(review.window);
     review.settle->setSingleShot(true);
     review.settle->setInterval(250);
-    QObject::connect(review.settle, &QTimer::timeout, review.window, [&review] { ask_spectrum(review); });
+    QObject::connect(review.settle, &QTimer::timeout, review.window, [&review] {
+        ask_spectrum(review);
+        ask_spectrogram(review);
+    });
+    review.spectrogram = build_spectrogram_panels(review.window);
+    for (QCustomPlot* plot : review.spectrogram.panel)
+        connect_spectrogram_panel(review, plot);
     review.pointer = new QLabel(review.window);
     review.pointer->setGeometry(10, 555, 830, 22);
     review.pointer->setPalette(white);
@@ -601,11 +759,20 @@ void take_run(Review& review)
         show_range(review.view, before.lower, before.upper);
     draw(review);
     if (review.request.spectrum) {
-        switch_view(review, true);
+        switch_view(review, View::spectrum);
         if (!review.request.png.empty()) {
             if (!review.job)  // no rate: said
                 return end_review(review, 2);
             review.picture_of_spectrum = true;
+        }
+        return;
+    }
+    if (review.request.spectrogram) {
+        switch_view(review, View::spectrogram);
+        if (!review.request.png.empty()) {
+            if (!review.grid_job)
+                return end_review(review, 2);
+            review.picture_of_spectrogram = true;
         }
         return;
     }
@@ -678,6 +845,7 @@ int review_run(const ReviewRequest& request, Console& console, QWidget* window, 
         }
         take_detail_lines(review);
         take_spectrum(review);
+        take_spectrogram(review);
     });
     watch.start(15);
     const int status = QApplication::exec();
@@ -685,6 +853,8 @@ int review_run(const ReviewRequest& request, Console& console, QWidget* window, 
     review.reading->stop = true;
     if (review.job)
         review.job->stop = true;
+    if (review.grid_job)
+        review.grid_job->stop = true;
     stop_detail_reading(*review.detail);
     return review.status ? review.status : status;
 }

@@ -18,6 +18,7 @@ struct ReviewRequest {
     bool use_cache = true;      // the run's summary kept in the cache folder (not --no-cache)
     double range_g = 2.0;
     bool spectrum = false;      // --spectrum: open in the spectrum view
+    bool spectrogram = false;   // --spectrogram: open in the spectrogram view
     int segment = 4096;         // --segment: samples a spectrum's segment
 };
 

@@ -1,0 +1,45 @@
+#pragma once
+
+// The spectrogram view: three panels in the places of the X, Y and Z
+// panels, each its axis's spectrogram, the sample positions across (as the
+// time view's, moved and zoomed alike) and frequency up, each pixel the
+// largest density that falls in it, in dB re 1 g²/Hz on a colour map dark
+// for little power and light for much (readable in grey), its scale beside
+// the panel and fixed for the run: from the sensor's noise floor to the
+// largest value seen, in whole decibels.
+
+#include <vector>
+
+class QCPColorMap;
+class QCPColorScale;
+class QCustomPlot;
+class QWidget;
+struct SpectrogramGrid;
+
+// The ADXL357's noise density squared, in dB re 1 g²/Hz, rounded down: the
+// colour scale's foot.
+double noise_floor_db();
+
+struct SpectrogramPanels {
+    QCustomPlot* panel[3] = {nullptr, nullptr, nullptr};
+    QCPColorMap* map[3] = {nullptr, nullptr, nullptr};
+    QCPColorScale* scale[3] = {nullptr, nullptr, nullptr};
+    bool shown = false;
+    bool log_frequency = false;  // L
+    int columns = 0, rows = 0;   // a panel's plotting area, in pixels
+    bool scale_set = false;
+    double low_db = 0, high_db = 0;
+};
+
+// Built hidden.
+SpectrogramPanels build_spectrogram_panels(QWidget* window);
+
+void show_spectrogram_panels(SpectrogramPanels& spectrogram, bool shown);
+
+// The grid's cells drawn across its own sample positions; the x axes show
+// lower to upper (a grid worked out for another stretch is drawn where its
+// samples are until the one for this stretch comes).
+void show_grid(SpectrogramPanels& spectrogram, const SpectrogramGrid& grid);
+
+// Moves the x axes to lower .. upper, the grid drawn staying where it is.
+void show_spectrogram_range(SpectrogramPanels& spectrogram, double lower, double upper);
