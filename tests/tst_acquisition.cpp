@@ -136,6 +136,7 @@ private slots:
     void a_held_picture_is_moved_about_and_read_data();
     void a_held_picture_is_moved_about_and_read();
     void the_spectrum_view_loses_no_sample();
+    void the_spectrogram_view_shows_the_last_seconds();
     void stopped_takes_nothing_and_start_drops_the_backlog();
     void each_tick_takes_every_whole_line_waiting();
     void numbering_carries_across_stop_and_start();
@@ -250,7 +251,7 @@ void TestAcquisition::the_spectrum_view_loses_no_sample()
         QVERIFY(run->spectrum.panel[axis]->isVisible());
         QVERIFY(!run->panels.panel[axis]->isVisible());
     }
-    QTRY_VERIFY_WITH_TIMEOUT(run->status->text().contains("\nspectrum view (F: time view, L: logarithmic frequency)\n"
+    QTRY_VERIFY_WITH_TIMEOUT(run->status->text().contains("\nspectrum view (F: spectrogram, L: logarithmic frequency)\n"
                                                           "rate 4000 Hz, as given (--rate)\nwaiting for a segment of 256 samples"), 10000);
     // A tone on X of `bins` of 15.625 Hz, as a device sends it: a hundred
     // lines at a time, each taken before the next, so the port's buffer never
@@ -301,13 +302,64 @@ void TestAcquisition::the_spectrum_view_loses_no_sample()
     QTest::keyClick(run->window, Qt::Key_Space);
     QTRY_COMPARE_WITH_TIMEOUT(top_hz(), 1000.0, 10000);
 
+    // F steps on through the spectrogram to the time view.
     QTest::keyClick(run->window, Qt::Key_F);
     QVERIFY(!run->spectrum.shown);
+    QVERIFY(run->spectrogram.shown);
+    QTest::keyClick(run->window, Qt::Key_F);
+    QVERIFY(!run->spectrogram.shown);
     QVERIFY(run->panels.panel[0]->isVisible());
-    QTRY_COMPARE_WITH_TIMEOUT((run->panels.panel[0]->graph(0)->data()->constEnd() - 1)->key, 5999.0, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(run->panels.panel[0]->graph(0)->dataCount() > 0
+                                 && (run->panels.panel[0]->graph(0)->data()->constEnd() - 1)->key == 5999.0, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(run->status->text().endsWith("\nF: each axis's spectrum"), 10000);
     QVERIFY(logs_written());
     QCOMPARE(echoed(echo).count('\n'), 6000);
+}
+
+// F twice shows each axis's spectrogram of the last seconds: a tone just
+// sent lights its row at the right edge, and nothing far from it.
+void TestAcquisition::the_spectrogram_view_shows_the_last_seconds()
+{
+    run->measuring.spectrum = make_live_spectrum(256, 10, 4000);
+    run->measuring.spectrum.grid = make_live_grid(run->spectrogram.columns, run->spectrogram.rows, 10, 256, false);
+    QTest::mouseClick(run->start_button, Qt::LeftButton);
+    QTest::keyClick(run->window, Qt::Key_F);
+    QTest::keyClick(run->window, Qt::Key_F);
+    QVERIFY(run->spectrogram.shown);
+    QVERIFY(!run->spectrum.shown);
+    for (int axis = 0; axis < 3; ++axis) {
+        QVERIFY(run->spectrogram.panel[axis]->isVisible());
+        QVERIFY(!run->spectrum.panel[axis]->isVisible());
+        QVERIFY(!run->panels.panel[axis]->isVisible());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(run->status->text().contains("\nspectrogram view (F: time view, L: logarithmic frequency)\n"), 10000);
+    for (int k = 0; k < 2000;) {
+        std::string lines;
+        for (const int end = k + 100; k < end; ++k)
+            lines += QString("%1 0 1\n").arg(0.5 * std::sin(2 * M_PI * 32 * k / 256), 0, 'f', 6).toStdString();
+        write_bytes(device, lines);
+        QTRY_COMPARE_WITH_TIMEOUT(run->windows.plotno, long(k), 10000);
+    }
+    QCPColorMapData* x = static_cast<QCPColorMap*>(run->spectrogram.panel[0]->plottable(0))->data();
+    QTRY_COMPARE_WITH_TIMEOUT(x->keySize(), run->spectrogram.columns, 10000);
+    const int rows = x->valueSize(), columns = x->keySize();
+    const int tone_row = rows * 500 / 2000;
+    double newest_lit = -1;
+    for (int c = 0; c < columns; ++c)
+        if (x->cell(c, tone_row) > -40)
+            newest_lit = c;
+    QVERIFY2(newest_lit >= columns - 3, qPrintable(QString("the tone's newest column %1 of %2").arg(newest_lit).arg(columns)));
+    const double far = x->cell(int(newest_lit), rows * 1500 / 2000);
+    QVERIFY2(!(far > -80), qPrintable(QString("1500 Hz: %1 dB").arg(far)));
+    QVERIFY(run->status->text().contains("colour: dB re 1 g\u00b2/Hz, -82 (the ADXL357's own noise) to "));
+
+    QTest::keyClick(run->window, Qt::Key_F);
+    QVERIFY(!run->spectrogram.shown);
+    QVERIFY(run->panels.panel[0]->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(run->panels.panel[0]->graph(0)->dataCount() > 0
+                                 && (run->panels.panel[0]->graph(0)->data()->constEnd() - 1)->key == 1999.0, 10000);
+    QVERIFY(logs_written());
+    QCOMPARE(echoed(echo).count('\n'), 2000);
 }
 
 void TestAcquisition::a_held_picture_is_moved_about_and_read_data()

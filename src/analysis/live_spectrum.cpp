@@ -26,6 +26,9 @@ void restart_live_spectrum(LiveSpectrum& spectrum)
         std::fill(sum.begin(), sum.end(), 0.0);
     spectrum.arrivals.clear();
     spectrum.changed = true;
+    if (spectrum.grid.columns > 0)
+        spectrum.grid = make_live_grid(spectrum.grid.columns, spectrum.grid.rows_of.rows, spectrum.average_s,
+                                       spectrum.segment, spectrum.grid.rows_of.log_frequency);
 }
 
 void break_live_segments(LiveSpectrum& spectrum)
@@ -79,16 +82,17 @@ void add_live_sample(LiveSpectrum& spectrum, const double values[3], double now_
         spectrum.buckets.push_back(std::move(bucket));
     }
     LiveBucket& bucket = spectrum.buckets.back();
-    std::vector<double>& one = spectrum.welch.one;
-    one.resize(half + 1);
+    std::vector<double> (&one)[3] = spectrum.one;
     for (int axis = 0; axis < 3; ++axis) {
-        segment_density(spectrum.welch, spectrum.held[axis].data(), one);
+        one[axis].resize(half + 1);
+        segment_density(spectrum.welch, spectrum.held[axis].data(), one[axis]);
         for (std::size_t k = 0; k <= half; ++k) {
-            bucket.density[axis][k] += one[k];
-            spectrum.sum[axis][k] += one[k];
+            bucket.density[axis][k] += one[axis][k];
+            spectrum.sum[axis][k] += one[axis][k];
         }
         std::memmove(spectrum.held[axis].data(), spectrum.held[axis].data() + half, half * sizeof(double));
     }
+    add_to_live_grid(spectrum.grid, one, now_ms);
     bucket.last_ms = now_ms;
     ++bucket.count;
     ++spectrum.segments;

@@ -6,6 +6,7 @@
 // rate of 1 and scaled by the rate when shown, so a rate still settling
 // never leaves old segments on another scale.
 
+#include "analysis/live_grid.h"
 #include "analysis/welch.h"
 
 #include <deque>
@@ -33,6 +34,7 @@ struct LiveSpectrum {
     double given_hz = 0;             // --rate: the device's rate; 0: measured
     WelchSum welch;                  // the window and the FFT, at a rate of 1
     std::vector<double> held[3];     // the newest samples, up to a segment
+    std::vector<double> one[3];      // the newest segment's densities, kept for their storage
     std::size_t filled = 0;
     std::deque<LiveBucket> buckets;  // the last average_s seconds' segments, oldest first
     std::vector<double> sum[3];      // of their densities
@@ -42,6 +44,7 @@ struct LiveSpectrum {
     std::deque<std::pair<double, long long>> arrivals;
     long long taken = 0;
     bool changed = false;            // a segment came or went since last shown
+    LiveGrid grid;                   // the spectrogram of the last average_s seconds, when shown
 };
 
 LiveSpectrum make_live_spectrum(int segment, double average_s, double given_hz);

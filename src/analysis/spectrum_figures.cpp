@@ -32,7 +32,7 @@ std::string frequency_text(double hz, double bin_hz)
 
 std::string live_spectrum_text(const LiveSpectrum& spectrum, bool log_frequency)
 {
-    std::string text = std::string("spectrum view (F: time view, L: ") + (log_frequency ? "linear" : "logarithmic")
+    std::string text = std::string("spectrum view (F: spectrogram, L: ") + (log_frequency ? "linear" : "logarithmic")
         + " frequency)\n";
     const double rate_hz = live_rate(spectrum);
     if (rate_hz <= 0)
@@ -52,6 +52,26 @@ std::string live_spectrum_text(const LiveSpectrum& spectrum, bool log_frequency)
         density[axis] = live_density(spectrum, axis);
     std::snprintf(line, sizeof line, "the last %g s averaged:\n", spectrum.average_s);
     return text + line + spectrum_figures_text(density, rate_hz, spectrum.segment, spectrum.segments, log_frequency);
+}
+
+std::string live_spectrogram_text(const LiveSpectrum& spectrum, bool log_frequency, double low_db, double high_db)
+{
+    std::string text = std::string("spectrogram view (F: time view, L: ") + (log_frequency ? "linear" : "logarithmic")
+        + " frequency)\n";
+    const double rate_hz = live_rate(spectrum);
+    if (rate_hz <= 0)
+        return text + "measuring the samples' rate: a second of them is needed";
+    char line[200];
+    if (spectrum.given_hz > 0)
+        std::snprintf(line, sizeof line, "rate %.6g Hz, as given (--rate)\n", rate_hz);
+    else
+        std::snprintf(line, sizeof line, "rate %.1f Hz, measured from the samples' arrival\n", rate_hz);
+    text += line;
+    std::snprintf(line, sizeof line,
+                  "the last %g s, the newest at the right; segments of %d,\neach pixel the largest of the segments"
+                  " and bins in it\ncolour: dB re 1 g\u00b2/Hz, %.0f (the ADXL357's own noise) to %.0f",
+                  spectrum.average_s, spectrum.segment, low_db, high_db);
+    return text + line;
 }
 
 std::string spectrum_figures_text(const std::vector<double> density[3], double rate_hz, int segment,

@@ -21,6 +21,10 @@ struct LiveSpectrum;
 // it is known, then the figures of the average.
 std::string live_spectrum_text(const LiveSpectrum& spectrum, bool log_frequency);
 
+// The live spectrogram view's status likewise, its colour scale from
+// low_db to high_db.
+std::string live_spectrogram_text(const LiveSpectrum& spectrum, bool log_frequency, double low_db, double high_db);
+
 // "0.0354 g", "12.3 mg" or "45.6 µg": an amplitude in the unit that suits it.
 std::string amplitude_text(double g);
 

@@ -94,6 +94,13 @@ void show_spectrum_view(SpectrumPanels& spectrum, PlotPanels& panels, bool shown
     }
 }
 
+void show_spectrum_panels_only(SpectrumPanels& spectrum, bool shown)
+{
+    spectrum.shown = shown;
+    for (QCustomPlot* plot : spectrum.panel)
+        plot->setVisible(shown);
+}
+
 void show_densities(SpectrumPanels& spectrum, const std::vector<double> density[3], double rate_hz)
 {
     for (int axis = 0; axis < 3; ++axis) {

@@ -34,6 +34,10 @@ SpectrumPanels build_spectrum_panels(QWidget* window);
 // panels draw nothing while hidden, and their newest page once shown again.
 void show_spectrum_view(SpectrumPanels& spectrum, PlotPanels& panels, bool shown);
 
+// The spectrum's own panels shown or hidden, the time view's left as they
+// are (for another frequency view in their place).
+void show_spectrum_panels_only(SpectrumPanels& spectrum, bool shown);
+
 // Each axis's density (g²/Hz a bin, bin 0 to half the rate) drawn; empty
 // densities clear the panels.
 void show_densities(SpectrumPanels& spectrum, const std::vector<double> density[3], double rate_hz);

@@ -5,6 +5,7 @@
 #include "control/measuring.h"
 #include "display/plot_panels.h"
 #include "display/sample_windows.h"
+#include "display/spectrogram_panels.h"
 #include "display/spectrum_panels.h"
 #include "main/held_page.h"
 #include "recording/recorder.h"
@@ -41,5 +42,6 @@ struct Run {
     double press_x = 0, press_y = 0;
     HeldPage held;  // the picture held, to be moved about and read
     SpectrumPanels spectrum;       // the spectrum view, F
+    SpectrogramPanels spectrogram; // the spectrogram view, F again
     bool spectrum_first = false;   // --spectrum: shown from the start
 };

@@ -71,8 +71,11 @@ void show_status(Run& run, double now)
     facts.held = run.panels.held;
     if (run.spectrum.shown)
         facts.view = live_spectrum_text(run.measuring.spectrum, run.spectrum.log_frequency);
+    if (run.spectrogram.shown)
+        facts.view = live_spectrogram_text(run.measuring.spectrum, run.spectrum.log_frequency, run.spectrogram.low_db,
+                                           run.spectrogram.high_db);
     const QString text = QString::fromStdString(status_text(status, facts)
-                                                + (run.spectrum.shown ? "" : "\nF: each axis's spectrum"));
+                                                + (facts.view.empty() ? "\nF: each axis's spectrum" : ""));
     if (run.status->text() != text)
         run.status->setText(text);
 }
@@ -96,6 +99,14 @@ void paint_spectrum_when_due(Run& run, double now)
 {
     SpectrumPanels& spectrum = run.spectrum;
     LiveSpectrum& live = run.measuring.spectrum;
+    if (run.spectrogram.shown && !run.panels.held && live.grid.changed && now - spectrum.last_frame_ms >= run.panels.frame_ms) {
+        show_grid(run.spectrogram, live_grid_picture(live.grid, live_rate(live)));
+        show_spectrogram_range(run.spectrogram, -live.average_s, 0);
+        live.grid.changed = false;
+        spectrum.last_frame_ms = now;
+        ++spectrum.frames;
+        return;
+    }
     if (!spectrum.shown || run.panels.held || !live.changed || now - spectrum.last_frame_ms < run.panels.frame_ms)
         return;
     std::vector<double> density[3];
@@ -107,10 +118,25 @@ void paint_spectrum_when_due(Run& run, double now)
     ++spectrum.frames;
 }
 
+// The live spectrogram is kept whichever view is shown, so it has the last
+// seconds to show when it is.
+void keep_live_grid(Run& run)
+{
+    LiveSpectrum& live = run.measuring.spectrum;
+    live.grid = make_live_grid(run.spectrogram.columns, run.spectrogram.rows, live.average_s, live.segment,
+                               run.spectrum.log_frequency);
+}
+
 void switch_view(Run& run)
 {
-    show_spectrum_view(run.spectrum, run.panels, !run.spectrum.shown);
+    // Time, spectrum, spectrogram, and time again.
+    const bool to_spectrum = !run.spectrum.shown && !run.spectrogram.shown;
+    const bool to_spectrogram = run.spectrum.shown;
+    show_spectrum_view(run.spectrum, run.panels, to_spectrum || to_spectrogram);
+    show_spectrum_panels_only(run.spectrum, to_spectrum);
+    show_spectrogram_panels(run.spectrogram, to_spectrogram);
     run.measuring.spectrum.changed = true;
+    run.measuring.spectrum.grid.changed = true;
     run.measuring.status.shown_ms = -1e300;  // said at the next tick
     arm(run.poll, 0);
 }
@@ -123,11 +149,15 @@ void add_view_keys(Run& run)
     QObject::connect(l, &QShortcut::activated, run.window, [&run] {
         run.spectrum.log_frequency = !run.spectrum.log_frequency;
         run.measuring.spectrum.changed = true;
+        // The spectrogram's rows are another axis's: it begins again.
+        keep_live_grid(run);
         run.measuring.status.shown_ms = -1e300;
         arm(run.poll, 0);
     });
-    // A click on the spectrum view holds it, as on the time view.
-    for (QCustomPlot* plot : run.spectrum.panel) {
+    // A click on a frequency view holds it, as on the time view.
+    QCustomPlot* const frequency_panels[] = {run.spectrum.panel[0], run.spectrum.panel[1], run.spectrum.panel[2],
+                                             run.spectrogram.panel[0], run.spectrogram.panel[1], run.spectrogram.panel[2]};
+    for (QCustomPlot* plot : frequency_panels) {
         QObject::connect(plot, &QCustomPlot::mousePress, run.window, [&run](QMouseEvent* event) {
             run.pressed = event->button() == Qt::LeftButton;
             run.press_x = event->position().x();
@@ -202,7 +232,8 @@ void run_tick(Run& run)
         run.poll->stop();
     if (run.panels.unpainted && !run.panels.held && !run.panels.hidden)
         arm(run.frame, run.panels.last_frame_ms + run.panels.frame_ms - now);
-    if (run.spectrum.shown && run.measuring.spectrum.changed && !run.panels.held)
+    if (((run.spectrum.shown && run.measuring.spectrum.changed) || (run.spectrogram.shown && run.measuring.spectrum.grid.changed))
+        && !run.panels.held)
         arm(run.frame, run.spectrum.last_frame_ms + run.panels.frame_ms - now);
     show_status(run, now);
 }
@@ -245,9 +276,13 @@ bool bring_up(Run& run, const PortSettings& settings, double range_g, SampleNumb
     build_held_page(run.held, run.window, run.panels);
     add_hold(run);
     run.spectrum = build_spectrum_panels(run.window);
+    run.spectrogram = build_spectrogram_panels(run.window);
+    for (QCustomPlot* plot : run.spectrogram.panel)
+        plot->xAxis->setLabel("seconds before now");
     add_view_keys(run);
     if (!run.measuring.spectrum.welch.fft)
         run.measuring.spectrum = make_live_spectrum(default_segment, default_average_s, 0);
+    keep_live_grid(run);
     if (run.spectrum_first)
         show_spectrum_view(run.spectrum, run.panels, true);
     create_serial_port(run.link, run.window);
