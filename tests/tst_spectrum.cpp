@@ -81,6 +81,7 @@ private slots:
     void a_spectrograms_cells_are_its_segments();
     void a_tone_lights_its_cells_from_start_to_stop();
     void a_short_burst_shows_in_a_long_run();
+    void a_chirp_is_a_rising_line();
     void a_run_against_scipys_spectrogram();
     void the_spectrogram_csv_refuses_data();
     void the_spectrogram_csv_refuses();
@@ -605,6 +606,41 @@ void TestSpectrum::a_short_burst_shows_in_a_long_run()
     QVERIFY2(std::abs(top - expected) <= 1, qPrintable(QString("largest at column %1, the burst's is %2").arg(top).arg(expected)));
     std::sort(in_row.begin(), in_row.end());
     QVERIFY(in_row.back() > 1000 * in_row[std::size_t(columns / 2)]);
+}
+
+// A chirp from 100 Hz rising 30 Hz a second for 60 s: in each column the
+// brightest row is the one of its frequency then.
+void TestSpectrum::a_chirp_is_a_rising_line()
+{
+    QTemporaryDir dir;
+    const double f0 = 100, rise = 30, rate = 4000;
+    write_logs(dir.path(), 240'000, [&](int axis, SampleNumber k, const std::string&) {
+        const double t = double(k - 1) / rate;
+        const double value = 0.05 * std::sin(2 * pi * (f0 * t + rise * t * t / 2) + axis);
+        return std::to_string(k) + "\t" + format_value(value) + "\n";
+    });
+    SpectrumRequest request;
+    request.folder = dir.path().toStdString();
+    request.segment = 1024;
+    request.rate_hz = rate;
+    const int columns = 120, rows = 400;  // half a second and 5 Hz each
+    const StretchSpectrogram spectrogram = stretch_spectrogram(request, columns, rows, 0, 240'000, false);
+    QVERIFY(spectrogram.read.ok);
+    for (int axis = 0; axis < 3; ++axis) {
+        for (int c = 2; c < columns - 2; ++c) {
+            int brightest = 0;
+            for (int r = 1; r < rows; ++r)
+                if (spectrogram.grid.cells[axis][std::size_t(r * columns + c)]
+                    > spectrogram.grid.cells[axis][std::size_t(brightest * columns + c)])
+                    brightest = r;
+            // The column's samples run from 0.5 c to 0.5 (c + 1) seconds.
+            const double from_hz = f0 + rise * 0.5 * c, to_hz = f0 + rise * 0.5 * (c + 1);
+            const double hz = (brightest + 0.5) * 5;
+            QVERIFY2(hz >= from_hz - 10 && hz <= to_hz + 10,
+                     qPrintable(QString("axis %1 column %2: brightest at %3 Hz, the chirp from %4 to %5 Hz")
+                                    .arg(axis).arg(c).arg(hz).arg(from_hz).arg(to_hz)));
+        }
+    }
 }
 
 // The cells of a short stretch as --spectrogram-csv writes them, against
