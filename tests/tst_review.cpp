@@ -769,6 +769,14 @@ void TestReview::the_program_data()
     QTest::newRow("a rate out of range") << "whole" << QStringList{"--rate", "0"} << 2
         << "accel-plot: --rate 0: a rate is a number of samples a second from 0.1 to 100000 (accel-plot --help lists"
            " the options)\n";
+    QTest::newRow("the spectrum view without a rate") << "whole" << QStringList{"--spectrum", "--png", "DIR/run.png"} << 2
+        << "the spectrum needs the run's rate: it has no data_time.txt (give --rate HZ)\n";
+    QTest::newRow("the spectrogram of fewer samples than a segment") << "whole"
+        << QStringList{"--spectrogram", "--rate", "100", "--png", "DIR/run.png"} << 2
+        << "samples 1 to 1,000 are 1,000 samples: a spectrum needs a segment of 4,096 consecutive samples (give a longer"
+           " stretch or a smaller --segment)\n";
+    QTest::newRow("a picture of the spectrum") << "whole" << QStringList{"--spectrum", "--rate", "100", "--segment", "256",
+                                                                        "--png", "DIR/run.png"} << 0 << "";
     QTest::newRow("--info of logs that share no sample") << "apart" << QStringList{"--info"} << 1
         << "samples 1 to 3000 are not in all three logs (data_x.txt holds 1,000, data_y.txt 1,000, data_z.txt 1,000 of"
            " them): left out\n";
