@@ -404,6 +404,7 @@ int main(int argc, char** argv)
     std::cout.flush();
     run.measuring.spectrum = make_live_spectrum(options.segment, options.average_s, options.rate_hz);
     run.spectrum_first = options.spectrum;
+    run.spectrogram_first = options.spectrogram;
     if (!bring_up(run, *settings, options.range_g, options.page))
         return finish(run, 1);
     if (auto failure = quit_on_signal())

@@ -67,9 +67,10 @@ Options read_options(const std::vector<std::string>& arguments)
                                           "FILE");
     const QCommandLineOption spectrum("spectrum",
                                       "Opens in the spectrum view: each axis's amplitude spectral density (g/√Hz)"
-                                      " by Welch's method, Hann-windowed half-overlapping segments; F switches"
-                                      " between it and the time view, L between a linear and a logarithmic"
-                                      " frequency axis. With --review --png: the spectrum view's picture.");
+                                      " by Welch's method, Hann-windowed half-overlapping segments; F steps"
+                                      " through the time, spectrum and spectrogram views, L switches between a"
+                                      " linear and a logarithmic frequency axis. With --review --png: the"
+                                      " spectrum view's picture.");
     const QCommandLineOption spectrogram_csv("spectrogram-csv",
                                              "With --review: writes each segment's spectral density over the samples"
                                              " from --from to --to (at most 10000 segments) to FILE: a first line"
@@ -77,9 +78,10 @@ Options read_options(const std::vector<std::string>& arguments)
                                              " axis, in g\u00b2/Hz, tab-separated; ends without a window.",
                                              "FILE");
     const QCommandLineOption spectrogram("spectrogram",
-                                         "With --review: opens in the spectrogram view, each axis's every segment's"
-                                         " density across the samples, each pixel the largest in it, in dB on a"
-                                         " colour scale fixed for the run; with --png its picture.");
+                                         "Opens in the spectrogram view: each axis's every segment's density across"
+                                         " the samples (live, the last --average seconds), each pixel the largest"
+                                         " in it, in dB on a colour scale that only widens. With --review --png: its"
+                                         " picture.");
     const QCommandLineOption segment("segment",
                                      "With a spectrum: N samples a segment of Welch's method, a power of two from"
                                      " 256 to 65536 (default 4096); the bins are rate / N apart.",
@@ -141,7 +143,7 @@ Options read_options(const std::vector<std::string>& arguments)
                 + QString::number(largest_range_g).toStdString();
     }
     for (const QCommandLineOption* only_in_review : {&from, &to, &png, &no_cache, &info, &csv, &from_time, &to_time,
-                                                 &spectrum_csv, &spectrogram_csv, &spectrogram})
+                                                 &spectrum_csv, &spectrogram_csv})
         if (options.error.empty() && !options.review && parser.isSet(*only_in_review))
             options.error = "--" + only_in_review->names().first().toStdString() + " is for --review";
     for (const QCommandLineOption* not_in_review : {&port, &baud, &page, &average})

@@ -44,4 +44,5 @@ struct Run {
     SpectrumPanels spectrum;       // the spectrum view, F
     SpectrogramPanels spectrogram; // the spectrogram view, F again
     bool spectrum_first = false;   // --spectrum: shown from the start
+    bool spectrogram_first = false;  // --spectrogram: shown from the start
 };

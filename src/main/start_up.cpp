@@ -283,8 +283,11 @@ bool bring_up(Run& run, const PortSettings& settings, double range_g, SampleNumb
     if (!run.measuring.spectrum.welch.fft)
         run.measuring.spectrum = make_live_spectrum(default_segment, default_average_s, 0);
     keep_live_grid(run);
-    if (run.spectrum_first)
+    if (run.spectrum_first || run.spectrogram_first) {
         show_spectrum_view(run.spectrum, run.panels, true);
+        show_spectrum_panels_only(run.spectrum, run.spectrum_first);
+        show_spectrogram_panels(run.spectrogram, run.spectrogram_first);
+    }
     create_serial_port(run.link, run.window);
     if (auto failure = open_serial_link(run.link)) {
         say(run.console, *failure);
