@@ -17,7 +17,9 @@ std::mutex planning;
 
 fftw_plan plan_for(int n, double* in, fftw_complex* out)
 {
-    static std::map<int, fftw_plan> plans;
+    // Never destroyed: a spectrum still worked out on a thread of its own
+    // when the program ends keeps its plan to the last.
+    static std::map<int, fftw_plan>& plans = *new std::map<int, fftw_plan>;
     std::lock_guard<std::mutex> held(planning);
     auto [at, made] = plans.try_emplace(n, nullptr);
     if (made)
