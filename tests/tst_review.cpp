@@ -134,6 +134,33 @@ struct Ran {
     QString err;
 };
 
+// A review in this process, as --png runs it: its status, what it said,
+// and its window, with the panels shown and the notes beside them.
+struct WindowReview {
+    int status = -1;
+    QString said;
+    std::unique_ptr<QWidget> window;
+    QLabel* notes = nullptr;
+    QList<QCustomPlot*> shown;
+};
+
+WindowReview review_in_a_window(const ReviewRequest& request)
+{
+    WindowReview reviewed;
+    std::ostringstream echo, messages;
+    Console console;
+    open_console(console, echo, messages);
+    reviewed.window.reset(create_main_window());
+    reviewed.notes = add_status_area(reviewed.window.get());
+    reviewed.status = review_run(request, console, reviewed.window.get(), reviewed.notes);
+    end_console(console);
+    reviewed.said = QString::fromStdString(messages.str());
+    for (QCustomPlot* plot : reviewed.window->findChildren<QCustomPlot*>())
+        if (plot->isVisible())
+            reviewed.shown << plot;
+    return reviewed;
+}
+
 Ran review(const QString& folder, const QStringList& more = {})
 {
     QProcess program;
@@ -1233,21 +1260,14 @@ void TestReview::the_spectrum_view_shows_each_tone_at_its_frequency()
     request.spectrum = true;
     request.segment = 1024;
     request.png = dir.filePath("spectrum.png").toStdString();
-    std::ostringstream echo, messages;
-    Console console;
-    open_console(console, echo, messages);
-    std::unique_ptr<QWidget> window(create_main_window());
-    QLabel* notes = add_status_area(window.get());
-    QCOMPARE(review_run(request, console, window.get(), notes), 0);
-    end_console(console);
-    QCOMPARE(QString::fromStdString(messages.str()), QString());
-    const QImage picture(dir.filePath("spectrum.png"));
+    const WindowReview reviewed = review_in_a_window(request);
+    QCOMPARE(reviewed.status, 0);
+    QCOMPARE(reviewed.said, QString());
+    const QImage picture(QString::fromStdString(request.png));
     QVERIFY(!picture.isNull());
-    QList<QCustomPlot*> shown;
-    for (QCustomPlot* plot : window->findChildren<QCustomPlot*>())
-        if (plot->isVisible())
-            shown << plot;
+    const QList<QCustomPlot*> shown = reviewed.shown;
     QCOMPARE(shown.size(), 3);
+    QLabel* notes = reviewed.notes;
     const std::function<bool(QRgb)> colours[3] = {
         [](QRgb c) { return qRed(c) > 200 && qGreen(c) < 80 && qBlue(c) < 80; },
         [](QRgb c) { return qBlue(c) > 200 && qRed(c) < 80 && qGreen(c) < 80; },
@@ -1293,20 +1313,14 @@ void TestReview::the_spectrogram_lights_a_tone_from_start_to_stop()
     request.spectrogram = true;
     request.segment = 256;
     request.png = dir.filePath("spectrogram.png").toStdString();
-    std::ostringstream echo, messages;
-    Console console;
-    open_console(console, echo, messages);
-    std::unique_ptr<QWidget> window(create_main_window());
-    QLabel* notes = add_status_area(window.get());
-    QCOMPARE(review_run(request, console, window.get(), notes), 0);
-    end_console(console);
-    QCOMPARE(QString::fromStdString(messages.str()), QString());
-    const QImage picture(dir.filePath("spectrogram.png"));
-    QList<QCustomPlot*> shown;
-    for (QCustomPlot* plot : window->findChildren<QCustomPlot*>())
-        if (plot->isVisible())
-            shown << plot;
+    const WindowReview reviewed = review_in_a_window(request);
+    QCOMPARE(reviewed.status, 0);
+    QCOMPARE(reviewed.said, QString());
+    const QImage picture(QString::fromStdString(request.png));
+    QVERIFY(!picture.isNull());
+    const QList<QCustomPlot*> shown = reviewed.shown;
     QCOMPARE(shown.size(), 3);
+    QLabel* notes = reviewed.notes;
     QCustomPlot* x = shown[0];
     const QCPColorMap* map = qobject_cast<QCPColorMap*>(x->plottable(0));
     QVERIFY(map);

@@ -30,6 +30,21 @@ std::string frequency_text(double hz, double bin_hz)
     return text;
 }
 
+namespace {
+
+// The live rate and how it is known.
+std::string rate_line(const LiveSpectrum& spectrum, double rate_hz)
+{
+    char line[96];
+    if (spectrum.given_hz > 0)
+        std::snprintf(line, sizeof line, "rate %.6g Hz, as given (--rate)\n", rate_hz);
+    else
+        std::snprintf(line, sizeof line, "rate %.1f Hz, measured from the samples' arrival\n", rate_hz);
+    return line;
+}
+
+}
+
 std::string live_spectrum_text(const LiveSpectrum& spectrum, bool log_frequency)
 {
     std::string text = std::string("spectrum view (F: spectrogram, L: ") + (log_frequency ? "linear" : "logarithmic")
@@ -37,12 +52,8 @@ std::string live_spectrum_text(const LiveSpectrum& spectrum, bool log_frequency)
     const double rate_hz = live_rate(spectrum);
     if (rate_hz <= 0)
         return text + "measuring the samples' rate: a second of them is needed";
+    text += rate_line(spectrum, rate_hz);
     char line[160];
-    if (spectrum.given_hz > 0)
-        std::snprintf(line, sizeof line, "rate %.6g Hz, as given (--rate)\n", rate_hz);
-    else
-        std::snprintf(line, sizeof line, "rate %.1f Hz, measured from the samples' arrival\n", rate_hz);
-    text += line;
     if (spectrum.segments == 0) {
         std::snprintf(line, sizeof line, "waiting for a segment of %d samples", spectrum.segment);
         return text + line;
@@ -61,12 +72,8 @@ std::string live_spectrogram_text(const LiveSpectrum& spectrum, bool log_frequen
     const double rate_hz = live_rate(spectrum);
     if (rate_hz <= 0)
         return text + "measuring the samples' rate: a second of them is needed";
+    text += rate_line(spectrum, rate_hz);
     char line[200];
-    if (spectrum.given_hz > 0)
-        std::snprintf(line, sizeof line, "rate %.6g Hz, as given (--rate)\n", rate_hz);
-    else
-        std::snprintf(line, sizeof line, "rate %.1f Hz, measured from the samples' arrival\n", rate_hz);
-    text += line;
     std::snprintf(line, sizeof line,
                   "the last %g s, the newest at the right; segments of %d,\neach pixel the largest of the segments"
                   " and bins in it\ncolour: dB re 1 g\u00b2/Hz, %.0f (the ADXL357's own noise) to %.0f",

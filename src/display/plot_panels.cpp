@@ -125,7 +125,7 @@ void show_off_scale(QCustomPlot* plot, QCPGraph* const marks[2], const QVector<d
 
 }
 
-QCustomPlot* make_panel(QWidget* window, int left, int top, const char* title)
+QCustomPlot* make_panel(QWidget* window, int left, int top, const char* title, double title_scale)
 {
     auto* plot = new QCustomPlot(window);
     plot->setGeometry(left, top, 400, 220);
@@ -143,7 +143,9 @@ QCustomPlot* make_panel(QWidget* window, int left, int top, const char* title)
         hidden->setTickLabels(false);
     }
     auto* text = new QCPTextElement(plot, title);
-    text->setFont(unshaped(text->font()));
+    QFont font = unshaped(text->font());
+    font.setPointSizeF(font.pointSizeF() * title_scale);
+    text->setFont(font);
     plot->plotLayout()->insertRow(0);
     plot->plotLayout()->addElement(0, 0, text);
     for (QCPAxis* axis : plot->axisRect()->axes()) {

@@ -75,8 +75,9 @@ void hold_picture(PlotPanels& panels, bool held);
 
 // A bare panel at its place in the window, 400 by 220, titled: no legend,
 // no top or right axis, painted whole by itself; its texts laid out without
-// shaping (plain Latin, a large share of each redraw saved).
-QCustomPlot* make_panel(QWidget* window, int left, int top, const char* title);
+// shaping (plain Latin, a large share of each redraw saved); a long title
+// a little smaller.
+QCustomPlot* make_panel(QWidget* window, int left, int top, const char* title, double title_scale = 1);
 
 // Labels the panel's x axis for its range now: whole numbers grouped in
 // thousands, as many as fit without their labels touching.

@@ -82,11 +82,7 @@ SpectrogramPanels build_spectrogram_panels(QWidget* window)
 {
     SpectrogramPanels spectrogram;
     for (int axis = 0; axis < 3; ++axis) {
-        QCustomPlot* plot = make_panel(window, places[axis][0], places[axis][1], titles[axis]);
-        auto* title = static_cast<QCPTextElement*>(plot->plotLayout()->element(0, 0));
-        QFont font = title->font();
-        font.setPointSizeF(font.pointSizeF() * 0.85);
-        title->setFont(font);
+        QCustomPlot* plot = make_panel(window, places[axis][0], places[axis][1], titles[axis], 0.85);
         plot->xAxis->setLabel("sample");
         plot->yAxis->setLabel("Hz");
         for (QCPAxis* axis_of : {plot->xAxis, plot->yAxis}) {

@@ -25,12 +25,7 @@ const SpectrumLook looks[3] = {
 
 QCustomPlot* build_panel(QWidget* window, const SpectrumLook& look, QCPGraph*& density, QCPGraph*& noise)
 {
-    QCustomPlot* plot = make_panel(window, look.left, look.top, look.title);
-    // The titles are long: a little smaller than the time view's.
-    auto* title = static_cast<QCPTextElement*>(plot->plotLayout()->element(0, 0));
-    QFont font = title->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    title->setFont(font);
+    QCustomPlot* plot = make_panel(window, look.left, look.top, look.title, 0.85);
     plot->xAxis->setLabel("frequency (Hz)");
     plot->yAxis->setLabel("g/\u221aHz");
     plot->yAxis->setScaleType(QCPAxis::stLogarithmic);

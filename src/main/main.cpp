@@ -205,29 +205,39 @@ int write_csv(const Options& options, Console& console)
     return written.ok ? 0 : 1;
 }
 
-// --review --spectrum-csv: each axis's density over the stretch asked for,
-// streamed from the logs; what cannot be worked out is said with status 2.
-int write_spectrum_csv(const Options& options, Console& console)
+// The segments a spectrum of the stretch asked for is worked out from: 0,
+// or the status to end with, what is wrong said (1: nothing to read; 2: the
+// run's rate unknown, or a stretch outside the run).
+int segments_asked(const Options& options, Console& console, const char* option, SpectrumRequest& request)
 {
     StretchSource source;
     if (!open_for_a_stretch(options, console, source))
         return 1;
     const SampleTimes& times = source.times;
     if (!times.known || times.rate_hz <= 0) {
-        say(console, source.run_times.present
-                         ? "--spectrum-csv needs the run's rate: its data_time.txt does not tell it (give --rate HZ)"
-                         : "--spectrum-csv needs the run's rate: it has no data_time.txt (give --rate HZ)");
+        say(console, std::string(option) + " needs the run's rate: "
+                         + (source.run_times.present ? "its data_time.txt does not tell it (give --rate HZ)"
+                                                     : "it has no data_time.txt (give --rate HZ)"));
         return 2;
     }
     if (said_outside_the_run(options, console, source.shown))
         return 2;
-    SpectrumRequest request;
     request.folder = options.review_folder;
-    request.from = options.from;
-    request.to = options.to;
+    request.from = options.from >= 0 ? options.from : source.shown.first;
+    request.to = options.to >= 0 ? options.to : source.shown.last;
     request.segment = options.segment;
     request.rate_hz = times.rate_hz;
     request.breaks = pause_breaks(times);
+    return 0;
+}
+
+// --review --spectrum-csv: each axis's density over the stretch asked for,
+// streamed from the logs; what cannot be worked out is said with status 2.
+int write_spectrum_csv(const Options& options, Console& console)
+{
+    SpectrumRequest request;
+    if (const int status = segments_asked(options, console, "--spectrum-csv", request))
+        return status;
     const StretchSpectrum spectrum = stretch_spectrum(request);
     for (const std::string& line : spectrum.said)
         say(console, line);
@@ -237,7 +247,7 @@ int write_spectrum_csv(const Options& options, Console& console)
         say(console, spectrum_too_short_text(spectrum, options.segment));
         return 2;
     }
-    const std::string text = spectrum_text(spectrum, options.segment, times.rate_hz);
+    const std::string text = spectrum_text(spectrum, options.segment, request.rate_hz);
     LogFile out(std::fopen(options.spectrum_csv.c_str(), "wb"));
     const bool wrote = out && std::fwrite(text.data(), 1, text.size(), out.get()) == text.size();
     const int error = errno;
@@ -254,25 +264,9 @@ int write_spectrum_csv(const Options& options, Console& console)
 // can be handed.
 int write_spectrogram_csv(const Options& options, Console& console)
 {
-    StretchSource source;
-    if (!open_for_a_stretch(options, console, source))
-        return 1;
-    const SampleTimes& times = source.times;
-    if (!times.known || times.rate_hz <= 0) {
-        say(console, source.run_times.present
-                         ? "--spectrogram-csv needs the run's rate: its data_time.txt does not tell it (give --rate HZ)"
-                         : "--spectrogram-csv needs the run's rate: it has no data_time.txt (give --rate HZ)");
-        return 2;
-    }
-    if (said_outside_the_run(options, console, source.shown))
-        return 2;
     SpectrumRequest request;
-    request.folder = options.review_folder;
-    request.from = options.from >= 0 ? options.from : source.shown.first;
-    request.to = options.to >= 0 ? options.to : source.shown.last;
-    request.segment = options.segment;
-    request.rate_hz = times.rate_hz;
-    request.breaks = pause_breaks(times);
+    if (const int status = segments_asked(options, console, "--spectrogram-csv", request))
+        return status;
     const long long most = segments_in(request.to - request.from + 1, options.segment);
     if (most > most_spectrogram_segments) {
         say(console, "samples " + grouped_digits(request.from) + " to " + grouped_digits(request.to) + " hold up to "

@@ -305,11 +305,9 @@ bool spectrum_rate_known(Review& review)
     return false;
 }
 
-// The spectrum of the samples in view, asked of a thread of its own.
-void ask_spectrum(Review& review)
+// The segments of the samples in view.
+SpectrumRequest view_request(const Review& review)
 {
-    if (!review.taken || !review.spectrum.shown || !spectrum_rate_known(review))
-        return;
     SpectrumRequest request;
     request.folder = review.request.folder;
     request.from = std::max(review.view.lower + 1, review.shown.first);
@@ -317,6 +315,22 @@ void ask_spectrum(Review& review)
     request.segment = review.request.segment;
     request.rate_hz = review.times.rate_hz;
     request.breaks = pause_breaks(review.times);
+    return request;
+}
+
+// How far a frequency view's thread has come, on the bar.
+void show_job_progress(Review& review, const SpectrumRequest& request, long long samples)
+{
+    const long long span = std::max<long long>(1, request.to - request.from + 1);
+    review.progress->setValue(int(std::min(1000LL, samples * 1000 / span)));
+}
+
+// The spectrum of the samples in view, asked of a thread of its own.
+void ask_spectrum(Review& review)
+{
+    if (!review.taken || !review.spectrum.shown || !spectrum_rate_known(review))
+        return;
+    const SpectrumRequest request = view_request(review);
     if (review.job && review.job->request.from == request.from && review.job->request.to == request.to)
         return;
     if (review.job)
@@ -353,8 +367,7 @@ void take_spectrum(Review& review)
     if (!review.job)
         return;
     SpectrumJob& job = *review.job;
-    const long long span = std::max<long long>(1, job.request.to - job.request.from + 1);
-    review.progress->setValue(int(std::min(1000LL, job.progress.load() * 1000 / span)));
+    show_job_progress(review, job.request, job.progress.load());
     if (!job.done)
         return;
     review.progress->hide();
@@ -383,13 +396,7 @@ void ask_spectrogram(Review& review)
 {
     if (!review.taken || review.view_shown != View::spectrogram || !spectrum_rate_known(review))
         return;
-    SpectrumRequest request;
-    request.folder = review.request.folder;
-    request.from = std::max(review.view.lower + 1, review.shown.first);
-    request.to = std::min(review.view.upper + 1, review.shown.last);
-    request.segment = review.request.segment;
-    request.rate_hz = review.times.rate_hz;
-    request.breaks = pause_breaks(review.times);
+    const SpectrumRequest request = view_request(review);
     const double lower = double(review.view.lower), upper = double(review.view.upper);
     const bool log_frequency = review.spectrum.log_frequency;
     if (review.grid_job && review.grid_job->lower == lower && review.grid_job->upper == upper
@@ -432,8 +439,7 @@ void take_spectrogram(Review& review)
     if (!review.grid_job)
         return;
     SpectrogramJob& job = *review.grid_job;
-    const long long span = std::max<long long>(1, job.request.to - job.request.from + 1);
-    review.progress->setValue(int(std::min(1000LL, job.progress.load() * 1000 / span)));
+    show_job_progress(review, job.request, job.progress.load());
     if (!job.done)
         return;
     review.progress->hide();
