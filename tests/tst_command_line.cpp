@@ -95,6 +95,18 @@ void TestCommandLine::accel_plot_data()
     QTest::newRow("--page past 64 bits") << QStringList{"--page", "99999999999999999999"} << 2 << ""
                                          << "accel-plot: --page 99999999999999999999:" + page;
     QTest::newRow("--help names --page") << QStringList{"--help"} << 0 << "--page <N>" << "";
+    const QString average = " the spectrum averages a number of seconds from 1 to 3600 (accel-plot --help lists the options)\n";
+    QTest::newRow("--average 0") << QStringList{"--average", "0"} << 2 << "" << "accel-plot: --average 0:" + average;
+    QTest::newRow("--average of more than an hour") << QStringList{"--average", "3601"} << 2 << ""
+                                                    << "accel-plot: --average 3601:" + average;
+    QTest::newRow("--average in review") << QStringList{"--review", "--average", "5"} << 2 << ""
+        << "accel-plot: --average is not for --review: it reads no port (accel-plot --help lists the options)\n";
+    QTest::newRow("a live --segment not a power of two") << QStringList{"--segment", "3000"} << 2 << ""
+        << "accel-plot: --segment 3000: a segment is a power of two of samples from 256 to 65536 (accel-plot --help lists"
+           " the options)\n";
+    QTest::newRow("two views at once") << QStringList{"--spectrum", "--spectrogram"} << 2 << ""
+        << "accel-plot: --spectrum and --spectrogram are two views: give one (accel-plot --help lists the options)\n";
+    QTest::newRow("--help names the views") << QStringList{"--help"} << 0 << "--spectrogram " << "";
     QTest::newRow("the port without --port") << QStringList{"/dev/ttyUSB0"} << 2 << ""
                                              << "accel-plot: unexpected argument '/dev/ttyUSB0' (the port is given with --port)"
                                                 " (accel-plot --help lists the options)\n";
