@@ -37,7 +37,10 @@ void open_logs(const std::string (&texts)[3], unsigned seed)
         open_run(run, folder, false, progress, stop);
         const std::size_t taken = peak_bytes() - held_before;
         const std::size_t input = texts[0].size() + texts[1].size() + texts[2].size();
-        if (base_bytes && taken > base_bytes + 64 * input)
+        // Beyond a multiple of the input, a MiB: what the readers hold at
+        // once depends on how the threads are scheduled (a loaded machine
+        // let a reader fill a batch more than the run of one sample did).
+        if (base_bytes && taken > base_bytes + (1u << 20) + 64 * input)
             fail("reading " + std::to_string(input) + " bytes of logs took " + std::to_string(taken)
                  + " bytes (a run of one sample takes " + std::to_string(base_bytes) + ")");
         for (int axis = 0; axis < 3; ++axis)
