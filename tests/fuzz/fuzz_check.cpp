@@ -84,6 +84,17 @@ void write_file(const std::string& path, const char* data, std::size_t size)
         fail("cannot write " + path);
 }
 
+void split_logs(const std::uint8_t* data, std::size_t size, std::string (&texts)[3])
+{
+    int axis = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+        if (char(data[i]) == '\f' && axis < 2)
+            ++axis;
+        else
+            texts[axis] += char(data[i]);
+    }
+}
+
 LogRecords records_in(const std::string& text)
 {
     LogRecords records;

@@ -7,6 +7,7 @@
 #include "review/run_reading.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -19,6 +20,10 @@
 const std::string& scratch_folder();
 
 void write_file(const std::string& path, const char* data, std::size_t size);
+
+// A fuzzer's input as the three logs' texts, X, Y and Z, parted by form
+// feeds (a third or later one is the Z log's text).
+void split_logs(const std::uint8_t* data, std::size_t size, std::string (&texts)[3]);
 
 // Every "N<TAB>value" a log's text holds, read leniently (a superset of the
 // records review takes): by number, the values given for it.

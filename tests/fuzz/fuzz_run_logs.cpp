@@ -67,16 +67,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::string texts[3];
-    int axis = 0;
+    split_logs(data, size, texts);
     unsigned seed = 2166136261u;
-    for (std::size_t i = 0; i < size; ++i) {
-        const char c = char(data[i]);
+    for (std::size_t i = 0; i < size; ++i)
         seed = (seed ^ data[i]) * 16777619u;
-        if (c == '\f' && axis < 2)
-            ++axis;
-        else
-            texts[axis] += c;
-    }
     open_logs(texts, seed);
     return 0;
 }

@@ -100,13 +100,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::string texts[3];
-    int axis = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        if (char(data[i]) == '\f' && axis < 2)
-            ++axis;
-        else
-            texts[axis] += char(data[i]);
-    }
+    split_logs(data, size, texts);
     write_csv(texts);
     return 0;
 }

@@ -53,13 +53,7 @@ void compare(const std::string (&texts)[3], std::size_t end_after)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     std::string texts[3];
-    int axis = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        if (char(data[i]) == '\f' && axis < 2)
-            ++axis;
-        else
-            texts[axis] += char(data[i]);
-    }
+    split_logs(data, size, texts);
     compare(texts, std::size_t(-1));
     // Ended early, as a view that moved on ends it.
     compare(texts, size % 7 + 1);
