@@ -7,12 +7,18 @@
 // --cold, the system's page cache is dropped before the steps (where it
 // may be), so the logs' values come from the disk. With --simplest, the
 // same for the simplest way: every record read into memory and drawn by the
-// plotting library as it comes.
-//   accel-review-frames [--cold | --simplest] DIR
+// plotting library as it comes. With --spectrogram, the spectrogram view
+// at 4000 Hz: the whole run's first, then each step's frame as the window
+// draws it at once (the time view's lines for the hidden panels, the last
+// grid where its samples are), and apart from it the step's own grid worked
+// out from the logs (off the window's thread in the program).
+//   accel-review-frames [--cold | --simplest | --spectrogram] DIR
 #include "display/plot_panels.h"
+#include "display/spectrogram_panels.h"
 #include "main/main_window.h"
 #include "review/review_view.h"
 #include "review/run_reading.h"
+#include "review/stretch_spectrogram.h"
 
 #include <qcustomplot.h>
 
@@ -138,6 +144,62 @@ int review_way(const std::string& folder, bool cold)
     return 0;
 }
 
+int spectrogram_way(const std::string& folder)
+{
+    const auto start = Clock::now();
+    std::unique_ptr<QWidget> window(create_main_window());
+    PlotPanels panels = build_plot_panels(window.get());
+    SpectrogramPanels spectrogram = build_spectrogram_panels(window.get());
+    show_spectrogram_panels(spectrogram, true);
+    for (QCustomPlot* plot : panels.panel)
+        plot->hide();
+    window->show();
+    std::atomic<long long> progress{0};
+    std::atomic<bool> stop{false};
+    auto run = std::make_unique<RecordedRun>();
+    read_run(*run, folder, progress, stop);
+    const RunShown shown = run_shown(*run);
+    if (run->unreadable || shown.count == 0)
+        return 1;
+    SpectrumRequest request;
+    request.folder = folder;
+    request.rate_hz = 4000;
+    auto grid_of = [&](const ReviewView& view) {
+        request.from = std::max(view.lower + 1, shown.first);
+        request.to = std::min(view.upper + 1, shown.last);
+        return stretch_spectrogram(request, spectrogram.columns, spectrogram.rows, double(view.lower),
+                                   double(view.upper), false).grid;
+    };
+    auto paint_grid = [&] {
+        for (QCustomPlot* plot : spectrogram.panel)
+            plot->replot(QCustomPlot::rpImmediateRefresh);
+        QApplication::processEvents();
+    };
+    ReviewView view = whole_run(shown);
+    show_grid(spectrogram, grid_of(view));
+    show_spectrogram_range(spectrogram, double(view.lower), double(view.upper));
+    paint_grid();
+    const double first_ms = ms_since(start);
+    std::vector<double> frames, grids;
+    for (auto [lower, upper] : steps(shown.count)) {
+        auto frame = Clock::now();
+        show_range(view, lower, upper);
+        const ViewLines lines = view_lines(*run, shown, view, panels.columns, nullptr);
+        show_lines(panels, double(view.lower), double(view.upper), lines.keys, lines.values, !lines.by_columns);
+        show_spectrogram_range(spectrogram, double(view.lower), double(view.upper));
+        paint_grid();
+        frames.push_back(ms_since(frame));
+        frame = Clock::now();
+        const SpectrogramGrid grid = grid_of(view);
+        grids.push_back(ms_since(frame));
+        show_grid(spectrogram, grid);
+        paint_grid();
+    }
+    report("the spectrogram view's frames", first_ms, frames);
+    report("its grid worked out for each", first_ms, grids);
+    return 0;
+}
+
 // Every record of a log, as a program that reads it whole would hold it.
 bool read_all(const std::string& path, QVector<double>& keys, QVector<double>& values)
 {
@@ -193,11 +255,13 @@ int simplest_way(const std::string& folder)
 int main(int argc, char** argv)
 {
     const std::string way = argc == 3 ? argv[1] : "";
-    if (argc != 2 && way != "--simplest" && way != "--cold") {
-        std::fprintf(stderr, "usage: accel-review-frames [--cold | --simplest] DIR\n");
+    if (argc != 2 && way != "--simplest" && way != "--cold" && way != "--spectrogram") {
+        std::fprintf(stderr, "usage: accel-review-frames [--cold | --simplest | --spectrogram] DIR\n");
         return 2;
     }
     int qt_argc = 1;
     QApplication app(qt_argc, argv);
+    if (way == "--spectrogram")
+        return spectrogram_way(argv[2]);
     return way == "--simplest" ? simplest_way(argv[2]) : review_way(argv[argc - 1], way == "--cold");
 }
