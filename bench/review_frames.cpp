@@ -14,7 +14,9 @@
 // out from the logs (off the window's thread in the program).
 //   accel-review-frames [--cold | --simplest | --spectrogram] DIR
 #include "display/plot_panels.h"
+#include "display/panel_views.h"
 #include "display/spectrogram_panels.h"
+#include "display/spectrum_panels.h"
 #include "main/main_window.h"
 #include "review/review_view.h"
 #include "review/run_reading.h"
@@ -102,19 +104,28 @@ void paint(PlotPanels& panels)
     QApplication::processEvents();
 }
 
+// The run read as review's first read does; none if there is nothing to show.
+std::unique_ptr<RecordedRun> read_whole(const std::string& folder)
+{
+    std::atomic<long long> progress{0};
+    std::atomic<bool> stop{false};
+    auto run = std::make_unique<RecordedRun>();
+    read_run(*run, folder, progress, stop);
+    if (run->unreadable || run_shown(*run).count == 0)
+        return nullptr;
+    return run;
+}
+
 int review_way(const std::string& folder, bool cold)
 {
     const auto start = Clock::now();
     std::unique_ptr<QWidget> window(create_main_window());
     PlotPanels panels = build_plot_panels(window.get());
     window->show();
-    std::atomic<long long> progress{0};
-    std::atomic<bool> stop{false};
-    auto run = std::make_unique<RecordedRun>();
-    read_run(*run, folder, progress, stop);
-    const RunShown shown = run_shown(*run);
-    if (run->unreadable || shown.count == 0)
+    const std::unique_ptr<RecordedRun> run = read_whole(folder);
+    if (!run)
         return 1;
+    const RunShown shown = run_shown(*run);
     ReviewView view = whole_run(shown);
     OpenLogs logs;
     ViewLines lines = view_lines(*run, shown, view, panels.columns, &logs);
@@ -149,18 +160,14 @@ int spectrogram_way(const std::string& folder)
     const auto start = Clock::now();
     std::unique_ptr<QWidget> window(create_main_window());
     PlotPanels panels = build_plot_panels(window.get());
+    SpectrumPanels spectrum = build_spectrum_panels(window.get());
     SpectrogramPanels spectrogram = build_spectrogram_panels(window.get());
-    show_spectrogram_panels(spectrogram, true);
-    for (QCustomPlot* plot : panels.panel)
-        plot->hide();
+    show_view(panels, spectrum, spectrogram, PanelView::spectrogram);
     window->show();
-    std::atomic<long long> progress{0};
-    std::atomic<bool> stop{false};
-    auto run = std::make_unique<RecordedRun>();
-    read_run(*run, folder, progress, stop);
-    const RunShown shown = run_shown(*run);
-    if (run->unreadable || shown.count == 0)
+    const std::unique_ptr<RecordedRun> run = read_whole(folder);
+    if (!run)
         return 1;
+    const RunShown shown = run_shown(*run);
     SpectrumRequest request;
     request.folder = folder;
     request.rate_hz = 4000;

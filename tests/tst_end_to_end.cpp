@@ -11,6 +11,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <functional>
 
 #include <signal.h>
 
@@ -314,6 +315,26 @@ Columns line_columns(const QImage& picture, const QRect& panel, bool (*colour)(Q
     return columns;
 }
 
+// Lines sent at 4000 a second from a timer every 5 ms, paced by the time
+// since it started, while the test waits: line_of(k) for k from 0.
+struct PacedLines {
+    QTimer timer;
+    QElapsedTimer clock;
+    int sent = 0;
+};
+
+void pace_at_4000(PacedLines& paced, const PseudoTerminal& device, int lines, std::function<std::string(int)> line_of)
+{
+    paced.clock.start();
+    QObject::connect(&paced.timer, &QTimer::timeout, [&paced, &device, lines, line_of] {
+        std::string bytes;
+        for (; paced.sent < std::min<qint64>(lines, paced.clock.elapsed() * 4); ++paced.sent)
+            bytes += line_of(paced.sent);
+        write_bytes(device, bytes);
+    });
+    paced.timer.start(5);
+}
+
 bool red(QRgb c) { return qRed(c) - std::max(qGreen(c), qBlue(c)) > 60; }
 bool blue(QRgb c) { return qBlue(c) - std::max(qRed(c), qGreen(c)) > 60; }
 bool green(QRgb c) { return qGreen(c) - std::max(qRed(c), qBlue(c)) > 40; }
@@ -337,21 +358,13 @@ void TestEndToEnd::a_long_page_shows_every_spike_at_its_column()
     // a flat line with one sample up in X, one down in Y and one up in Z.
     constexpr int lines = 3500;
     const int spike_at[3] = {1000, 2000, 3000};
-    int sent = 0;
-    QElapsedTimer clock;
-    clock.start();
-    QTimer stream;
-    QObject::connect(&stream, &QTimer::timeout, [&] {
-        std::string bytes;
-        for (; sent < std::min<qint64>(lines, clock.elapsed() * 4); ++sent) {
-            const int k = sent + 1;
-            bytes += k == spike_at[0] ? "1.5 0 0\n" : k == spike_at[1] ? "0 -1.5 0\n" : k == spike_at[2] ? "0 0 1.5\n" : "0 0 0\n";
-        }
-        write_bytes(device, bytes);
+    PacedLines stream;
+    pace_at_4000(stream, device, lines, [&spike_at](int sent) {
+        const int k = sent + 1;
+        return std::string(k == spike_at[0] ? "1.5 0 0\n" : k == spike_at[1] ? "0 -1.5 0\n" : k == spike_at[2] ? "0 0 1.5\n" : "0 0 0\n");
     });
-    stream.start(5);
     QTRY_VERIFY_WITH_TIMEOUT(samples(app).size() == synced + lines, deadline_ms);
-    stream.stop();
+    stream.timer.stop();
 
     // The newest sample is drawn within a frame: the picture is taken once the
     // X line reaches as far right as it will, and has for a moment.
@@ -410,22 +423,14 @@ void TestEndToEnd::a_tone_shows_its_peak_at_its_frequency()
 
     constexpr int lines = 40000;  // ten seconds
     const double tone_hz[3] = {500, 1250, 1750};
-    int sent = 0;
-    QElapsedTimer clock;
-    clock.start();
-    QTimer stream;
-    QObject::connect(&stream, &QTimer::timeout, [&] {
-        std::string bytes;
+    PacedLines stream;
+    pace_at_4000(stream, device, lines, [&tone_hz](int sent) {
+        const double t = sent / 4000.0;
         char line[64];
-        for (; sent < std::min<qint64>(lines, clock.elapsed() * 4); ++sent) {
-            const double t = sent / 4000.0;
-            std::snprintf(line, sizeof line, "%.6f %.6f %.6f\n", 0.2 * std::sin(2 * M_PI * tone_hz[0] * t),
-                          -0.02 + 0.1 * std::sin(2 * M_PI * tone_hz[1] * t), 1 + 0.05 * std::sin(2 * M_PI * tone_hz[2] * t));
-            bytes += line;
-        }
-        write_bytes(device, bytes);
+        std::snprintf(line, sizeof line, "%.6f %.6f %.6f\n", 0.2 * std::sin(2 * M_PI * tone_hz[0] * t),
+                      -0.02 + 0.1 * std::sin(2 * M_PI * tone_hz[1] * t), 1 + 0.05 * std::sin(2 * M_PI * tone_hz[2] * t));
+        return std::string(line);
     });
-    stream.start(5);
 
     // From 0 to half the rate across: the tone's column is its share of it.
     const QRect panels[3] = {{10, 10, 400, 220}, {10, 240, 400, 220}, {440, 10, 400, 220}};
@@ -452,7 +457,7 @@ void TestEndToEnd::a_tone_shows_its_peak_at_its_frequency()
         return peaks_in_place();
     }), qPrintable(found));
     QTRY_VERIFY_WITH_TIMEOUT(samples(app).size() == synced + lines, deadline_ms);
-    stream.stop();
+    stream.timer.stop();
     QVERIFY(close_window(app));
     QCOMPARE(app.process.exitCode(), 0);
     QCOMPARE(messages(app), QStringList());

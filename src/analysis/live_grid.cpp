@@ -39,9 +39,7 @@ void add_to_live_grid(LiveGrid& grid, const std::vector<double> density[3], doub
     const std::size_t column = std::size_t(slice % grid.columns);
     for (int axis = 0; axis < 3; ++axis) {
         for (int r = 0; r < rows; ++r) {
-            double top = 0;
-            for (int k = grid.rows_of.first_bin[std::size_t(r)]; k <= grid.rows_of.last_bin[std::size_t(r)]; ++k)
-                top = std::max(top, density[axis][std::size_t(k)]);
+            const double top = row_largest(grid.rows_of, density[axis], r);
             double& cell = grid.cells[axis][std::size_t(r) * columns + column];
             cell = std::max(cell, top);
             grid.largest = std::max(grid.largest, top);

@@ -1,6 +1,5 @@
 #include "analysis/live_spectrum.h"
 
-#include <algorithm>
 #include <cstring>
 
 LiveSpectrum make_live_spectrum(int segment, double average_s, double given_hz)
@@ -10,10 +9,8 @@ LiveSpectrum make_live_spectrum(int segment, double average_s, double given_hz)
     spectrum.average_s = average_s;
     spectrum.given_hz = given_hz;
     spectrum.welch = make_welch_sum(segment, 1.0);
-    for (int axis = 0; axis < 3; ++axis) {
-        spectrum.held[axis].resize(std::size_t(segment));
-        spectrum.sum[axis].assign(std::size_t(segment / 2 + 1), 0.0);
-    }
+    for (std::vector<double>& held : spectrum.held)
+        held.resize(std::size_t(segment));
     return spectrum;
 }
 
@@ -22,8 +19,6 @@ void restart_live_spectrum(LiveSpectrum& spectrum)
     spectrum.filled = 0;
     spectrum.buckets.clear();
     spectrum.segments = 0;
-    for (std::vector<double>& sum : spectrum.sum)
-        std::fill(sum.begin(), sum.end(), 0.0);
     spectrum.arrivals.clear();
     spectrum.changed = true;
     if (spectrum.grid.columns > 0)
@@ -35,26 +30,6 @@ void break_live_segments(LiveSpectrum& spectrum)
 {
     spectrum.filled = 0;
     spectrum.arrivals.clear();
-}
-
-namespace {
-
-void let_go_oldest(LiveSpectrum& spectrum)
-{
-    const LiveBucket& oldest = spectrum.buckets.front();
-    for (int axis = 0; axis < 3; ++axis)
-        for (std::size_t k = 0; k < oldest.density[axis].size(); ++k)
-            spectrum.sum[axis][k] -= oldest.density[axis][k];
-    spectrum.segments -= oldest.count;
-    spectrum.buckets.pop_front();
-    spectrum.changed = true;
-    // The sums' rounding does not outlive the segments it came from.
-    if (spectrum.buckets.size() == 1) {
-        for (int axis = 0; axis < 3; ++axis)
-            spectrum.sum[axis] = spectrum.buckets.front().density[axis];
-    }
-}
-
 }
 
 void add_live_sample(LiveSpectrum& spectrum, const double values[3], double now_ms)
@@ -86,10 +61,8 @@ void add_live_sample(LiveSpectrum& spectrum, const double values[3], double now_
     for (int axis = 0; axis < 3; ++axis) {
         one[axis].resize(half + 1);
         segment_density(spectrum.welch, spectrum.held[axis].data(), one[axis]);
-        for (std::size_t k = 0; k <= half; ++k) {
+        for (std::size_t k = 0; k <= half; ++k)
             bucket.density[axis][k] += one[axis][k];
-            spectrum.sum[axis][k] += one[axis][k];
-        }
         std::memmove(spectrum.held[axis].data(), spectrum.held[axis].data() + half, half * sizeof(double));
     }
     add_to_live_grid(spectrum.grid, one, now_ms);
@@ -105,8 +78,11 @@ void age_live_spectrum(LiveSpectrum& spectrum, double now_ms)
 {
     // The newest bucket stays however long ago it came: a slow device's
     // segment may take longer than the average's seconds.
-    while (spectrum.buckets.size() > 1 && now_ms - spectrum.buckets.front().last_ms > spectrum.average_s * 1000)
-        let_go_oldest(spectrum);
+    while (spectrum.buckets.size() > 1 && now_ms - spectrum.buckets.front().last_ms > spectrum.average_s * 1000) {
+        spectrum.segments -= spectrum.buckets.front().count;
+        spectrum.buckets.pop_front();
+        spectrum.changed = true;
+    }
 }
 
 double live_rate(const LiveSpectrum& spectrum)
@@ -128,9 +104,14 @@ std::vector<double> live_density(const LiveSpectrum& spectrum, int axis)
     const double rate = live_rate(spectrum);
     if (spectrum.segments == 0 || rate <= 0)
         return density;
+    // Summed when shown, a few times a second, rather than kept as a running
+    // total that letting buckets go would leave with rounding's crumbs.
+    density.assign(spectrum.buckets.front().density[axis].size(), 0.0);
+    for (const LiveBucket& bucket : spectrum.buckets)
+        for (std::size_t k = 0; k < density.size(); ++k)
+            density[k] += bucket.density[axis][k];
     const double scale = 1.0 / (double(spectrum.segments) * rate);
-    density.reserve(spectrum.sum[axis].size());
-    for (double total : spectrum.sum[axis])
-        density.push_back(std::max(total, 0.0) * scale);
+    for (double& d : density)
+        d *= scale;
     return density;
 }

@@ -37,7 +37,6 @@ struct LiveSpectrum {
     std::vector<double> one[3];      // the newest segment's densities, kept for their storage
     std::size_t filled = 0;
     std::deque<LiveBucket> buckets;  // the last average_s seconds' segments, oldest first
-    std::vector<double> sum[3];      // of their densities
     long long segments = 0;          // in the buckets
     // (when, samples come by then), one about every tenth of a second, over
     // the last rate_over_ms.

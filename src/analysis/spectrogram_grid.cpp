@@ -45,6 +45,14 @@ SpectrogramGrid make_spectrogram_grid(int columns, int rows, double lower, doubl
     return grid;
 }
 
+double row_largest(const SpectrogramGrid& grid, const std::vector<double>& density, int r)
+{
+    double top = 0;
+    for (int k = grid.first_bin[std::size_t(r)]; k <= grid.last_bin[std::size_t(r)]; ++k)
+        top = std::max(top, density[std::size_t(k)]);
+    return top;
+}
+
 bool add_to_grid(SpectrogramGrid& grid, double x0, double x1, const std::vector<double> density[3])
 {
     const double per_column = (grid.upper - grid.lower) / grid.columns;
@@ -56,9 +64,7 @@ bool add_to_grid(SpectrogramGrid& grid, double x0, double x1, const std::vector<
     ++grid.segments;
     for (int axis = 0; axis < 3; ++axis) {
         for (int r = 0; r < grid.rows; ++r) {
-            double top = 0;
-            for (int k = grid.first_bin[std::size_t(r)]; k <= grid.last_bin[std::size_t(r)]; ++k)
-                top = std::max(top, density[axis][std::size_t(k)]);
+            const double top = row_largest(grid, density[axis], r);
             grid.largest = std::max(grid.largest, top);
             double* row = grid.cells[axis].data() + std::size_t(r) * std::size_t(grid.columns);
             for (int c = from_column; c <= to_column; ++c)

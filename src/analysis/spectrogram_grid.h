@@ -26,6 +26,9 @@ SpectrogramGrid make_spectrogram_grid(int columns, int rows, double lower, doubl
 // The frequency at the bottom of row r of `rows` (r = rows: the top).
 double row_hz(int r, int rows, double rate_hz, int segment, bool log_frequency);
 
+// The largest of a density's bins that fall in row r.
+double row_largest(const SpectrogramGrid& grid, const std::vector<double>& density, int r);
+
 // A segment's density of each axis, standing for sample positions x0 to x1
 // (the middle half of it, which its neighbours' middles meet). False if it
 // falls outside the grid.

@@ -15,18 +15,17 @@ SpectrumPoints spectrum_columns(const std::vector<double>& density, double rate_
     const double low = log_frequency ? std::log(bin_hz) : 0.0;
     const double high = log_frequency ? std::log(rate_hz / 2) : rate_hz / 2;
     const double per_column = (high - low) / columns;
+    auto column_of = [&](std::size_t k) {
+        const double place = log_frequency ? std::log(double(k) * bin_hz) : double(k) * bin_hz;
+        return std::min<long>(columns - 1, long((place - low) / per_column));
+    };
     std::size_t k = first;
     while (k <= last) {
-        const double place = log_frequency ? std::log(double(k) * bin_hz) : double(k) * bin_hz;
-        const long column = std::min<long>(columns - 1, long((place - low) / per_column));
+        const long column = column_of(k);
         std::size_t top = k;
-        for (++k; k <= last; ++k) {
-            const double next = log_frequency ? std::log(double(k) * bin_hz) : double(k) * bin_hz;
-            if (std::min<long>(columns - 1, long((next - low) / per_column)) != column)
-                break;
+        for (++k; k <= last && column_of(k) == column; ++k)
             if (density[k] > density[top])
                 top = k;
-        }
         points.hz.push_back(double(top) * bin_hz);
         points.amplitude.push_back(std::sqrt(std::max(density[top], 0.0)));
     }

@@ -32,27 +32,36 @@ std::string frequency_text(double hz, double bin_hz)
 
 namespace {
 
-// The live rate and how it is known.
-std::string rate_line(const LiveSpectrum& spectrum, double rate_hz)
+// A live frequency view's first lines: which view, the keys, and the rate
+// and how it is known. False where the rate is not known yet: the text then
+// says so and is whole.
+bool live_head(std::string& text, const char* view, const char* next, const LiveSpectrum& spectrum,
+               bool log_frequency, double& rate_hz)
 {
+    text = std::string(view) + " view (F: " + next + ", L: " + (log_frequency ? "linear" : "logarithmic")
+        + " frequency)\n";
+    rate_hz = live_rate(spectrum);
+    if (rate_hz <= 0) {
+        text += "measuring the samples' rate: a second of them is needed";
+        return false;
+    }
     char line[96];
     if (spectrum.given_hz > 0)
         std::snprintf(line, sizeof line, "rate %.6g Hz, as given (--rate)\n", rate_hz);
     else
         std::snprintf(line, sizeof line, "rate %.1f Hz, measured from the samples' arrival\n", rate_hz);
-    return line;
+    text += line;
+    return true;
 }
 
 }
 
 std::string live_spectrum_text(const LiveSpectrum& spectrum, bool log_frequency)
 {
-    std::string text = std::string("spectrum view (F: spectrogram, L: ") + (log_frequency ? "linear" : "logarithmic")
-        + " frequency)\n";
-    const double rate_hz = live_rate(spectrum);
-    if (rate_hz <= 0)
-        return text + "measuring the samples' rate: a second of them is needed";
-    text += rate_line(spectrum, rate_hz);
+    std::string text;
+    double rate_hz = 0;
+    if (!live_head(text, "spectrum", "spectrogram", spectrum, log_frequency, rate_hz))
+        return text;
     char line[160];
     if (spectrum.segments == 0) {
         std::snprintf(line, sizeof line, "waiting for a segment of %d samples", spectrum.segment);
@@ -67,12 +76,10 @@ std::string live_spectrum_text(const LiveSpectrum& spectrum, bool log_frequency)
 
 std::string live_spectrogram_text(const LiveSpectrum& spectrum, bool log_frequency, double low_db, double high_db)
 {
-    std::string text = std::string("spectrogram view (F: time view, L: ") + (log_frequency ? "linear" : "logarithmic")
-        + " frequency)\n";
-    const double rate_hz = live_rate(spectrum);
-    if (rate_hz <= 0)
-        return text + "measuring the samples' rate: a second of them is needed";
-    text += rate_line(spectrum, rate_hz);
+    std::string text;
+    double rate_hz = 0;
+    if (!live_head(text, "spectrogram", "time view", spectrum, log_frequency, rate_hz))
+        return text;
     char line[200];
     std::snprintf(line, sizeof line,
                   "the last %g s, the newest at the right; segments of %d,\neach pixel the largest of the segments"

@@ -117,16 +117,6 @@ SpectrogramPanels build_spectrogram_panels(QWidget* window)
     return spectrogram;
 }
 
-void show_spectrogram_panels(SpectrogramPanels& spectrogram, bool shown)
-{
-    spectrogram.shown = shown;
-    for (QCustomPlot* plot : spectrogram.panel) {
-        plot->setVisible(shown);
-        if (shown)
-            plot->raise();
-    }
-}
-
 void show_grid(SpectrogramPanels& spectrogram, const SpectrogramGrid& grid)
 {
     // The scale is fixed for the run: it only ever widens to take in a

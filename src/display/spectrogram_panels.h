@@ -34,8 +34,6 @@ struct SpectrogramPanels {
 // Built hidden.
 SpectrogramPanels build_spectrogram_panels(QWidget* window);
 
-void show_spectrogram_panels(SpectrogramPanels& spectrogram, bool shown);
-
 // The grid's cells drawn across its own sample positions; the x axes show
 // lower to upper (a grid worked out for another stretch is drawn where its
 // samples are until the one for this stretch comes).

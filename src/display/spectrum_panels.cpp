@@ -73,29 +73,6 @@ SpectrumPanels build_spectrum_panels(QWidget* window)
     return spectrum;
 }
 
-void show_spectrum_view(SpectrumPanels& spectrum, PlotPanels& panels, bool shown)
-{
-    spectrum.shown = shown;
-    panels.hidden = shown;
-    if (!shown && panels.latest.count > 0) {
-        panels.undrawn = true;
-        panels.unpainted = true;
-    }
-    for (int axis = 0; axis < 3; ++axis) {
-        spectrum.panel[axis]->setVisible(shown);
-        panels.panel[axis]->setVisible(!shown);
-        if (shown)
-            spectrum.panel[axis]->raise();
-    }
-}
-
-void show_spectrum_panels_only(SpectrumPanels& spectrum, bool shown)
-{
-    spectrum.shown = shown;
-    for (QCustomPlot* plot : spectrum.panel)
-        plot->setVisible(shown);
-}
-
 void show_densities(SpectrumPanels& spectrum, const std::vector<double> density[3], double rate_hz)
 {
     for (int axis = 0; axis < 3; ++axis) {

@@ -13,7 +13,6 @@
 class QCPGraph;
 class QCustomPlot;
 class QWidget;
-struct PlotPanels;
 
 struct SpectrumPanels {
     QCustomPlot* panel[3] = {nullptr, nullptr, nullptr};
@@ -29,14 +28,6 @@ struct SpectrumPanels {
 
 // Built hidden.
 SpectrumPanels build_spectrum_panels(QWidget* window);
-
-// The spectrum view or the time view's panels shown; the time view's
-// panels draw nothing while hidden, and their newest page once shown again.
-void show_spectrum_view(SpectrumPanels& spectrum, PlotPanels& panels, bool shown);
-
-// The spectrum's own panels shown or hidden, the time view's left as they
-// are (for another frequency view in their place).
-void show_spectrum_panels_only(SpectrumPanels& spectrum, bool shown);
 
 // Each axis's density (g²/Hz a bin, bin 0 to half the rate) drawn; empty
 // densities clear the panels.

@@ -5,6 +5,7 @@
 #include "control/start_stop.h"
 #include "control/tick.h"
 #include "analysis/spectrum_figures.h"
+#include "display/panel_views.h"
 #include "display/spectrum_panels.h"
 #include "main/main_window.h"
 #include "main/run.h"
@@ -95,25 +96,30 @@ void toggle_hold(Run& run)
 
 // The spectrum view shows the last seconds' average, at most once a frame
 // and only when a segment came or went; held, it stays as it is.
+// Whether the frequency view shown has something new to draw.
+bool frequency_view_changed(const Run& run)
+{
+    return (run.spectrum.shown && run.measuring.spectrum.changed)
+        || (run.spectrogram.shown && run.measuring.spectrum.grid.changed);
+}
+
 void paint_spectrum_when_due(Run& run, double now)
 {
     SpectrumPanels& spectrum = run.spectrum;
     LiveSpectrum& live = run.measuring.spectrum;
-    if (run.spectrogram.shown && !run.panels.held && live.grid.changed && now - spectrum.last_frame_ms >= run.panels.frame_ms) {
+    if (run.panels.held || !frequency_view_changed(run) || now - spectrum.last_frame_ms < run.panels.frame_ms)
+        return;
+    if (run.spectrogram.shown) {
         show_grid(run.spectrogram, live_grid_picture(live.grid, live_rate(live)));
         show_spectrogram_range(run.spectrogram, -live.average_s, 0);
         live.grid.changed = false;
-        spectrum.last_frame_ms = now;
-        ++spectrum.frames;
-        return;
+    } else {
+        std::vector<double> density[3];
+        for (int axis = 0; axis < 3; ++axis)
+            density[axis] = live_density(live, axis);
+        show_densities(spectrum, density, live_rate(live));
+        live.changed = false;
     }
-    if (!spectrum.shown || run.panels.held || !live.changed || now - spectrum.last_frame_ms < run.panels.frame_ms)
-        return;
-    std::vector<double> density[3];
-    for (int axis = 0; axis < 3; ++axis)
-        density[axis] = live_density(live, axis);
-    show_densities(spectrum, density, live_rate(live));
-    live.changed = false;
     spectrum.last_frame_ms = now;
     ++spectrum.frames;
 }
@@ -129,16 +135,32 @@ void keep_live_grid(Run& run)
 
 void switch_view(Run& run)
 {
-    // Time, spectrum, spectrogram, and time again.
-    const bool to_spectrum = !run.spectrum.shown && !run.spectrogram.shown;
-    const bool to_spectrogram = run.spectrum.shown;
-    show_spectrum_view(run.spectrum, run.panels, to_spectrum || to_spectrogram);
-    show_spectrum_panels_only(run.spectrum, to_spectrum);
-    show_spectrogram_panels(run.spectrogram, to_spectrogram);
+    show_view(run.panels, run.spectrum, run.spectrogram, next_view(view_shown(run.spectrum, run.spectrogram)));
     run.measuring.spectrum.changed = true;
     run.measuring.spectrum.grid.changed = true;
     run.measuring.status.shown_ms = -1e300;  // said at the next tick
     arm(run.poll, 0);
+}
+
+// A click on the panel (let go where it was pressed) holds the picture or
+// follows again; while held, a press on the time view begins a drag.
+void click_to_hold(Run& run, QCustomPlot* plot)
+{
+    QObject::connect(plot, &QCustomPlot::mousePress, run.window, [&run](QMouseEvent* event) {
+        run.pressed = event->button() == Qt::LeftButton;
+        run.press_x = event->position().x();
+        run.press_y = event->position().y();
+        if (run.pressed && run.panels.held)
+            begin_held_drag(run.held, run.press_x);
+    });
+    QObject::connect(plot, &QCustomPlot::mouseRelease, run.window, [&run](QMouseEvent* event) {
+        const bool click = run.pressed && std::hypot(event->position().x() - run.press_x,
+                                                      event->position().y() - run.press_y) <= 4;
+        run.pressed = false;
+        run.held.dragging = false;
+        if (click)
+            toggle_hold(run);
+    });
 }
 
 void add_view_keys(Run& run)
@@ -155,42 +177,16 @@ void add_view_keys(Run& run)
         arm(run.poll, 0);
     });
     // A click on a frequency view holds it, as on the time view.
-    QCustomPlot* const frequency_panels[] = {run.spectrum.panel[0], run.spectrum.panel[1], run.spectrum.panel[2],
-                                             run.spectrogram.panel[0], run.spectrogram.panel[1], run.spectrogram.panel[2]};
-    for (QCustomPlot* plot : frequency_panels) {
-        QObject::connect(plot, &QCustomPlot::mousePress, run.window, [&run](QMouseEvent* event) {
-            run.pressed = event->button() == Qt::LeftButton;
-            run.press_x = event->position().x();
-            run.press_y = event->position().y();
-        });
-        QObject::connect(plot, &QCustomPlot::mouseRelease, run.window, [&run](QMouseEvent* event) {
-            const bool click = run.pressed && std::hypot(event->position().x() - run.press_x,
-                                                          event->position().y() - run.press_y) <= 4;
-            run.pressed = false;
-            if (click)
-                toggle_hold(run);
-        });
-    }
+    for (QCustomPlot* plot : run.spectrum.panel)
+        click_to_hold(run, plot);
+    for (QCustomPlot* plot : run.spectrogram.panel)
+        click_to_hold(run, plot);
 }
 
 void add_hold(Run& run)
 {
     for (QCustomPlot* plot : run.panels.panel) {
-        QObject::connect(plot, &QCustomPlot::mousePress, run.window, [&run](QMouseEvent* event) {
-            run.pressed = event->button() == Qt::LeftButton;
-            run.press_x = event->position().x();
-            run.press_y = event->position().y();
-            if (run.pressed && run.panels.held)
-                begin_held_drag(run.held, run.press_x);
-        });
-        QObject::connect(plot, &QCustomPlot::mouseRelease, run.window, [&run](QMouseEvent* event) {
-            const bool click = run.pressed && std::hypot(event->position().x() - run.press_x,
-                                                          event->position().y() - run.press_y) <= 4;
-            run.pressed = false;
-            run.held.dragging = false;
-            if (click)
-                toggle_hold(run);
-        });
+        click_to_hold(run, plot);
         // A held picture is moved about and read as a recorded run is.
         QObject::connect(plot, &QCustomPlot::mouseMove, run.window, [&run, plot](QMouseEvent* event) {
             if (!run.panels.held)
@@ -232,8 +228,7 @@ void run_tick(Run& run)
         run.poll->stop();
     if (run.panels.unpainted && !run.panels.held && !run.panels.hidden)
         arm(run.frame, run.panels.last_frame_ms + run.panels.frame_ms - now);
-    if (((run.spectrum.shown && run.measuring.spectrum.changed) || (run.spectrogram.shown && run.measuring.spectrum.grid.changed))
-        && !run.panels.held)
+    if (frequency_view_changed(run) && !run.panels.held)
         arm(run.frame, run.spectrum.last_frame_ms + run.panels.frame_ms - now);
     show_status(run, now);
 }
@@ -283,11 +278,9 @@ bool bring_up(Run& run, const PortSettings& settings, double range_g, SampleNumb
     if (!run.measuring.spectrum.welch.fft)
         run.measuring.spectrum = make_live_spectrum(default_segment, default_average_s, 0);
     keep_live_grid(run);
-    if (run.spectrum_first || run.spectrogram_first) {
-        show_spectrum_view(run.spectrum, run.panels, true);
-        show_spectrum_panels_only(run.spectrum, run.spectrum_first);
-        show_spectrogram_panels(run.spectrogram, run.spectrogram_first);
-    }
+    if (run.spectrum_first || run.spectrogram_first)
+        show_view(run.panels, run.spectrum, run.spectrogram,
+                  run.spectrum_first ? PanelView::spectrum : PanelView::spectrogram);
     create_serial_port(run.link, run.window);
     if (auto failure = open_serial_link(run.link)) {
         say(run.console, *failure);

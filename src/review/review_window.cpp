@@ -3,6 +3,7 @@
 #include "console/console.h"
 #include "display/axis_ticks.h"
 #include "analysis/spectrum_figures.h"
+#include "display/panel_views.h"
 #include "display/plot_panels.h"
 #include "display/spectrogram_panels.h"
 #include "display/spectrum_panels.h"
@@ -72,9 +73,6 @@ struct SpectrogramJob {
     StretchSpectrogram result;
 };
 
-// What the three panels show: F steps through them.
-enum class View { time, spectrum, spectrogram };
-
 // Everything one review holds; only the event-loop thread touches it.
 struct Review {
     ReviewRequest request;
@@ -125,8 +123,12 @@ struct Review {
     std::shared_ptr<SpectrogramJob> grid_job;
     SpectrogramGrid grid_shown;
     bool picture_of_spectrogram = false;   // --png --spectrogram
-    View view_shown = View::time;
 };
+
+PanelView view_of(const Review& review)
+{
+    return view_shown(review.spectrum, review.spectrogram);
+}
 
 const char* const review_notes = "The mouse wheel over a panel zooms, dragging moves,\n"
                                  "the arrow keys move by a tenth, Page Up and Page Down\n"
@@ -203,9 +205,9 @@ std::string status_text(const Review& review)
 {
     std::string text = range_text(review.view, review.shown);
     const std::string other_frequency = review.spectrum.log_frequency ? "linear" : "logarithmic";
-    if (review.view_shown == View::spectrum)
+    if (view_of(review) == PanelView::spectrum)
         return text + "; spectrum view: their spectrum (F: spectrogram, L: " + other_frequency + " frequency)";
-    if (review.view_shown == View::spectrogram)
+    if (view_of(review) == PanelView::spectrogram)
         return text + "; spectrogram view (F: time view, L: " + other_frequency + " frequency)";
     if (!review.times.known)
         return text;
@@ -271,9 +273,9 @@ void draw(Review& review)
     review.scroll->setPageStep(int(std::max<SampleNumber>(span / review.scroll_step, 1)));
     review.scroll->setSingleStep(int(std::max<SampleNumber>(span / 10 / review.scroll_step, 1)));
     review.scroll->setValue(int((review.view.lower - review.view.first_x) / review.scroll_step));
-    if (review.view_shown == View::spectrogram)
+    if (view_of(review) == PanelView::spectrogram)
         show_spectrogram_range(review.spectrogram, double(review.view.lower), double(review.view.upper));
-    if (review.view_shown != View::time && review.taken)
+    if (view_of(review) != PanelView::time && review.taken)
         review.settle->start();
 }
 
@@ -394,7 +396,7 @@ void take_spectrum(Review& review)
 // panels' pixels, asked of a thread of its own.
 void ask_spectrogram(Review& review)
 {
-    if (!review.taken || review.view_shown != View::spectrogram || !spectrum_rate_known(review))
+    if (!review.taken || view_of(review) != PanelView::spectrogram || !spectrum_rate_known(review))
         return;
     const SpectrumRequest request = view_request(review);
     const double lower = double(review.view.lower), upper = double(review.view.upper);
@@ -471,26 +473,22 @@ void take_spectrogram(Review& review)
     end_review(review, review.status);
 }
 
-void switch_view(Review& review, View view)
+void switch_view(Review& review, PanelView view)
 {
-    if (view == review.view_shown)
+    if (view == view_of(review))
         return;
-    review.view_shown = view;
-    show_spectrum_view(review.spectrum, review.panels, view == View::spectrum);
-    show_spectrogram_panels(review.spectrogram, view == View::spectrogram);
-    for (QCustomPlot* plot : review.panels.panel)
-        plot->setVisible(view == View::time);
+    show_view(review.panels, review.spectrum, review.spectrogram, view);
     for (QCPItemStraightLine* cursor : review.cursor)
         cursor->setVisible(false);
     review.pointer->clear();
-    review.notes->setText(view == View::time ? QString::fromStdString(review.time_notes) : QString());
+    review.notes->setText(view == PanelView::time ? QString::fromStdString(review.time_notes) : QString());
     review.range->setText(QString::fromStdString(status_text(review)));
-    if (view == View::spectrum) {
+    if (view == PanelView::spectrum) {
         if (review.spectrum_shown.segments > 0)
             show_spectrum_figures(review);
         ask_spectrum(review);
     }
-    if (view == View::spectrogram) {
+    if (view == PanelView::spectrogram) {
         show_spectrogram_range(review.spectrogram, double(review.view.lower), double(review.view.upper));
         if (review.grid_shown.segments > 0)
             show_spectrogram_notes(review);
@@ -499,8 +497,7 @@ void switch_view(Review& review, View view)
 }
 
 
-// Dragging over a frequency view moves its stretch in time, as over the
-// time view.
+// Dragging over a panel moves the stretch in view in time.
 void connect_drag(Review& review, QCustomPlot* plot)
 {
     QObject::connect(plot, &QCustomPlot::mousePress, plot, [&review](QMouseEvent* event) {
@@ -521,14 +518,18 @@ void connect_drag(Review& review, QCustomPlot* plot)
 // Over the spectrum view the wheel zooms the stretch about its middle: its
 // panels are across frequency. Over the spectrogram, about the pointer: its
 // panels are across the samples, as the time view's.
+// A step of the wheel zooms by 0.8 about the sample position x.
+void zoom_about(Review& review, const QWheelEvent* event, double x)
+{
+    zoom_at(review.view, std::pow(0.8, event->angleDelta().y() / 120.0), x);
+    move_to(review, review.view.lower, review.view.upper);
+}
+
 void connect_spectrum_panel(Review& review, QCustomPlot* plot)
 {
     QObject::connect(plot, &QCustomPlot::mouseWheel, plot, [&review](QWheelEvent* event) {
-        if (!review.loaded)
-            return;
-        const double middle = (double(review.view.lower) + double(review.view.upper)) / 2;
-        zoom_at(review.view, std::pow(0.8, event->angleDelta().y() / 120.0), middle);
-        move_to(review, review.view.lower, review.view.upper);
+        if (review.loaded)
+            zoom_about(review, event, (double(review.view.lower) + double(review.view.upper)) / 2);
     });
     connect_drag(review, plot);
 }
@@ -536,10 +537,8 @@ void connect_spectrum_panel(Review& review, QCustomPlot* plot)
 void connect_spectrogram_panel(Review& review, QCustomPlot* plot)
 {
     QObject::connect(plot, &QCustomPlot::mouseWheel, plot, [&review, plot](QWheelEvent* event) {
-        if (!review.loaded)
-            return;
-        zoom_at(review.view, std::pow(0.8, event->angleDelta().y() / 120.0), plot->xAxis->pixelToCoord(event->position().x()));
-        move_to(review, review.view.lower, review.view.upper);
+        if (review.loaded)
+            zoom_about(review, event, plot->xAxis->pixelToCoord(event->position().x()));
     });
     connect_drag(review, plot);
 }
@@ -549,29 +548,17 @@ void connect_panel(Review& review, QCustomPlot* plot)
     QObject::connect(plot, &QCustomPlot::mouseWheel, plot, [&review, plot](QWheelEvent* event) {
         if (!review.loaded)
             return;
-        const double steps = event->angleDelta().y() / 120.0;
-        zoom_at(review.view, std::pow(0.8, steps), sample_x_at(review, plot->xAxis->pixelToCoord(event->position().x())));
-        move_to(review, review.view.lower, review.view.upper);
-        show_pointer(review, plot->xAxis->pixelToCoord(event->position().x()));
+        const double place = plot->xAxis->pixelToCoord(event->position().x());
+        zoom_about(review, event, sample_x_at(review, place));
+        show_pointer(review, place);
     });
-    QObject::connect(plot, &QCustomPlot::mousePress, plot, [&review](QMouseEvent* event) {
-        review.dragging = event->button() == Qt::LeftButton;
-        review.drag_pixel = event->position().x();
-        review.drag_view = review.view;
-    });
+    connect_drag(review, plot);
+    // Not dragging, the pointer reads the picture.
     plot->setMouseTracking(true);
     QObject::connect(plot, &QCustomPlot::mouseMove, plot, [&review, plot](QMouseEvent* event) {
-        if (!review.loaded)
-            return;
-        if (!review.dragging) {
+        if (review.loaded && !review.dragging)
             show_pointer(review, plot->xAxis->pixelToCoord(event->position().x()));
-            return;
-        }
-        const double per_pixel = double(review.drag_view.upper - review.drag_view.lower) / plot->axisRect()->width();
-        const auto dx = SampleNumber(std::llround((review.drag_pixel - event->position().x()) * per_pixel));
-        move_to(review, moved_by(review.drag_view.lower, dx), moved_by(review.drag_view.upper, dx));
     });
-    QObject::connect(plot, &QCustomPlot::mouseRelease, plot, [&review](QMouseEvent*) { review.dragging = false; });
 }
 
 void add_keys(Review& review)
@@ -599,9 +586,7 @@ void add_keys(Review& review)
     key(Qt::Key_T, [&review, tell] { tell(review.axis_time == AxisTime::from_start ? AxisTime::clock : AxisTime::from_start); });
     key(Qt::Key_N, [tell] { tell(AxisTime::samples); });
     key(Qt::Key_F, [&review] {
-        switch_view(review, review.view_shown == View::time       ? View::spectrum
-                            : review.view_shown == View::spectrum ? View::spectrogram
-                                                                  : View::time);
+        switch_view(review, next_view(view_of(review)));
     });
     key(Qt::Key_L, [&review] {
         review.spectrum.log_frequency = !review.spectrum.log_frequency;
@@ -765,7 +750,7 @@ void take_run(Review& review)
         show_range(review.view, before.lower, before.upper);
     draw(review);
     if (review.request.spectrum) {
-        switch_view(review, View::spectrum);
+        switch_view(review, PanelView::spectrum);
         if (!review.request.png.empty()) {
             if (!review.job)  // no rate: said
                 return end_review(review, 2);
@@ -774,7 +759,7 @@ void take_run(Review& review)
         return;
     }
     if (review.request.spectrogram) {
-        switch_view(review, View::spectrogram);
+        switch_view(review, PanelView::spectrogram);
         if (!review.request.png.empty()) {
             if (!review.grid_job)
                 return end_review(review, 2);

@@ -101,53 +101,84 @@ bool next_record(LogLines& log)
     }
 }
 
+// Opens the three logs of the run in folder; false, with why said in read,
+// if one cannot be.
+bool open_logs(const std::string& folder, LogLines* (&logs)[3], StretchRead& read)
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        const std::string path = in_folder(folder, log_file_names[axis]);
+        int error = 0;
+        logs[axis]->file.reset(open_log_to_read(path.c_str(), error));
+        if (!logs[axis]->file) {
+            read.said.push_back(cannot_read_text(path, error));
+            return false;
+        }
+    }
+    return true;
+}
+
+// What the reading met, said; ok if nothing.
+void end_read(const std::string& folder, LogLines* (&logs)[3], StretchRead& read)
+{
+    for (int axis = 0; axis < 3; ++axis)
+        if (logs[axis]->error)
+            read.said.push_back(cannot_read_text(in_folder(folder, log_file_names[axis]), logs[axis]->error));
+    read.ok = read.said.empty();
+}
+
+// The three logs' records matched: `same(n)` for each number n that all
+// three hold, in order, up to `to` (-1: to their end), the others passed
+// over. `next(axis)` moves a log on to its next record, false at its end;
+// `number(axis)` is the one it is at. Ends early when `same` returns false.
+template <typename Next, typename Number, typename Same>
+void match_records(SampleNumber to, Next next, Number number, Same same)
+{
+    bool more = next(0) && next(1) && next(2);
+    while (more) {
+        const SampleNumber n = std::max({number(0), number(1), number(2)});
+        // A log's numbers only grow: none after this can be below `to` again.
+        if (to >= 0 && n > to)
+            return;
+        bool all = true;
+        for (int axis = 0; axis < 3; ++axis) {
+            if (number(axis) < n) {
+                all = false;
+                more = more && next(axis);
+            }
+        }
+        if (!all)
+            continue;
+        if (!same(n))
+            return;
+        for (int axis = 0; axis < 3; ++axis)
+            more = more && next(axis);
+    }
+}
+
 }
 
 StretchRead read_stretch(const std::string& folder, SampleNumber from, SampleNumber to,
                          const std::function<bool(const StretchSample&)>& each)
 {
     StretchRead read;
-    LogLines logs[3];
-    for (int axis = 0; axis < 3; ++axis) {
-        const std::string path = in_folder(folder, log_file_names[axis]);
-        int error = 0;
-        logs[axis].file.reset(open_log_to_read(path.c_str(), error));
-        if (!logs[axis].file) {
-            read.said.push_back(cannot_read_text(path, error));
-            return read;
-        }
-    }
+    LogLines lines[3];
+    LogLines* logs[3] = {&lines[0], &lines[1], &lines[2]};
+    if (!open_logs(folder, logs, read))
+        return read;
     StretchSample sample;
-    bool more = next_record(logs[0]) && next_record(logs[1]) && next_record(logs[2]);
-    while (more) {
-        const SampleNumber number = std::max({logs[0].number, logs[1].number, logs[2].number});
-        if (to >= 0 && number > to)
-            break;
-        bool same = true;
-        for (LogLines& log : logs) {
-            if (log.number < number) {
-                same = false;
-                more = more && next_record(log);
-            }
-        }
-        if (!same)
-            continue;
-        if (number >= from) {
+    match_records(
+        to, [&lines](int axis) { return next_record(lines[axis]); }, [&lines](int axis) { return lines[axis].number; },
+        [&](SampleNumber number) {
+            if (number < from)
+                return true;
             sample.number = number;
             for (int axis = 0; axis < 3; ++axis) {
-                sample.values[axis] = logs[axis].parsed;
-                sample.texts[axis] = logs[axis].value;
+                sample.values[axis] = lines[axis].parsed;
+                sample.texts[axis] = lines[axis].value;
             }
-            if (!each(sample))
-                break;
-        }
-        for (LogLines& log : logs)
-            more = more && next_record(log);
-    }
-    for (int axis = 0; axis < 3; ++axis)
-        if (logs[axis].error)
-            read.said.push_back(cannot_read_text(in_folder(folder, log_file_names[axis]), logs[axis].error));
-    read.ok = read.said.empty();
+            return each(sample);
+        });
+    end_read(folder, logs, read);
     return read;
 }
 
@@ -230,40 +261,21 @@ StretchRead read_stretch_values(const std::string& folder, SampleNumber from, Sa
 {
     StretchRead read;
     AxisFeed feeds[3];
-    for (int axis = 0; axis < 3; ++axis) {
-        const std::string path = in_folder(folder, log_file_names[axis]);
-        int error = 0;
-        feeds[axis].log.file.reset(open_log_to_read(path.c_str(), error));
-        if (!feeds[axis].log.file) {
-            read.said.push_back(cannot_read_text(path, error));
-            return read;
-        }
-    }
+    LogLines* logs[3] = {&feeds[0].log, &feeds[1].log, &feeds[2].log};
+    if (!open_logs(folder, logs, read))
+        return read;
     std::thread parsers[3];
     for (int axis = 0; axis < 3; ++axis)
         parsers[axis] = std::thread(parse_ahead, std::ref(feeds[axis]), from, to);
     StretchSample sample;
     SampleNumber numbers[3] = {0, 0, 0};
-    bool more = true;
-    for (int axis = 0; axis < 3; ++axis)
-        more = more && next_of(feeds[axis], numbers[axis], sample.values[axis]);
-    while (more) {
-        const SampleNumber number = std::max({numbers[0], numbers[1], numbers[2]});
-        bool same = true;
-        for (int axis = 0; axis < 3; ++axis) {
-            if (numbers[axis] < number) {
-                same = false;
-                more = more && next_of(feeds[axis], numbers[axis], sample.values[axis]);
-            }
-        }
-        if (!same)
-            continue;
-        sample.number = number;
-        if (!each(sample))
-            break;
-        for (int axis = 0; axis < 3; ++axis)
-            more = more && next_of(feeds[axis], numbers[axis], sample.values[axis]);
-    }
+    match_records(
+        to, [&](int axis) { return next_of(feeds[axis], numbers[axis], sample.values[axis]); },
+        [&numbers](int axis) { return numbers[axis]; },
+        [&](SampleNumber number) {
+            sample.number = number;
+            return each(sample);
+        });
     for (AxisFeed& feed : feeds) {
         std::lock_guard<std::mutex> held(feed.lock);
         feed.stop = true;
@@ -271,9 +283,6 @@ StretchRead read_stretch_values(const std::string& folder, SampleNumber from, Sa
     }
     for (std::thread& parser : parsers)
         parser.join();
-    for (int axis = 0; axis < 3; ++axis)
-        if (feeds[axis].log.error)
-            read.said.push_back(cannot_read_text(in_folder(folder, log_file_names[axis]), feeds[axis].log.error));
-    read.ok = read.said.empty();
+    end_read(folder, logs, read);
     return read;
 }
