@@ -1,6 +1,8 @@
 // What one sample costs, step by step and for a whole tick. Runs on the Qt
 // platform of the environment (offscreen when there is no display).
 #include "acquisition/parse_sample_line.h"
+#include "analysis/kept_spectrogram.h"
+#include "analysis/welch.h"
 #include "acquisition/serial_link.h"
 #include "control/echo_line.h"
 #include "display/plot_panels.h"
@@ -205,6 +207,45 @@ bool own_clock = false;
 // What a tick's drawing costs per sample: the sample noted, the three lines
 // redrawn (and the whole panels when the page moves) and the window painted
 // once per frame.
+// A segment of the run's spectrogram as its first read makes it: the
+// three axes' densities, then kept in its group.
+void keep_a_segment(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    WelchSum welch = make_welch_sum(n, 1.0);
+    std::vector<double> values(static_cast<std::size_t>(n));
+    std::vector<double> density[3];
+    for (int i = 0; i < n; ++i)
+        values[std::size_t(i)] = std::sin(0.3 * i) + 0.001 * (i % 7);
+    for (std::vector<double>& axis : density)
+        axis.resize(std::size_t(n / 2 + 1));
+    KeptSpectrogram kept = make_kept_spectrogram(n, 1 << 14);
+    double x = 0;
+    for (auto _ : state) {
+        for (std::vector<double>& axis : density)
+            segment_density(welch, values.data(), axis);
+        keep_segment(kept, x, x + n / 2, density);
+        x += n / 2;
+    }
+    state.SetItemsProcessed(state.iterations() * n / 2);
+}
+BENCHMARK(keep_a_segment)->Arg(4096);
+
+void a_segment_density(benchmark::State& state)
+{
+    const int n = int(state.range(0));
+    WelchSum welch = make_welch_sum(n, 1.0);
+    std::vector<double> values(static_cast<std::size_t>(n));
+    std::vector<double> density(std::size_t(n / 2 + 1));
+    for (int i = 0; i < n; ++i)
+        values[std::size_t(i)] = std::sin(0.3 * i) + 0.001 * (i % 7);
+    for (auto _ : state) {
+        segment_density(welch, values.data(), density);
+        benchmark::DoNotOptimize(density.data());
+    }
+}
+BENCHMARK(a_segment_density)->Arg(4096);
+
 void draw_three_panels(benchmark::State& state)
 {
     Panels p;

@@ -209,6 +209,7 @@ private slots:
     void a_pause_takes_its_time_in_the_picture();
     void the_spectrum_view_shows_each_tone_at_its_frequency();
     void the_spectrogram_lights_a_tone_from_start_to_stop();
+    void the_whole_runs_spectrogram_comes_with_its_first_read();
 };
 
 void TestReview::damaged_logs_are_said_data()
@@ -1338,6 +1339,47 @@ void TestReview::the_spectrogram_lights_a_tone_from_start_to_stop()
     for (double hz : {100.0, 1000.0, 1800.0})
         QVERIFY2(lightness(15'000, hz) < 90, qPrintable(QString("%1 Hz: %2").arg(hz).arg(lightness(15'000, hz))));
     QVERIFY2(notes->text().contains("each pixel the largest of the segments and bins in it"), qPrintable(notes->text()));
+}
+
+// A run long enough for its kept spectrogram to draw the whole of it: the
+// picture made as the logs were first read, and made again from a read of
+// its own when the run opens from its kept summary, are the same, with the
+// tone lit where it sounds and every segment counted.
+void TestReview::the_whole_runs_spectrogram_comes_with_its_first_read()
+{
+    QTemporaryDir dir, cache;
+    qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit());
+    write_logs(dir.path(), 400'000, [&](int axis, SampleNumber k, const std::string&) {
+        const double tone = axis == 0 && k > 200'000 && k <= 240'000 ? 0.1 * std::sin(2 * M_PI * 500 * double(k) / 4000) : 0;
+        return std::to_string(k) + "\t" + format_value(tone + 0.0002 * std::sin(double(k) * 2.3 + axis)) + "\n";
+    });
+    ReviewRequest request;
+    request.folder = dir.path().toStdString();
+    request.rate_hz = 4000;
+    request.spectrogram = true;
+    request.segment = 256;
+    QImage pictures[2];
+    for (int time = 0; time < 2; ++time) {
+        request.png = dir.filePath(QString("spectrogram-%1.png").arg(time)).toStdString();
+        const WindowReview reviewed = review_in_a_window(request);
+        QCOMPARE(reviewed.status, 0);
+        QCOMPARE(reviewed.said, QString());
+        QVERIFY2(reviewed.notes->text().contains("3,124 segments of 256 in view"), qPrintable(reviewed.notes->text()));
+        pictures[time] = QImage(QString::fromStdString(request.png));
+        QVERIFY(!pictures[time].isNull());
+        if (time > 0)
+            continue;
+        QCustomPlot* x = reviewed.shown[0];
+        const int rows = qobject_cast<QCPColorMap*>(x->plottable(0))->data()->valueSize();
+        auto lightness = [&](double sample_x) {
+            const QPoint at = QPoint(int(x->xAxis->coordToPixel(sample_x)), int(x->yAxis->coordToPixel(rows * 500.0 / 2000))) + x->pos();
+            return qGray(pictures[0].pixel(at));
+        };
+        QVERIFY2(lightness(220'000) > 150, qPrintable(QString::number(lightness(220'000))));
+        QVERIFY2(lightness(100'000) < 90, qPrintable(QString::number(lightness(100'000))));
+        QVERIFY(QDir(QDir(cache.path()).filePath("accel-plot")).entryList({"*.summary"}, QDir::Files).size() == 1);
+    }
+    QVERIFY(pictures[0] == pictures[1]);
 }
 
 QTEST_MAIN(TestReview)

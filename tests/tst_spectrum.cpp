@@ -1,12 +1,15 @@
 // Each axis's spectral density: tones, noise and offsets made here with
 // known answers, a recorded run's stretch against SciPy's Welch on the same
 // logs, and what the program says of a spectrum it cannot work out.
+#include "analysis/kept_spectrogram.h"
 #include "analysis/live_spectrum.h"
 #include "analysis/peaks.h"
 #include "analysis/spectrum_columns.h"
 #include "analysis/welch.h"
 #include "recorded_logs.h"
 #include "recording/format_value.h"
+#include "review/run_places.h"
+#include "review/run_spectrogram.h"
 #include "review/stretch_spectrogram.h"
 #include "review/stretch_spectrum.h"
 
@@ -56,6 +59,46 @@ QString python_with_scipy()
     return {};
 }
 
+// A run of 300,000 samples at 4000 Hz with a gap in the numbers (100,001 to
+// 100,500 in no log) and a pause before sample 200,001: noise, a 1 kHz
+// burst of 200 samples and a 500 Hz tone from 250,001 to 260,000.
+const std::vector<SampleNumber> pause_at = {200'001};
+
+void write_run_with_a_gap(const QString& folder)
+{
+    std::mt19937 random(5);
+    std::normal_distribution<double> noise(0, 0.001);
+    write_logs(folder, 300'000, [&](int axis, SampleNumber k, const std::string&) {
+        if (k > 100'000 && k <= 100'500)
+            return std::string();
+        double value = noise(random);
+        if (k > 150'000 && k <= 150'200)
+            value += 0.02 * std::sin(2 * pi * 1000 * double(k) / 4000 + axis);
+        if (k > 250'000 && k <= 260'000)
+            value += 0.05 * std::sin(2 * pi * 500 * double(k) / 4000);
+        return std::to_string(k) + "\t" + format_value(value) + "\n";
+    });
+}
+
+// The run as review first reads it, its spectrogram kept as it is read.
+struct FirstRead {
+    RecordedRun run;
+    RunSpectrogram spectrogram;
+    RunShown shown;
+};
+
+std::unique_ptr<FirstRead> read_first(const QString& folder, int segment)
+{
+    auto read = std::make_unique<FirstRead>();
+    std::atomic<long long> progress{0};
+    std::atomic<bool> stop{false};
+    start_run_spectrogram(read->spectrogram, segment, pause_at);
+    read_run(read->run, folder.toStdString(), progress, stop, run_spectrogram_sink(read->spectrogram));
+    end_run_spectrogram(read->spectrogram, true);
+    read->shown = run_shown(read->run);
+    return read;
+}
+
 }
 
 class TestSpectrum : public QObject {
@@ -82,6 +125,9 @@ private slots:
     void a_tone_lights_its_cells_from_start_to_stop();
     void a_short_burst_shows_in_a_long_run();
     void a_chirp_is_a_rising_line();
+    void the_whole_runs_spectrogram_is_its_segments();
+    void kept_groups_hold_the_largest_of_theirs();
+    void a_zoomed_stretch_has_the_whole_runs_segments();
     void a_run_against_scipys_spectrogram();
     void the_spectrogram_csv_refuses_data();
     void the_spectrogram_csv_refuses();
@@ -639,6 +685,146 @@ void TestSpectrum::a_chirp_is_a_rising_line()
             QVERIFY2(hz >= from_hz - 10 && hz <= to_hz + 10,
                      qPrintable(QString("axis %1 column %2: brightest at %3 Hz, the chirp from %4 to %5 Hz")
                                     .arg(axis).arg(c).arg(hz).arg(from_hz).arg(to_hz)));
+        }
+    }
+}
+
+// The whole run's spectrogram kept as its logs are first read, drawn at the
+// whole-run zoom, against every segment worked out from the samples into
+// the same grid: each cell at least the largest of the segments in its
+// column (within the 0.4 % it is kept to) and no more than those in its
+// column and its neighbours' (a group may straddle two); the same segments,
+// gap and pause broken alike, and the run's largest value.
+void TestSpectrum::the_whole_runs_spectrogram_is_its_segments()
+{
+    QTemporaryDir dir;
+    write_run_with_a_gap(dir.path());
+    const std::unique_ptr<FirstRead> read = read_first(dir.path(), 256);
+    QVERIFY(read->spectrogram.made);
+    const KeptSpectrogram& kept = read->spectrogram.kept;
+    const int columns = 300, rows = 64;
+    SpectrogramGrid drawn = make_spectrogram_grid(columns, rows, 0, 300'000, 4000, 256, false);
+    QVERIFY(kept_draws(kept, drawn));
+    draw_kept(kept, drawn);
+    SpectrumRequest request;
+    request.folder = dir.path().toStdString();
+    request.segment = 256;
+    request.rate_hz = 4000;
+    request.breaks = pause_at;
+    const StretchSpectrogram worked = stretch_spectrogram(request, columns, rows, 0, 300'000, false);
+    QVERIFY(worked.read.ok);
+    QCOMPARE(kept.segments, worked.grid.segments);
+    QCOMPARE(drawn.segments, worked.grid.segments);
+    QVERIFY(std::abs(kept.largest / 4000 - worked.grid.largest) <= 1e-12 * worked.grid.largest);
+    for (int axis = 0; axis < 3; ++axis) {
+        const std::vector<double>& fine = worked.grid.cells[axis];
+        for (int r = 0; r < rows; ++r) {
+            for (int c = 0; c < columns; ++c) {
+                auto cell = [&](int column) { return fine[std::size_t(r * columns + std::clamp(column, 0, columns - 1))]; };
+                const double got = drawn.cells[axis][std::size_t(r * columns + c)];
+                const double near = std::max({cell(c - 1), cell(c), cell(c + 1)});
+                QVERIFY2(got >= cell(c) * 0.995 && got <= near * 1.005,
+                         qPrintable(QString("axis %1 row %2 column %3: %4, its segments' %5, with its neighbours' %6")
+                                        .arg(axis).arg(r).arg(c).arg(got).arg(cell(c)).arg(near)));
+            }
+        }
+        // Nothing is drawn in the gap's columns but what the segments
+        // about it reach.
+        QCOMPARE(drawn.cells[axis][std::size_t(10 * columns + 100)] > 0, fine[std::size_t(10 * columns + 100)] > 0);
+    }
+    // The burst is the brightest of its row, at its column (or the one
+    // before, which a group holding it reaches).
+    const int row = 1000 * rows / 2000;
+    const std::vector<double>& y = drawn.cells[1];
+    const auto top = std::max_element(y.begin() + row * columns, y.begin() + (row + 1) * columns);
+    QVERIFY(std::abs(int(top - (y.begin() + row * columns)) - 150) <= 1);
+    QVERIFY(*top > 100 * y[std::size_t(row * columns + 50)]);
+}
+
+// Groups made one as more are needed than are kept: each still holds, a
+// bin, the largest code of the segments that stand for positions in it,
+// spans them, and counts each segment once.
+void TestSpectrum::kept_groups_hold_the_largest_of_theirs()
+{
+    const int n = 256, bins = n / 2 + 1;
+    KeptSpectrogram kept = make_kept_spectrogram(n, n / 2, 8);
+    struct Kept {
+        double x0, x1;
+        std::vector<double> density[3];
+    };
+    std::vector<Kept> segments;
+    double x = 64;
+    for (int s = 0; s < 200; ++s, x += n / 2) {
+        if (s == 100)
+            x += 10'000;  // a gap
+        Kept segment{x, x + n / 2, {}};
+        for (int axis = 0; axis < 3; ++axis)
+            for (int k = 0; k < bins; ++k)
+                segment.density[axis].push_back(1e-6 * (1 + (s * 7 + k * 3 + axis) % 101));
+        keep_segment(kept, segment.x0, segment.x1, segment.density);
+        segments.push_back(segment);
+    }
+    QVERIFY(kept.group.size() <= 8);
+    QCOMPARE(std::accumulate(kept.count.begin(), kept.count.end(), 0LL), 200LL);
+    for (std::size_t g = 0; g < kept.group.size(); ++g) {
+        const double begin = double(kept.group[g] * kept.width), end = begin + double(kept.width);
+        double from = end, to = begin;
+        std::vector<std::uint16_t> largest[3];
+        for (std::vector<std::uint16_t>& axis : largest)
+            axis.assign(std::size_t(bins), 0);
+        for (const Kept& segment : segments) {
+            if (segment.x1 <= begin || segment.x0 >= end)
+                continue;
+            from = std::min(from, std::max(segment.x0, begin));
+            to = std::max(to, std::min(segment.x1, end));
+            for (int axis = 0; axis < 3; ++axis)
+                for (int k = 0; k < bins; ++k)
+                    largest[axis][std::size_t(k)] = std::max(largest[axis][std::size_t(k)], kept_code(segment.density[axis][std::size_t(k)]));
+        }
+        QCOMPARE(kept.from[g], from);
+        QCOMPARE(kept.to[g], to);
+        for (int axis = 0; axis < 3; ++axis)
+            QVERIFY(std::equal(largest[axis].begin(), largest[axis].end(), kept.code[axis].begin() + std::ptrdiff_t(g) * bins));
+    }
+    QVERIFY(std::abs(kept_density(kept_code(3.7e-5)) / 3.7e-5 - 1) < 0.004);
+}
+
+// A view too narrow for the kept groups is worked out from the samples,
+// read from their place in the logs and from the first of the run's own
+// segments that reaches into it: the cells of the whole run's segments,
+// to the bit; and from the logs' start where the place found is not in
+// them (the logs changed since).
+void TestSpectrum::a_zoomed_stretch_has_the_whole_runs_segments()
+{
+    QTemporaryDir dir;
+    write_run_with_a_gap(dir.path());
+    const std::unique_ptr<FirstRead> read = read_first(dir.path(), 256);
+    SpectrumRequest whole;
+    whole.folder = dir.path().toStdString();
+    whole.segment = 256;
+    whole.rate_hz = 4000;
+    whole.breaks = pause_at;
+    for (const auto& [lower, upper] : {std::pair(201'000.0, 203'000.0), std::pair(99'700.0, 101'100.0),
+                                       std::pair(199'500.0, 200'400.0)}) {
+        const StretchSpectrogram all = stretch_spectrogram(whole, 40, 64, lower, upper, false);
+        SpectrumRequest zoomed = whole;
+        zoomed.from = segment_start(read->run, read->shown, pause_at, SampleNumber(lower) + 1 - 192, 256);
+        zoomed.to = SampleNumber(upper) + 1 + 192;
+        zoomed.place = place_of(read->run, read->shown, zoomed.from);
+        QVERIFY(zoomed.place.number > 1 && zoomed.place.number <= zoomed.from);
+        QVERIFY(zoomed.place.offset[0] > 0);
+        LogPlace astray = zoomed.place;
+        for (long long& offset : astray.offset)
+            offset += 3;
+        for (const LogPlace& place : {zoomed.place, astray}) {
+            zoomed.place = place;
+            const StretchSpectrogram part = stretch_spectrogram(zoomed, 40, 64, lower, upper, false);
+            QVERIFY(part.read.ok);
+            QVERIFY(part.read.samples < 3000);
+            QVERIFY(all.grid.segments > 0);
+            QCOMPARE(part.grid.segments, all.grid.segments);
+            for (int axis = 0; axis < 3; ++axis)
+                QVERIFY2(part.grid.cells[axis] == all.grid.cells[axis], qPrintable(QString("from %1, axis %2").arg(lower).arg(axis)));
         }
     }
 }

@@ -74,16 +74,22 @@ WelchSum make_welch_sum(int segment, double rate_hz)
 void segment_density(WelchSum& sum, const double* values, std::vector<double>& density)
 {
     const std::size_t n = std::size_t(sum.segment);
-    const double mean = std::accumulate(values, values + n, 0.0) / double(n);
+    // Four sums side by side: one chain of additions would wait on each.
+    double part[4] = {0, 0, 0, 0};
+    for (std::size_t i = 0; i < n; i += 4)
+        for (std::size_t j = 0; j < 4; ++j)
+            part[j] += values[i + j];
+    const double mean = (part[0] + part[1] + part[2] + part[3]) / double(n);
     Fft& fft = *sum.fft;
     for (std::size_t i = 0; i < n; ++i)
         fft.in[i] = (values[i] - mean) * sum.window[i];
     fftw_execute_dft_r2c(fft.plan, fft.in, fft.out);
-    for (std::size_t k = 0; k <= n / 2; ++k) {
-        const double power = fft.out[k][0] * fft.out[k][0] + fft.out[k][1] * fft.out[k][1];
-        // One-sided: each bin but 0 and N/2 holds its negative frequency too.
-        density[k] = power * sum.scale * (k == 0 || k == n / 2 ? 1.0 : 2.0);
-    }
+    // One-sided: each bin but 0 and N/2 holds its negative frequency too.
+    const double twice = 2 * sum.scale;
+    for (std::size_t k = 0; k <= n / 2; ++k)
+        density[k] = (fft.out[k][0] * fft.out[k][0] + fft.out[k][1] * fft.out[k][1]) * twice;
+    density[0] /= 2;
+    density[n / 2] /= 2;
 }
 
 void add_segment(WelchSum& sum, const double* values)

@@ -117,15 +117,20 @@ SpectrogramPanels build_spectrogram_panels(QWidget* window)
     return spectrogram;
 }
 
+void set_spectrogram_scale(SpectrogramPanels& spectrogram, double largest)
+{
+    if (!(largest > 0))
+        return;
+    const double high = std::ceil(10 * std::log10(largest));
+    spectrogram.high_db = spectrogram.scale_set ? std::max(spectrogram.high_db, high) : std::max(high, spectrogram.low_db + 1);
+    spectrogram.scale_set = true;
+}
+
 void show_grid(SpectrogramPanels& spectrogram, const SpectrogramGrid& grid)
 {
     // The scale is fixed for the run: it only ever widens to take in a
     // larger value, so a colour means the same at every zoom.
-    if (grid.largest > 0) {
-        const double high = std::ceil(10 * std::log10(grid.largest));
-        spectrogram.high_db = spectrogram.scale_set ? std::max(spectrogram.high_db, high) : std::max(high, spectrogram.low_db + 1);
-        spectrogram.scale_set = true;
-    }
+    set_spectrogram_scale(spectrogram, grid.largest);
     for (int axis = 0; axis < 3; ++axis) {
         QCPColorMapData* data = spectrogram.map[axis]->data();
         data->setSize(grid.columns, grid.rows);

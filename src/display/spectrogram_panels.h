@@ -6,7 +6,8 @@
 // largest density that falls in it, in dB re 1 g²/Hz on a colour map dark
 // for little power and light for much (readable in grey), its scale beside
 // the panel and fixed for the run: from the sensor's noise floor to the
-// largest value seen, in whole decibels.
+// run's largest value (the largest seen, until the run's is known), in
+// whole decibels.
 
 #include <vector>
 
@@ -38,6 +39,10 @@ SpectrogramPanels build_spectrogram_panels(QWidget* window);
 // lower to upper (a grid worked out for another stretch is drawn where its
 // samples are until the one for this stretch comes).
 void show_grid(SpectrogramPanels& spectrogram, const SpectrogramGrid& grid);
+
+// The scale for a run whose largest density is `largest` (g²/Hz): from the
+// noise floor to it, in whole decibels.
+void set_spectrogram_scale(SpectrogramPanels& spectrogram, double largest);
 
 // Moves the x axes to lower .. upper, the grid drawn staying where it is.
 void show_spectrogram_range(SpectrogramPanels& spectrogram, double lower, double upper);

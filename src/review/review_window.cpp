@@ -12,6 +12,8 @@
 #include "review/review_view.h"
 #include "review/run_info.h"
 #include "review/run_opening.h"
+#include "review/run_places.h"
+#include "review/run_spectrogram.h"
 #include "review/stretch_spectrogram.h"
 #include "review/stretch_spectrum.h"
 #include "review/time_axis.h"
@@ -44,7 +46,9 @@ namespace {
 // closed while a read waits on the disk.
 struct RunReading {
     RecordedRun run;
-    RunTimes times;                   // the run's time file, read after the logs
+    RunTimes times;                   // the run's time file, read before the logs
+    RunSpectrogram spectrogram;       // the whole run's, made as the logs are read
+    std::atomic<bool> spectrogram_done{false};  // after done: its last segments kept
     std::atomic<long long> progress{0};
     std::atomic<long long> whole{1};  // the logs' bytes, for the bar
     std::atomic<bool> stop{false};
@@ -59,6 +63,16 @@ struct SpectrumJob {
     std::atomic<bool> stop{false};
     std::atomic<bool> done{false};
     StretchSpectrum result;
+};
+
+// The whole run's spectrogram read on a thread of its own, where the run
+// came from its kept summary and the first read did not make it.
+struct KeepingJob {
+    RunSpectrogram spectrogram;
+    std::vector<std::string> said;
+    std::atomic<long long> progress{0};
+    std::atomic<bool> stop{false};
+    std::atomic<bool> done{false};
 };
 
 // A spectrogram of the view worked out on a thread of its own, likewise.
@@ -123,6 +137,11 @@ struct Review {
     std::shared_ptr<SpectrogramJob> grid_job;
     SpectrogramGrid grid_shown;
     bool picture_of_spectrogram = false;   // --png --spectrogram
+    // The whole run's, drawn at once at any zoom its groups are fine
+    // enough for: the first read's, or a read of its own.
+    const KeptSpectrogram* kept = nullptr;
+    std::shared_ptr<KeepingJob> keeping;
+    bool keeping_taken = false;
 };
 
 PanelView view_of(const Review& review)
@@ -317,6 +336,7 @@ SpectrumRequest view_request(const Review& review)
     request.segment = review.request.segment;
     request.rate_hz = review.times.rate_hz;
     request.breaks = pause_breaks(review.times);
+    request.place = place_of(*review.run, review.shown, request.from);
     return request;
 }
 
@@ -392,13 +412,69 @@ void take_spectrum(Review& review)
     end_review(review, review.status);
 }
 
-// Every segment's density of the samples in view, into a grid of the
-// panels' pixels, asked of a thread of its own.
+void show_spectrogram_notes(Review& review);
+
+// The picture --png --spectrogram waits for, once the view's grid is drawn
+// whole (ok: nothing went wrong), or what stops it said.
+void spectrogram_done(Review& review, bool ok, long long samples)
+{
+    if (!review.picture_of_spectrogram)
+        return;
+    review.picture_of_spectrogram = false;
+    if (!ok)
+        return end_review(review, 1);
+    if (segments_in(samples, review.request.segment) == 0) {
+        StretchSpectrum none;
+        none.samples = samples;
+        none.first = std::max(review.view.lower + 1, review.shown.first);
+        none.last = std::min(review.view.upper + 1, review.shown.last);
+        say(*review.console, spectrum_too_short_text(none, review.request.segment));
+        return end_review(review, 2);
+    }
+    write_picture(review);
+    end_review(review, review.status);
+}
+
+void show_spectrogram_grid(Review& review, SpectrogramGrid grid)
+{
+    review.grid_shown = std::move(grid);
+    show_grid(review.spectrogram, review.grid_shown);
+    show_spectrogram_range(review.spectrogram, double(review.view.lower), double(review.view.upper));
+    show_spectrogram_notes(review);
+}
+
+// The whole run's spectrogram, for the view to be drawn from at once: the
+// first read's, else read once on a thread of its own.
+void keep_spectrogram(Review& review)
+{
+    if (review.kept || review.keeping || !review.reading->spectrogram_done)
+        return;
+    if (review.reading->spectrogram.made) {
+        review.kept = &review.reading->spectrogram.kept;
+    } else {
+        review.keeping = std::make_shared<KeepingJob>();
+        start_run_spectrogram(review.keeping->spectrogram, review.request.segment, pause_breaks(review.times));
+        std::thread([job = review.keeping, folder = review.request.folder] {
+            read_run_spectrogram(job->spectrogram, folder, job->progress, job->stop, job->said);
+            job->done = true;
+        }).detach();
+        return;
+    }
+    // The scale is the run's: a colour means the same at every zoom.
+    set_spectrogram_scale(review.spectrogram, review.kept->largest / review.times.rate_hz);
+}
+
+// The spectrogram of the view: drawn at once from the whole run's where
+// its groups are fine enough, else worked out from the samples on a thread
+// of its own (the whole run's drawn meanwhile), from the run's own
+// segments that fall in it, read from their place in the logs.
 void ask_spectrogram(Review& review)
 {
     if (!review.taken || view_of(review) != PanelView::spectrogram || !spectrum_rate_known(review))
         return;
-    const SpectrumRequest request = view_request(review);
+    keep_spectrogram(review);
+    SpectrumRequest request = view_request(review);
+    const int n = review.request.segment;
     const double lower = double(review.view.lower), upper = double(review.view.upper);
     const bool log_frequency = review.spectrum.log_frequency;
     if (review.grid_job && review.grid_job->lower == lower && review.grid_job->upper == upper
@@ -406,10 +482,34 @@ void ask_spectrogram(Review& review)
         return;
     if (review.grid_job)
         review.grid_job->stop = true;
+    review.grid_job.reset();
+    const int columns = review.spectrogram.columns, rows = review.spectrogram.rows;
+    if (review.kept) {
+        SpectrogramGrid grid = make_spectrogram_grid(columns, rows, lower, upper, request.rate_hz, n, log_frequency);
+        draw_kept(*review.kept, grid);
+        const bool whole = kept_draws(*review.kept, grid) && grid.segments > 0;
+        show_spectrogram_grid(review, std::move(grid));
+        if (whole) {
+            review.progress->hide();
+            return spectrogram_done(review, true, request.to - request.from + 1);
+        }
+    }
+    // A view the whole run's will draw waits for it.
+    const double per_column = (upper - lower) / std::max(columns, 1);
+    if (!review.kept && !review.keeping_taken && per_column >= 2.0 * double(kept_width_for(n, double(review.view.last_x - review.view.first_x)))) {
+        review.progress->show();
+        return;
+    }
+    // Every segment with a column in view: a segment stands for the middle
+    // half of its samples.
+    request.from = segment_start(*review.run, review.shown, request.breaks,
+                                 std::max(review.shown.first, moved_by(request.from, -SampleNumber(3 * n / 4))), n);
+    request.to = std::min(review.shown.last, moved_by(request.to, SampleNumber(3 * n / 4)));
+    request.place = place_of(*review.run, review.shown, request.from);
     auto job = std::make_shared<SpectrogramJob>();
     job->request = request;
-    job->columns = review.spectrogram.columns;
-    job->rows = review.spectrogram.rows;
+    job->columns = columns;
+    job->rows = rows;
     job->lower = lower;
     job->upper = upper;
     job->log_frequency = log_frequency;
@@ -421,6 +521,43 @@ void ask_spectrogram(Review& review)
     }).detach();
     review.progress->setValue(0);
     review.progress->show();
+}
+
+// The whole run's spectrogram, taken once it is made.
+void take_kept(Review& review)
+{
+    if (review.kept || review.keeping_taken)
+        return;
+    if (!review.keeping) {
+        // The first read's, once its last segments are kept.
+        if (review.taken && review.reading->spectrogram_done && view_of(review) == PanelView::spectrogram)
+            ask_spectrogram(review);
+        return;
+    }
+    if (!review.grid_job)
+        review.progress->setValue(
+            int(std::min(1000LL, review.keeping->progress.load() * 1000 / std::max<SampleNumber>(1, review.shown.count))));
+    if (!review.keeping->done)
+        return;
+    review.keeping_taken = true;
+    review.progress->hide();
+    for (const std::string& line : review.keeping->said)
+        say(*review.console, line);
+    if (review.keeping->spectrogram.made) {
+        review.kept = &review.keeping->spectrogram.kept;
+        set_spectrogram_scale(review.spectrogram, review.kept->largest / review.times.rate_hz);
+        // Drawn again from it, unless what is asked is finer.
+        if (review.grid_job) {
+            const SpectrogramJob& job = *review.grid_job;
+            const SpectrogramGrid grid = make_spectrogram_grid(job.columns, job.rows, job.lower, job.upper,
+                                                               job.request.rate_hz, job.request.segment, job.log_frequency);
+            if (!kept_draws(*review.kept, grid))
+                return;
+            review.grid_job->stop = true;
+            review.grid_job.reset();
+        }
+    }
+    ask_spectrogram(review);
 }
 
 void show_spectrogram_notes(Review& review)
@@ -449,28 +586,10 @@ void take_spectrogram(Review& review)
         say(*review.console, line);
     const bool ok = job.result.read.ok;
     const long long samples = job.result.read.samples;
-    if (ok) {
-        review.grid_shown = std::move(job.result.grid);
-        show_grid(review.spectrogram, review.grid_shown);
-        show_spectrogram_range(review.spectrogram, double(review.view.lower), double(review.view.upper));
-        show_spectrogram_notes(review);
-    }
+    if (ok)
+        show_spectrogram_grid(review, std::move(job.result.grid));
     review.grid_job.reset();
-    if (!review.picture_of_spectrogram)
-        return;
-    review.picture_of_spectrogram = false;
-    if (!ok)
-        return end_review(review, 1);
-    if (segments_in(samples, review.request.segment) == 0) {
-        StretchSpectrum none;
-        none.samples = samples;
-        none.first = std::max(review.view.lower + 1, review.shown.first);
-        none.last = std::min(review.view.upper + 1, review.shown.last);
-        say(*review.console, spectrum_too_short_text(none, review.request.segment));
-        return end_review(review, 2);
-    }
-    write_picture(review);
-    end_review(review, review.status);
+    spectrogram_done(review, ok, samples);
 }
 
 void switch_view(Review& review, PanelView view)
@@ -759,12 +878,12 @@ void take_run(Review& review)
         return;
     }
     if (review.request.spectrogram) {
+        // Written once the view's grid is drawn: at once from the whole
+        // run's, or when it is worked out.
+        review.picture_of_spectrogram = !review.request.png.empty();
         switch_view(review, PanelView::spectrogram);
-        if (!review.request.png.empty()) {
-            if (!review.grid_job)
-                return end_review(review, 2);
-            review.picture_of_spectrogram = true;
-        }
+        if (review.picture_of_spectrogram && !review.grid_job && !review.keeping)  // no rate: said
+            return end_review(review, 2);
         return;
     }
     if (!review.request.png.empty())
@@ -813,12 +932,20 @@ int review_run(const ReviewRequest& request, Console& console, QWidget* window, 
     start_detail_reading(review.detail);
     // The reading owns its share: a window closed while it waits on the
     // disk ends the program without waiting for it.
-    std::thread([reading = review.reading, folder = request.folder, use_cache = request.use_cache] {
+    std::thread([reading = review.reading, folder = request.folder, use_cache = request.use_cache,
+                 segment = request.segment] {
         // Even a log's size can wait on a share that stopped answering.
         reading->whole = std::max(1LL, run_size(folder));
-        open_run(reading->run, folder, use_cache, reading->progress, reading->stop);
+        // First: its pauses break the segments of the spectrogram made as
+        // the logs are read.
         reading->times = read_run_times(folder);
+        start_run_spectrogram(reading->spectrogram, segment, pause_breaks(sample_times(reading->times.events, 0, 0, 0)));
+        const bool read = open_run(reading->run, folder, use_cache, reading->progress, reading->stop,
+                                   run_spectrogram_sink(reading->spectrogram));
+        // The time view is drawn while the last segments are kept.
         reading->done = true;
+        end_run_spectrogram(reading->spectrogram, read && !reading->stop && !reading->run.unreadable);
+        reading->spectrogram_done = true;
     }).detach();
     QElapsedTimer clock;
     clock.start();
@@ -837,6 +964,7 @@ int review_run(const ReviewRequest& request, Console& console, QWidget* window, 
         take_detail_lines(review);
         take_spectrum(review);
         take_spectrogram(review);
+        take_kept(review);
     });
     watch.start(15);
     const int status = QApplication::exec();
@@ -846,6 +974,8 @@ int review_run(const ReviewRequest& request, Console& console, QWidget* window, 
         review.job->stop = true;
     if (review.grid_job)
         review.grid_job->stop = true;
+    if (review.keeping)
+        review.keeping->stop = true;
     stop_detail_reading(*review.detail);
     return review.status ? review.status : status;
 }

@@ -3,8 +3,8 @@
 #include "review/cache_place.h"
 #include "review/summary_cache.h"
 
-void open_run(RecordedRun& run, const std::string& folder, bool use_cache, std::atomic<long long>& progress,
-              const std::atomic<bool>& stop)
+bool open_run(RecordedRun& run, const std::string& folder, bool use_cache, std::atomic<long long>& progress,
+              const std::atomic<bool>& stop, const ShownSink& sink)
 {
     name_logs(run, folder);
     const std::string cache = use_cache ? summary_cache_folder() : std::string();
@@ -14,10 +14,10 @@ void open_run(RecordedRun& run, const std::string& folder, bool use_cache, std::
         path = summary_path(cache, before);
         if (load_summary(run, path, before, note)) {
             publish_run(run, true);
-            return;
+            return false;
         }
     }
-    read_run(run, folder, progress, stop);
+    read_run(run, folder, progress, stop, sink);
     // Kept only as read whole from logs that did not change meanwhile (a
     // run still being recorded is read again each time).
     LogIdentity after[3];
@@ -31,4 +31,5 @@ void open_run(RecordedRun& run, const std::string& folder, bool use_cache, std::
     }
     if (!note.empty())
         run.said.push_back(note);
+    return true;
 }

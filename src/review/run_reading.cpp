@@ -80,7 +80,19 @@ struct Join {
     bool full = false;              // as many stretches as are kept
     Stretch* stretch = nullptr;     // the one being read, and its open block at each level
     BlockSpan* open[block_levels] = {};
+    const ShownSink* sink = nullptr;
+    ShownBatch shown;               // for the sink
 };
+
+void hand_on(Join& join)
+{
+    if (join.sink && !join.shown.numbers.empty()) {
+        (*join.sink)(join.shown);
+        join.shown.numbers.clear();
+        for (std::vector<double>& values : join.shown.values)
+            values.clear();
+    }
+}
 
 // The next record of a log; null at its end.
 const LogRecord* next_batch(Join& join, int axis);
@@ -226,6 +238,14 @@ bool show(Join& join, SampleNumber number, const double (&value)[3], const long 
         }
     }
     ++stretch.count;
+    if (join.sink) {
+        ShownBatch& shown = join.shown;
+        shown.numbers.push_back(number);
+        for (int axis = 0; axis < 3; ++axis)
+            shown.values[axis].push_back(value[axis]);
+        if (shown.numbers.size() == shown_batch_size)
+            hand_on(join);
+    }
     // Often enough for the picture to grow as it is read, from a slow
     // share too.
     if (((stretch.before + stretch.count) & 4095) == 0)
@@ -299,7 +319,7 @@ void name_logs(RecordedRun& run, const std::string& folder)
 }
 
 void read_run(RecordedRun& run, const std::string& folder, std::atomic<long long>& progress,
-              const std::atomic<bool>& stop)
+              const std::atomic<bool>& stop, const ShownSink& sink)
 {
     LogRead logs[3];
     long long largest = 0;
@@ -309,10 +329,11 @@ void read_run(RecordedRun& run, const std::string& folder, std::atomic<long long
     std::thread readers[3];
     for (int axis = 0; axis < 3; ++axis)
         readers[axis] = std::thread([&, axis] { read_log(logs[axis], run.paths[axis], progress, stop); });
-    Join join{run, logs, {}, {}, false, 0, {}, 0, 0, 0, 0, {}, false, nullptr, {}};
+    Join join{run, logs, {}, {}, false, 0, {}, 0, 0, 0, 0, {}, false, nullptr, {}, sink ? &sink : nullptr, {}};
     bool memory = true;
     try {
         join_logs(join, largest, stop);
+        hand_on(join);
     } catch (const std::bad_alloc&) {
         memory = false;
     }

@@ -4,6 +4,7 @@
 #include "review/pages.h"
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -87,10 +88,22 @@ void name_logs(RecordedRun& run, const std::string& folder);
 // Bytes of the three logs in folder, for a progress bar's whole.
 long long run_size(const std::string& folder);
 
+// The samples shown, in order, handed on in batches as the run is read,
+// for work that needs every value (the run's spectrogram): the read's one
+// pass over the logs serves it too.
+struct ShownBatch {
+    std::vector<SampleNumber> numbers;
+    std::vector<double> values[3];
+};
+inline constexpr std::size_t shown_batch_size = 8192;
+// Takes the batch; it may leave storage of its own in its place.
+using ShownSink = std::function<void(ShownBatch&)>;
+
 // Reads the three logs of folder side by side, once, into run; progress
-// counts the bytes read, stop ends the reading early.
+// counts the bytes read, stop ends the reading early; the samples shown go
+// to sink too, if there is one.
 void read_run(RecordedRun& run, const std::string& folder, std::atomic<long long>& progress,
-              const std::atomic<bool>& stop);
+              const std::atomic<bool>& stop, const ShownSink& sink = {});
 
 // The file `name` in the run's folder (empty: the working folder).
 std::string in_folder(const std::string& folder, const char* name);

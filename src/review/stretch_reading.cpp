@@ -72,6 +72,20 @@ bool next_raw_line(LogLines& log, std::string_view& line)
     }
 }
 
+// Reading from offset on, as from a log's start.
+bool seek_lines(LogLines& log, long long offset)
+{
+    log.begin = log.end = 0;
+    log.held.clear();
+    log.returned_held = false;
+    log.any = false;
+    log.error = 0;
+    if (seek_log(log.file.get(), offset))
+        return true;
+    log.error = errno ? errno : EIO;
+    return false;
+}
+
 // The next record in order; false at the log's end.
 bool next_record(LogLines& log)
 {
@@ -205,8 +219,14 @@ struct AxisFeed {
     std::size_t next = 0; // its next record
 };
 
-void parse_ahead(AxisFeed& feed, SampleNumber from, SampleNumber to)
+void parse_ahead(AxisFeed& feed, SampleNumber from, SampleNumber to, SampleNumber placed, long long offset)
 {
+    // A log read from a place must hold the record there: else it changed
+    // since the place was found, and it is read from its start.
+    const bool at_place = placed < 0
+        || (seek_lines(feed.log, offset) && next_record(feed.log) && feed.log.number == placed
+            && seek_lines(feed.log, offset));
+    const bool readable = at_place || seek_lines(feed.log, 0);
     RecordBlock block;
     auto hand_over = [&feed, &block] {
         std::unique_lock<std::mutex> held(feed.lock);
@@ -218,7 +238,7 @@ void parse_ahead(AxisFeed& feed, SampleNumber from, SampleNumber to)
         feed.changed.notify_all();
         return true;
     };
-    while (next_record(feed.log)) {
+    while (readable && next_record(feed.log)) {
         if (to >= 0 && feed.log.number > to)
             break;
         if (feed.log.number < from)
@@ -257,7 +277,7 @@ bool next_of(AxisFeed& feed, SampleNumber& number, double& value)
 }
 
 StretchRead read_stretch_values(const std::string& folder, SampleNumber from, SampleNumber to,
-                                const std::function<bool(const StretchSample&)>& each)
+                                const std::function<bool(const StretchSample&)>& each, const LogPlace& place)
 {
     StretchRead read;
     AxisFeed feeds[3];
@@ -266,7 +286,7 @@ StretchRead read_stretch_values(const std::string& folder, SampleNumber from, Sa
         return read;
     std::thread parsers[3];
     for (int axis = 0; axis < 3; ++axis)
-        parsers[axis] = std::thread(parse_ahead, std::ref(feeds[axis]), from, to);
+        parsers[axis] = std::thread(parse_ahead, std::ref(feeds[axis]), from, to, place.number, place.offset[axis]);
     StretchSample sample;
     SampleNumber numbers[3] = {0, 0, 0};
     match_records(

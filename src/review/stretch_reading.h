@@ -30,9 +30,19 @@ struct StretchRead {
 StretchRead read_stretch(const std::string& folder, SampleNumber from, SampleNumber to,
                          const std::function<bool(const StretchSample&)>& each);
 
+// Where the logs may be read from for a stretch: where the record of
+// `number`, at or before the stretch's first, starts in each log (as the
+// run's first read found it). A log that does not hold that record there
+// (it changed since) is read from its start.
+struct LogPlace {
+    SampleNumber number = -1;   // -1: from the logs' start
+    long long offset[3] = {0, 0, 0};
+};
+
 // The same samples, their values only (the texts are left empty), each log
 // parsed on a thread of its own a block of records ahead: reading the logs'
 // text is most of a long stretch's cost, and the three are apart until
 // their records are matched.
 StretchRead read_stretch_values(const std::string& folder, SampleNumber from, SampleNumber to,
-                                const std::function<bool(const StretchSample&)>& each);
+                                const std::function<bool(const StretchSample&)>& each,
+                                const LogPlace& place = {});

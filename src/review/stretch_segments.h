@@ -7,6 +7,7 @@
 // back), whose samples are not evenly spaced in time.
 
 #include "review/sample_times.h"
+#include "review/stretch_reading.h"
 #include "sample.h"
 
 #include <atomic>
@@ -21,6 +22,7 @@ struct SpectrumRequest {
     int segment = 4096;             // samples a segment, a power of two
     double rate_hz = 0;             // the samples' rate
     std::vector<SampleNumber> breaks;  // samples that begin a stretch in time
+    LogPlace place;                 // where the logs may be read from
 };
 
 // The samples after a pause: each stretch of the run's times but the first

@@ -1,0 +1,111 @@
+#include "review/run_spectrogram.h"
+
+#include "analysis/welch.h"
+#include "review/segment_cutter.h"
+#include "review/stretch_reading.h"
+
+namespace {
+
+void keep_batches(RunSpectrogram& spectrogram)
+{
+    const int n = spectrogram.segment;
+    SegmentCutter cutter = make_segment_cutter(n, spectrogram.breaks);
+    // At a rate of 1 Hz: the rate is known only once the run is read, and a
+    // density at any rate is that at 1 Hz over the rate.
+    WelchSum welch = make_welch_sum(n, 1.0);
+    std::vector<double> density[3];
+    for (std::vector<double>& axis : density)
+        axis.resize(std::size_t(n / 2 + 1));
+    const double quarter = n / 4.0;
+    for (;;) {
+        ShownBatch batch;
+        {
+            std::unique_lock<std::mutex> held(spectrogram.lock);
+            spectrogram.changed.wait(held, [&] { return spectrogram.ended || !spectrogram.batches.empty(); });
+            if (spectrogram.batches.empty())
+                return;
+            batch = std::move(spectrogram.batches.front());
+            spectrogram.batches.pop_front();
+            spectrogram.changed.notify_all();
+        }
+        for (std::size_t i = 0; i < batch.numbers.size(); ++i) {
+            const double values[3] = {batch.values[0][i], batch.values[1][i], batch.values[2][i]};
+            if (!cut_sample(cutter, batch.numbers[i], values))
+                continue;
+            for (int axis = 0; axis < 3; ++axis)
+                segment_density(welch, cutter.held[axis].data(), density[axis]);
+            const double x0 = double(cutter.held_first - 1) + quarter;
+            keep_segment(spectrogram.kept, x0, x0 + 2 * quarter, density);
+            segment_taken(cutter);
+        }
+        std::lock_guard<std::mutex> held(spectrogram.lock);
+        if (spectrogram.spare.size() < batches_ahead)
+            spectrogram.spare.push_back(std::move(batch));
+    }
+}
+
+}
+
+void start_run_spectrogram(RunSpectrogram& spectrogram, int segment, std::vector<SampleNumber> breaks)
+{
+    spectrogram.segment = segment;
+    spectrogram.breaks = std::move(breaks);
+    spectrogram.kept = make_kept_spectrogram(segment, segment / 2);
+    spectrogram.worker = std::thread(keep_batches, std::ref(spectrogram));
+}
+
+ShownSink run_spectrogram_sink(RunSpectrogram& spectrogram)
+{
+    return [&spectrogram](ShownBatch& batch) {
+        std::unique_lock<std::mutex> held(spectrogram.lock);
+        spectrogram.changed.wait(held, [&] { return spectrogram.batches.size() < batches_ahead; });
+        spectrogram.batches.push_back(std::move(batch));
+        batch = ShownBatch();
+        if (!spectrogram.spare.empty()) {
+            batch = std::move(spectrogram.spare.back());
+            spectrogram.spare.pop_back();
+        }
+        spectrogram.changed.notify_all();
+    };
+}
+
+void end_run_spectrogram(RunSpectrogram& spectrogram, bool made)
+{
+    {
+        std::lock_guard<std::mutex> held(spectrogram.lock);
+        spectrogram.ended = true;
+        spectrogram.changed.notify_all();
+    }
+    if (spectrogram.worker.joinable())
+        spectrogram.worker.join();
+    spectrogram.spare.clear();
+    spectrogram.made = made;
+}
+
+bool read_run_spectrogram(RunSpectrogram& spectrogram, const std::string& folder, std::atomic<long long>& progress,
+                          const std::atomic<bool>& stop, std::vector<std::string>& said)
+{
+    const ShownSink sink = run_spectrogram_sink(spectrogram);
+    ShownBatch batch;
+    bool stopped = false;
+    const StretchRead read = read_stretch_values(folder, -1, -1, [&](const StretchSample& sample) {
+        batch.numbers.push_back(sample.number);
+        for (int axis = 0; axis < 3; ++axis)
+            batch.values[axis].push_back(sample.values[axis]);
+        if (batch.numbers.size() < shown_batch_size)
+            return true;
+        sink(batch);
+        progress.fetch_add((long long)shown_batch_size, std::memory_order_relaxed);
+        batch.numbers.clear();
+        for (std::vector<double>& values : batch.values)
+            values.clear();
+        stopped = stop.load(std::memory_order_relaxed);
+        return !stopped;
+    });
+    if (!batch.numbers.empty())
+        sink(batch);
+    said.insert(said.end(), read.said.begin(), read.said.end());
+    const bool whole = read.ok && !stopped;
+    end_run_spectrogram(spectrogram, whole);
+    return whole;
+}
