@@ -8,11 +8,13 @@
 // may be), so the logs' values come from the disk. With --simplest, the
 // same for the simplest way: every record read into memory and drawn by the
 // plotting library as it comes. With --spectrogram, the spectrogram view
-// at 4000 Hz: the whole run's first, then each step's frame as the window
-// draws it at once (the time view's lines for the hidden panels, the last
-// grid where its samples are), and apart from it the step's own grid worked
-// out from the logs (off the window's thread in the program).
+// at 4000 Hz: the whole run's first, kept as the run is read, then each
+// step's frame as the window draws it once the view settles (the time
+// view's lines for the hidden panels, the grid drawn from the kept one),
+// and apart from it, where the kept one is not fine enough, the step's own
+// grid worked out from the logs (off the window's thread in the program).
 //   accel-review-frames [--cold | --simplest | --spectrogram] DIR
+#include "analysis/welch.h"
 #include "display/plot_panels.h"
 #include "display/panel_views.h"
 #include "display/spectrogram_panels.h"
@@ -20,6 +22,7 @@
 #include "main/main_window.h"
 #include "review/review_view.h"
 #include "review/run_reading.h"
+#include "review/run_spectrogram.h"
 #include "review/stretch_spectrogram.h"
 
 #include <qcustomplot.h>
@@ -105,12 +108,12 @@ void paint(PlotPanels& panels)
 }
 
 // The run read as review's first read does; none if there is nothing to show.
-std::unique_ptr<RecordedRun> read_whole(const std::string& folder)
+std::unique_ptr<RecordedRun> read_whole(const std::string& folder, const ShownSink& sink = {})
 {
     std::atomic<long long> progress{0};
     std::atomic<bool> stop{false};
     auto run = std::make_unique<RecordedRun>();
-    read_run(*run, folder, progress, stop);
+    read_run(*run, folder, progress, stop, sink);
     if (run->unreadable || run_shown(*run).count == 0)
         return nullptr;
     return run;
@@ -164,18 +167,22 @@ int spectrogram_way(const std::string& folder)
     SpectrogramPanels spectrogram = build_spectrogram_panels(window.get());
     show_view(panels, spectrum, spectrogram, PanelView::spectrogram);
     window->show();
-    const std::unique_ptr<RecordedRun> run = read_whole(folder);
+    RunSpectrogram whole;
+    start_run_spectrogram(whole, default_segment, {});
+    const std::unique_ptr<RecordedRun> run = read_whole(folder, run_spectrogram_sink(whole));
+    end_run_spectrogram(whole, true);
     if (!run)
         return 1;
     const RunShown shown = run_shown(*run);
     SpectrumRequest request;
     request.folder = folder;
     request.rate_hz = 4000;
-    auto grid_of = [&](const ReviewView& view) {
-        request.from = std::max(view.lower + 1, shown.first);
-        request.to = std::min(view.upper + 1, shown.last);
-        return stretch_spectrogram(request, spectrogram.columns, spectrogram.rows, double(view.lower),
-                                   double(view.upper), false).grid;
+    set_spectrogram_scale(spectrogram, whole.kept.largest / request.rate_hz);
+    auto kept_grid = [&](const ReviewView& view) {
+        SpectrogramGrid grid = make_spectrogram_grid(spectrogram.columns, spectrogram.rows, double(view.lower),
+                                                     double(view.upper), request.rate_hz, request.segment, false);
+        draw_kept(whole.kept, grid);
+        return grid;
     };
     auto paint_grid = [&] {
         for (QCustomPlot* plot : spectrogram.panel)
@@ -183,7 +190,7 @@ int spectrogram_way(const std::string& folder)
         QApplication::processEvents();
     };
     ReviewView view = whole_run(shown);
-    show_grid(spectrogram, grid_of(view));
+    show_grid(spectrogram, kept_grid(view));
     show_spectrogram_range(spectrogram, double(view.lower), double(view.upper));
     paint_grid();
     const double first_ms = ms_since(start);
@@ -193,17 +200,23 @@ int spectrogram_way(const std::string& folder)
         show_range(view, lower, upper);
         const ViewLines lines = view_lines(*run, shown, view, panels.columns, nullptr);
         show_lines(panels, double(view.lower), double(view.upper), lines.keys, lines.values, !lines.by_columns);
+        const SpectrogramGrid kept = kept_grid(view);
+        show_grid(spectrogram, kept);
         show_spectrogram_range(spectrogram, double(view.lower), double(view.upper));
         paint_grid();
         frames.push_back(ms_since(frame));
+        if (kept_draws(whole.kept, kept))
+            continue;
         frame = Clock::now();
-        const SpectrogramGrid grid = grid_of(view);
+        const SpectrumRequest asked = view_grid_request(request, *run, shown, double(view.lower), double(view.upper));
+        const SpectrogramGrid grid = stretch_spectrogram(asked, spectrogram.columns, spectrogram.rows, double(view.lower),
+                                                         double(view.upper), false).grid;
         grids.push_back(ms_since(frame));
         show_grid(spectrogram, grid);
         paint_grid();
     }
     report("the spectrogram view's frames", first_ms, frames);
-    report("its grid worked out for each", first_ms, grids);
+    report("its grid worked out from the logs, where the kept one is not fine enough", first_ms, grids);
     return 0;
 }
 

@@ -807,10 +807,8 @@ void TestSpectrum::a_zoomed_stretch_has_the_whole_runs_segments()
     for (const auto& [lower, upper] : {std::pair(201'000.0, 203'000.0), std::pair(99'700.0, 101'100.0),
                                        std::pair(199'500.0, 200'400.0)}) {
         const StretchSpectrogram all = stretch_spectrogram(whole, 40, 64, lower, upper, false);
-        SpectrumRequest zoomed = whole;
-        zoomed.from = segment_start(read->run, read->shown, pause_at, SampleNumber(lower) + 1 - 192, 256);
-        zoomed.to = SampleNumber(upper) + 1 + 192;
-        zoomed.place = place_of(read->run, read->shown, zoomed.from);
+        SpectrumRequest zoomed = view_grid_request(whole, read->run, read->shown, lower, upper);
+        QVERIFY(zoomed.from > SampleNumber(lower) + 1 - 192 - 128 && zoomed.from <= SampleNumber(lower) + 1 - 192);
         QVERIFY(zoomed.place.number > 1 && zoomed.place.number <= zoomed.from);
         QVERIFY(zoomed.place.offset[0] > 0);
         LogPlace astray = zoomed.place;

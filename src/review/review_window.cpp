@@ -500,12 +500,7 @@ void ask_spectrogram(Review& review)
         review.progress->show();
         return;
     }
-    // Every segment with a column in view: a segment stands for the middle
-    // half of its samples.
-    request.from = segment_start(*review.run, review.shown, request.breaks,
-                                 std::max(review.shown.first, moved_by(request.from, -SampleNumber(3 * n / 4))), n);
-    request.to = std::min(review.shown.last, moved_by(request.to, SampleNumber(3 * n / 4)));
-    request.place = place_of(*review.run, review.shown, request.from);
+    request = view_grid_request(request, *review.run, review.shown, lower, upper);
     auto job = std::make_shared<SpectrogramJob>();
     job->request = request;
     job->columns = columns;

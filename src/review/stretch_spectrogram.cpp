@@ -2,6 +2,7 @@
 
 #include "analysis/welch.h"
 #include "review/exact_number.h"
+#include "review/run_places.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +30,18 @@ StretchSpectrogram stretch_spectrogram(const SpectrumRequest& request, int colum
         add_to_grid(result.grid, x0, x0 + 2 * quarter, density);
     });
     return result;
+}
+
+SpectrumRequest view_grid_request(SpectrumRequest request, const RecordedRun& run, const RunShown& shown, double lower,
+                                  double upper)
+{
+    // A segment stands for the middle half of its samples.
+    const auto reach = SampleNumber(3 * request.segment / 4);
+    const auto first = SampleNumber(std::max(lower - double(reach), double(shown.first - 1))) + 1;
+    request.from = segment_start(run, shown, request.breaks, first, request.segment);
+    request.to = SampleNumber(std::min(upper + double(reach), double(shown.last - 1))) + 1;
+    request.place = place_of(run, shown, request.from);
+    return request;
 }
 
 SegmentsRead write_spectrogram_text(const SpectrumRequest& request, std::FILE* out)

@@ -5,6 +5,7 @@
 // pixels; and the segments' densities as text, for other tools.
 
 #include "analysis/spectrogram_grid.h"
+#include "review/run_reading.h"
 #include "review/stretch_segments.h"
 
 #include <cstdio>
@@ -22,6 +23,13 @@ struct StretchSpectrogram {
 StretchSpectrogram stretch_spectrogram(const SpectrumRequest& request, int columns, int rows, double lower,
                                        double upper, bool log_frequency, std::atomic<long long>* progress = nullptr,
                                        const std::atomic<bool>* stop = nullptr);
+
+// The request for the grid of a view from sample position lower to upper
+// of a read run: from the first of the run's own segments (as its whole
+// read cuts them) that stands for a position in view, to the last, read
+// from its place in the logs.
+SpectrumRequest view_grid_request(SpectrumRequest request, const RecordedRun& run, const RunShown& shown, double lower,
+                                  double upper);
 
 // The most segments --spectrogram-csv writes.
 inline constexpr long long most_spectrogram_segments = 10'000;
