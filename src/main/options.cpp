@@ -80,7 +80,8 @@ Options read_options(const std::vector<std::string>& arguments)
     const QCommandLineOption spectrogram("spectrogram",
                                          "Opens in the spectrogram view: each axis's every segment's density across"
                                          " the samples (live, the last --average seconds), each pixel the largest"
-                                         " in it, in dB on a colour scale that only widens. With --review --png: its"
+                                         " in it, in dB on a colour scale fixed for the run (in review the whole run's,"
+                                         " made as its logs are first read). With --review --png: its"
                                          " picture.");
     const QCommandLineOption segment("segment",
                                      "With a spectrum: N samples a segment of Welch's method, a power of two from"
