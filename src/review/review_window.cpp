@@ -927,8 +927,10 @@ int review_run(const ReviewRequest& request, Console& console, QWidget* window, 
     start_detail_reading(review.detail);
     // The reading owns its share: a window closed while it waits on the
     // disk ends the program without waiting for it.
+    // A script's picture of another view never shows the spectrogram.
+    const bool keep = request.png.empty() || request.spectrogram;
     std::thread([reading = review.reading, folder = request.folder, use_cache = request.use_cache,
-                 segment = request.segment] {
+                 segment = request.segment, keep] {
         // Even a log's size can wait on a share that stopped answering.
         reading->whole = std::max(1LL, run_size(folder));
         // First: its pauses break the segments of the spectrogram made as
@@ -936,10 +938,10 @@ int review_run(const ReviewRequest& request, Console& console, QWidget* window, 
         reading->times = read_run_times(folder);
         start_run_spectrogram(reading->spectrogram, segment, pause_breaks(sample_times(reading->times.events, 0, 0, 0)));
         const bool read = open_run(reading->run, folder, use_cache, reading->progress, reading->stop,
-                                   run_spectrogram_sink(reading->spectrogram));
+                                   keep ? run_spectrogram_sink(reading->spectrogram) : ShownSink());
         // The time view is drawn while the last segments are kept.
         reading->done = true;
-        end_run_spectrogram(reading->spectrogram, read && !reading->stop && !reading->run.unreadable);
+        end_run_spectrogram(reading->spectrogram, keep && read && !reading->stop && !reading->run.unreadable);
         reading->spectrogram_done = true;
     }).detach();
     QElapsedTimer clock;
