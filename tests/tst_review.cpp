@@ -174,6 +174,27 @@ Ran review(const QString& folder, const QStringList& more = {})
     return ran;
 }
 
+// A run of n samples with a 500 Hz tone on X from sample from + 1 to to,
+// and a whisper on every axis.
+void write_tone_on_x(const QString& folder, SampleNumber n, SampleNumber from, SampleNumber to)
+{
+    write_logs(folder, n, [&](int axis, SampleNumber k, const std::string&) {
+        const double tone = axis == 0 && k > from && k <= to ? 0.1 * std::sin(2 * M_PI * 500 * double(k) / 4000) : 0;
+        return std::to_string(k) + "\t" + format_value(tone + 0.0002 * std::sin(double(k) * 2.3 + axis)) + "\n";
+    });
+}
+
+// Its spectrogram view, at 4000 Hz in segments of 256.
+ReviewRequest spectrogram_of(const QString& folder)
+{
+    ReviewRequest request;
+    request.folder = folder.toStdString();
+    request.rate_hz = 4000;
+    request.spectrogram = true;
+    request.segment = 256;
+    return request;
+}
+
 }
 
 class TestReview : public QObject {
@@ -1304,15 +1325,8 @@ void TestReview::the_spectrum_view_shows_each_tone_at_its_frequency()
 void TestReview::the_spectrogram_lights_a_tone_from_start_to_stop()
 {
     QTemporaryDir dir;
-    write_logs(dir.path(), 40'000, [&](int axis, SampleNumber k, const std::string&) {
-        const double tone = axis == 0 && k > 10'000 && k <= 20'000 ? 0.1 * std::sin(2 * M_PI * 500 * double(k) / 4000) : 0;
-        return std::to_string(k) + "\t" + format_value(tone + 0.0002 * std::sin(double(k) * 2.3 + axis)) + "\n";
-    });
-    ReviewRequest request;
-    request.folder = dir.path().toStdString();
-    request.rate_hz = 4000;
-    request.spectrogram = true;
-    request.segment = 256;
+    write_tone_on_x(dir.path(), 40'000, 10'000, 20'000);
+    ReviewRequest request = spectrogram_of(dir.path());
     request.png = dir.filePath("spectrogram.png").toStdString();
     const WindowReview reviewed = review_in_a_window(request);
     QCOMPARE(reviewed.status, 0);
@@ -1349,15 +1363,8 @@ void TestReview::the_whole_runs_spectrogram_comes_with_its_first_read()
 {
     QTemporaryDir dir, cache;
     qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit());
-    write_logs(dir.path(), 400'000, [&](int axis, SampleNumber k, const std::string&) {
-        const double tone = axis == 0 && k > 200'000 && k <= 240'000 ? 0.1 * std::sin(2 * M_PI * 500 * double(k) / 4000) : 0;
-        return std::to_string(k) + "\t" + format_value(tone + 0.0002 * std::sin(double(k) * 2.3 + axis)) + "\n";
-    });
-    ReviewRequest request;
-    request.folder = dir.path().toStdString();
-    request.rate_hz = 4000;
-    request.spectrogram = true;
-    request.segment = 256;
+    write_tone_on_x(dir.path(), 400'000, 200'000, 240'000);
+    ReviewRequest request = spectrogram_of(dir.path());
     QImage pictures[2];
     for (int time = 0; time < 2; ++time) {
         request.png = dir.filePath(QString("spectrogram-%1.png").arg(time)).toStdString();
