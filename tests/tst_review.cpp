@@ -231,6 +231,7 @@ private slots:
     void the_spectrum_view_shows_each_tone_at_its_frequency();
     void the_spectrogram_lights_a_tone_from_start_to_stop();
     void the_whole_runs_spectrogram_comes_with_its_first_read();
+    void short_of_memory_for_the_whole_runs_spectrogram();
 };
 
 void TestReview::damaged_logs_are_said_data()
@@ -1387,6 +1388,27 @@ void TestReview::the_whole_runs_spectrogram_comes_with_its_first_read()
         QVERIFY(QDir(QDir(cache.path()).filePath("accel-plot")).entryList({"*.summary"}, QDir::Files).size() == 1);
     }
     QVERIFY(pictures[0] == pictures[1]);
+}
+
+// Memory too short to keep the whole run's spectrogram (its groups' 2 MB
+// a axis for segments of 256) is said in one line, and the view is worked
+// out from the logs instead: the tone still lit.
+void TestReview::short_of_memory_for_the_whole_runs_spectrogram()
+{
+    QTemporaryDir dir;
+    write_tone_on_x(dir.path(), 400'000, 200'000, 240'000);
+    ReviewRequest request = spectrogram_of(dir.path());
+    request.use_cache = false;
+    request.png = dir.filePath("spectrogram.png").toStdString();
+    const std::size_t groups = 8192 * 129 * sizeof(std::uint16_t);
+    failing_from = groups;
+    failing_below = groups + 1;
+    const WindowReview reviewed = review_in_a_window(request);
+    failing_from = 0;
+    failing_below = 0;
+    QCOMPARE(reviewed.status, 0);
+    QCOMPARE(reviewed.said, QString("not enough memory to keep the run's spectrogram: each view's is worked out from the logs\n"));
+    QVERIFY2(reviewed.notes->text().contains("3,124 segments of 256 in view"), qPrintable(reviewed.notes->text()));
 }
 
 QTEST_MAIN(TestReview)

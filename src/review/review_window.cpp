@@ -443,12 +443,20 @@ void show_spectrogram_grid(Review& review, SpectrogramGrid grid)
     show_spectrogram_notes(review);
 }
 
+const char* const not_kept_text
+    = "not enough memory to keep the run's spectrogram: each view's is worked out from the logs";
+
 // The whole run's spectrogram, for the view to be drawn from at once: the
 // first read's, else read once on a thread of its own.
 void keep_spectrogram(Review& review)
 {
-    if (review.kept || review.keeping || !review.reading->spectrogram_done)
+    if (review.kept || review.keeping || review.keeping_taken || !review.reading->spectrogram_done)
         return;
+    if (review.reading->spectrogram.short_of_memory) {
+        say(*review.console, not_kept_text);
+        review.keeping_taken = true;
+        return;
+    }
     if (review.reading->spectrogram.made) {
         review.kept = &review.reading->spectrogram.kept;
     } else {
@@ -538,6 +546,8 @@ void take_kept(Review& review)
     review.progress->hide();
     for (const std::string& line : review.keeping->said)
         say(*review.console, line);
+    if (review.keeping->spectrogram.short_of_memory)
+        say(*review.console, not_kept_text);
     if (review.keeping->spectrogram.made) {
         review.kept = &review.keeping->spectrogram.kept;
         set_spectrogram_scale(review.spectrogram, review.kept->largest / review.times.rate_hz);

@@ -4,18 +4,26 @@
 #include "review/segment_cutter.h"
 #include "review/stretch_reading.h"
 
+#include <new>
+
 namespace {
 
 void keep_batches(RunSpectrogram& spectrogram)
 {
     const int n = spectrogram.segment;
-    SegmentCutter cutter = make_segment_cutter(n, spectrogram.breaks);
-    // At a rate of 1 Hz: the rate is known only once the run is read, and a
-    // density at any rate is that at 1 Hz over the rate.
-    WelchSum welch = make_welch_sum(n, 1.0);
+    SegmentCutter cutter;
+    WelchSum welch;
     std::vector<double> density[3];
-    for (std::vector<double>& axis : density)
-        axis.resize(std::size_t(n / 2 + 1));
+    try {
+        cutter = make_segment_cutter(n, spectrogram.breaks);
+        // At a rate of 1 Hz: the rate is known only once the run is read,
+        // and a density at any rate is that at 1 Hz over the rate.
+        welch = make_welch_sum(n, 1.0);
+        for (std::vector<double>& axis : density)
+            axis.resize(std::size_t(n / 2 + 1));
+    } catch (const std::bad_alloc&) {
+        spectrogram.short_of_memory = true;
+    }
     const double quarter = n / 4.0;
     for (;;) {
         ShownBatch batch;
@@ -28,15 +36,21 @@ void keep_batches(RunSpectrogram& spectrogram)
             spectrogram.batches.pop_front();
             spectrogram.changed.notify_all();
         }
-        for (std::size_t i = 0; i < batch.numbers.size(); ++i) {
-            const double values[3] = {batch.values[0][i], batch.values[1][i], batch.values[2][i]};
-            if (!cut_sample(cutter, batch.numbers[i], values))
-                continue;
-            for (int axis = 0; axis < 3; ++axis)
-                segment_density(welch, cutter.held[axis].data(), density[axis]);
-            const double x0 = double(cutter.held_first - 1) + quarter;
-            keep_segment(spectrogram.kept, x0, x0 + 2 * quarter, density);
-            segment_taken(cutter);
+        try {
+            for (std::size_t i = 0; i < batch.numbers.size() && !spectrogram.short_of_memory; ++i) {
+                const double values[3] = {batch.values[0][i], batch.values[1][i], batch.values[2][i]};
+                if (!cut_sample(cutter, batch.numbers[i], values))
+                    continue;
+                for (int axis = 0; axis < 3; ++axis)
+                    segment_density(welch, cutter.held[axis].data(), density[axis]);
+                const double x0 = double(cutter.held_first - 1) + quarter;
+                keep_segment(spectrogram.kept, x0, x0 + 2 * quarter, density);
+                segment_taken(cutter);
+            }
+        } catch (const std::bad_alloc&) {
+            // The read goes on: its batches are still taken, and passed over.
+            spectrogram.short_of_memory = true;
+            spectrogram.kept = KeptSpectrogram();
         }
         std::lock_guard<std::mutex> held(spectrogram.lock);
         if (spectrogram.spare.size() < batches_ahead)
@@ -50,7 +64,11 @@ void start_run_spectrogram(RunSpectrogram& spectrogram, int segment, std::vector
 {
     spectrogram.segment = segment;
     spectrogram.breaks = std::move(breaks);
-    spectrogram.kept = make_kept_spectrogram(segment, segment / 2);
+    try {
+        spectrogram.kept = make_kept_spectrogram(segment, segment / 2);
+    } catch (const std::bad_alloc&) {
+        spectrogram.short_of_memory = true;
+    }
     spectrogram.worker = std::thread(keep_batches, std::ref(spectrogram));
 }
 
@@ -79,7 +97,7 @@ void end_run_spectrogram(RunSpectrogram& spectrogram, bool made)
     if (spectrogram.worker.joinable())
         spectrogram.worker.join();
     spectrogram.spare.clear();
-    spectrogram.made = made;
+    spectrogram.made = made && !spectrogram.short_of_memory;
 }
 
 bool read_run_spectrogram(RunSpectrogram& spectrogram, const std::string& folder, std::atomic<long long>& progress,

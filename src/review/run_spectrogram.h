@@ -29,6 +29,7 @@ struct RunSpectrogram {
     bool ended = false;                // no more batches
     std::thread worker;
     KeptSpectrogram kept;              // the worker's until end_run_spectrogram
+    bool short_of_memory = false;      // the worker's: the batches are then passed over
     bool made = false;                 // from a whole read of the run
 };
 
@@ -39,7 +40,7 @@ void start_run_spectrogram(RunSpectrogram& spectrogram, int segment, std::vector
 ShownSink run_spectrogram_sink(RunSpectrogram& spectrogram);
 
 // No more samples: waits for the worker to take those it has; made says
-// whether they were the whole run.
+// whether they were the whole run (it is not made if memory ran short).
 void end_run_spectrogram(RunSpectrogram& spectrogram, bool made);
 
 // The whole run read again from its logs in `folder` for its spectrogram
