@@ -1241,6 +1241,20 @@ void TestReview::times_of_numbers_far_apart()
         QVERIFY(far >= seconds_at(times, double(largest - 100'000)));
         time_ticks(seconds_at(times, double(largest - 100'000)), far, times.origin_us, 830, 7, AxisTime::from_start);
     }
+    // Between two marks a thousand years apart the line through them is
+    // rounded to 4 µs: a sample just before the later mark is never timed
+    // after it.
+    const long long start = 1'797'526'683'123'456LL;
+    const std::vector<TimeEvent> marks_apart{{1, start, TimeMark::start},
+                                             {4001, start + 1'000'050, TimeMark::at},
+                                             {999'999'999'999'999'999, 33'354'435'483'123'457LL, TimeMark::at}};
+    const SampleTimes times = sample_times(marks_apart, 4000, 0, 1);
+    long long before = time_of(times, 1);
+    for (SampleNumber n : {SampleNumber(4001), SampleNumber(999'999'999'999'999'997), SampleNumber(999'999'999'999'999'998),
+                           SampleNumber(999'999'999'999'999'999), SampleNumber(1'000'000'000'000'000'000), largest}) {
+        QVERIFY2(time_of(times, n) >= before, qPrintable(QString::number(n)));
+        before = time_of(times, n);
+    }
 }
 
 // On the time axis a pause takes the time it lasted: the run of 0.25 s, a

@@ -41,7 +41,9 @@ long long within_stretch(const SampleTimes& times, const TimedStretch& stretch, 
         return marks.back().utc_us + at_rate(times.rate_hz, n - marks.back().number);
     const TimeEvent& before = *(next - 1);
     const double part = double(n - before.number) / double(next->number - before.number);
-    return before.utc_us + (long long)std::llround(part * double(next->utc_us - before.utc_us));
+    // Marks far apart are a line rounded to a few microseconds: never past
+    // the next mark's own time.
+    return std::min(next->utc_us, before.utc_us + (long long)std::llround(part * double(next->utc_us - before.utc_us)));
 }
 
 }
