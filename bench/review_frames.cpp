@@ -205,7 +205,7 @@ int spectrogram_way(const std::string& folder)
         show_spectrogram_range(spectrogram, double(view.lower), double(view.upper));
         paint_grid();
         frames.push_back(ms_since(frame));
-        if (kept_draws(whole.kept, kept))
+        if (kept_draws(whole.kept.width, per_column(kept)))
             continue;
         frame = Clock::now();
         const SpectrumRequest asked = view_grid_request(request, *run, shown, double(view.lower), double(view.upper));

@@ -135,10 +135,12 @@ struct Ran {
 };
 
 // A review in this process, as --png runs it: its status, what it said,
-// and its window, with the panels shown and the notes beside them.
+// the picture it wrote, and its window, with the panels shown and the
+// notes beside them.
 struct WindowReview {
     int status = -1;
     QString said;
+    QImage picture;
     std::unique_ptr<QWidget> window;
     QLabel* notes = nullptr;
     QList<QCustomPlot*> shown;
@@ -158,6 +160,8 @@ WindowReview review_in_a_window(const ReviewRequest& request)
     for (QCustomPlot* plot : reviewed.window->findChildren<QCustomPlot*>())
         if (plot->isVisible())
             reviewed.shown << plot;
+    if (!request.png.empty())
+        reviewed.picture = QImage(QString::fromStdString(request.png));
     return reviewed;
 }
 
@@ -1300,7 +1304,7 @@ void TestReview::the_spectrum_view_shows_each_tone_at_its_frequency()
     const WindowReview reviewed = review_in_a_window(request);
     QCOMPARE(reviewed.status, 0);
     QCOMPARE(reviewed.said, QString());
-    const QImage picture(QString::fromStdString(request.png));
+    const QImage& picture = reviewed.picture;
     QVERIFY(!picture.isNull());
     const QList<QCustomPlot*> shown = reviewed.shown;
     QCOMPARE(shown.size(), 3);
@@ -1346,7 +1350,7 @@ void TestReview::the_spectrogram_lights_a_tone_from_start_to_stop()
     const WindowReview reviewed = review_in_a_window(request);
     QCOMPARE(reviewed.status, 0);
     QCOMPARE(reviewed.said, QString());
-    const QImage picture(QString::fromStdString(request.png));
+    const QImage& picture = reviewed.picture;
     QVERIFY(!picture.isNull());
     const QList<QCustomPlot*> shown = reviewed.shown;
     QCOMPARE(shown.size(), 3);
@@ -1387,7 +1391,7 @@ void TestReview::the_whole_runs_spectrogram_comes_with_its_first_read()
         QCOMPARE(reviewed.status, 0);
         QCOMPARE(reviewed.said, QString());
         QVERIFY2(reviewed.notes->text().contains("3,124 segments of 256 in view"), qPrintable(reviewed.notes->text()));
-        pictures[time] = QImage(QString::fromStdString(request.png));
+        pictures[time] = reviewed.picture;
         QVERIFY(!pictures[time].isNull());
         if (time > 0)
             continue;

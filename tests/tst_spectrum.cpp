@@ -704,7 +704,7 @@ void TestSpectrum::the_whole_runs_spectrogram_is_its_segments()
     const KeptSpectrogram& kept = read->spectrogram.kept;
     const int columns = 300, rows = 64;
     SpectrogramGrid drawn = make_spectrogram_grid(columns, rows, 0, 300'000, 4000, 256, false);
-    QVERIFY(kept_draws(kept, drawn));
+    QVERIFY(kept_draws(kept.width, per_column(drawn)));
     draw_kept(kept, drawn);
     SpectrumRequest request;
     request.folder = dir.path().toStdString();

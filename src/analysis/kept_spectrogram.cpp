@@ -148,9 +148,9 @@ long long kept_width_for(int segment, double positions)
     return width;
 }
 
-bool kept_draws(const KeptSpectrogram& kept, const SpectrogramGrid& grid)
+bool kept_draws(long long width, double per_column)
 {
-    return kept.width > 0 && (grid.upper - grid.lower) / grid.columns >= 2.0 * double(kept.width);
+    return width > 0 && per_column >= 2.0 * double(width);
 }
 
 void draw_kept(const KeptSpectrogram& kept, SpectrogramGrid& grid)
@@ -158,7 +158,7 @@ void draw_kept(const KeptSpectrogram& kept, SpectrogramGrid& grid)
     const std::size_t bins = std::size_t(kept.bins);
     if (kept.group.empty() || kept.segment != grid.segment)
         return;
-    const double per_column = (grid.upper - grid.lower) / grid.columns;
+    const double column = per_column(grid);
     // Each cell's largest code, decoded once at the end.
     std::vector<std::uint16_t> cells[3];
     for (std::vector<std::uint16_t>& axis : cells)
@@ -166,8 +166,8 @@ void draw_kept(const KeptSpectrogram& kept, SpectrogramGrid& grid)
     auto from = std::lower_bound(kept.to.begin(), kept.to.end(), grid.lower,
                                  [](double to, double lower) { return to <= lower; });
     for (std::size_t g = std::size_t(from - kept.to.begin()); g < kept.group.size() && kept.from[g] < grid.upper; ++g) {
-        const double c0 = std::floor((kept.from[g] - grid.lower) / per_column);
-        const double c1 = std::ceil((kept.to[g] - grid.lower) / per_column) - 1;
+        const double c0 = std::floor((kept.from[g] - grid.lower) / column);
+        const double c1 = std::ceil((kept.to[g] - grid.lower) / column) - 1;
         const int first = int(std::clamp(c0, 0.0, double(grid.columns - 1)));
         const int last = int(std::clamp(std::max(c0, c1), 0.0, double(grid.columns - 1)));
         grid.segments += kept.count[g];

@@ -52,6 +52,7 @@ void draw_kept(const KeptSpectrogram& kept, SpectrogramGrid& grid);
 // sample positions.
 long long kept_width_for(int segment, double positions);
 
-// Whether the grid's columns are wide enough for the kept groups to draw
-// them (two groups or more a column); else the samples must be read.
-bool kept_draws(const KeptSpectrogram& kept, const SpectrogramGrid& grid);
+// Whether pixel columns of per_column sample positions are wide enough for
+// groups of `width` to draw them (two groups or more a column); else the
+// samples must be read.
+bool kept_draws(long long width, double per_column);

@@ -1,7 +1,5 @@
 #include "analysis/live_spectrum.h"
 
-#include <cstring>
-
 LiveSpectrum make_live_spectrum(int segment, double average_s, double given_hz)
 {
     LiveSpectrum spectrum;
@@ -9,14 +7,13 @@ LiveSpectrum make_live_spectrum(int segment, double average_s, double given_hz)
     spectrum.average_s = average_s;
     spectrum.given_hz = given_hz;
     spectrum.welch = make_welch_sum(segment, 1.0);
-    for (std::vector<double>& held : spectrum.held)
-        held.resize(std::size_t(segment));
+    spectrum.cutter = make_segment_cutter(segment, {});
     return spectrum;
 }
 
 void restart_live_spectrum(LiveSpectrum& spectrum)
 {
-    spectrum.filled = 0;
+    break_segments(spectrum.cutter);
     spectrum.buckets.clear();
     spectrum.segments = 0;
     spectrum.arrivals.clear();
@@ -28,7 +25,7 @@ void restart_live_spectrum(LiveSpectrum& spectrum)
 
 void break_live_segments(LiveSpectrum& spectrum)
 {
-    spectrum.filled = 0;
+    break_segments(spectrum.cutter);
     spectrum.arrivals.clear();
 }
 
@@ -43,11 +40,10 @@ void add_live_sample(LiveSpectrum& spectrum, const double values[3], double now_
         spectrum.arrivals.emplace_back(now_ms, spectrum.taken);
     while (spectrum.arrivals.size() > 2 && now_ms - spectrum.arrivals[1].first > rate_over_ms)
         spectrum.arrivals.pop_front();
-    const std::size_t n = std::size_t(spectrum.segment), half = n / 2;
-    for (int axis = 0; axis < 3; ++axis)
-        spectrum.held[axis][spectrum.filled] = values[axis];
-    if (++spectrum.filled < n)
+    // Numbered as they came: consecutive but where the segments are broken.
+    if (!cut_sample(spectrum.cutter, spectrum.taken, values))
         return;
+    const std::size_t half = std::size_t(spectrum.segment) / 2;
     if (spectrum.buckets.empty()
         || now_ms - spectrum.buckets.back().first_ms >= spectrum.average_s * 1000 / average_buckets) {
         LiveBucket bucket;
@@ -60,16 +56,15 @@ void add_live_sample(LiveSpectrum& spectrum, const double values[3], double now_
     std::vector<double> (&one)[3] = spectrum.one;
     for (int axis = 0; axis < 3; ++axis) {
         one[axis].resize(half + 1);
-        segment_density(spectrum.welch, spectrum.held[axis].data(), one[axis]);
+        segment_density(spectrum.welch, spectrum.cutter.held[axis].data(), one[axis]);
         for (std::size_t k = 0; k <= half; ++k)
             bucket.density[axis][k] += one[axis][k];
-        std::memmove(spectrum.held[axis].data(), spectrum.held[axis].data() + half, half * sizeof(double));
     }
+    segment_taken(spectrum.cutter);
     add_to_live_grid(spectrum.grid, one, now_ms);
     bucket.last_ms = now_ms;
     ++bucket.count;
     ++spectrum.segments;
-    spectrum.filled = half;
     spectrum.changed = true;
     age_live_spectrum(spectrum, now_ms);
 }

@@ -7,6 +7,7 @@
 // never leaves old segments on another scale.
 
 #include "analysis/live_grid.h"
+#include "analysis/segment_cutter.h"
 #include "analysis/welch.h"
 
 #include <deque>
@@ -33,9 +34,8 @@ struct LiveSpectrum {
     double average_s = default_average_s;
     double given_hz = 0;             // --rate: the device's rate; 0: measured
     WelchSum welch;                  // the window and the FFT, at a rate of 1
-    std::vector<double> held[3];     // the newest samples, up to a segment
+    SegmentCutter cutter;            // the newest samples, up to a segment
     std::vector<double> one[3];      // the newest segment's densities, kept for their storage
-    std::size_t filled = 0;
     std::deque<LiveBucket> buckets;  // the last average_s seconds' segments, oldest first
     long long segments = 0;          // in the buckets
     // (when, samples come by then), one about every tenth of a second, over

@@ -55,8 +55,8 @@ double row_largest(const SpectrogramGrid& grid, const std::vector<double>& densi
 
 bool add_to_grid(SpectrogramGrid& grid, double x0, double x1, const std::vector<double> density[3])
 {
-    const double per_column = (grid.upper - grid.lower) / grid.columns;
-    const double c0 = std::floor((x0 - grid.lower) / per_column), c1 = std::ceil((x1 - grid.lower) / per_column) - 1;
+    const double column = per_column(grid);
+    const double c0 = std::floor((x0 - grid.lower) / column), c1 = std::ceil((x1 - grid.lower) / column) - 1;
     if (c1 < 0 || c0 >= grid.columns)
         return false;
     const int from_column = int(std::clamp(c0, 0.0, double(grid.columns - 1)));

@@ -23,6 +23,12 @@ struct SpectrogramGrid {
 SpectrogramGrid make_spectrogram_grid(int columns, int rows, double lower, double upper, double rate_hz, int segment,
                                       bool log_frequency);
 
+// The sample positions a column stands for.
+inline double per_column(const SpectrogramGrid& grid)
+{
+    return (grid.upper - grid.lower) / grid.columns;
+}
+
 // The frequency at the bottom of row r of `rows` (r = rows: the top).
 double row_hz(int r, int rows, double rate_hz, int segment, bool log_frequency);
 

@@ -293,11 +293,7 @@ int write_spectrogram_csv(const Options& options, Console& console)
         return 1;
     if (segments_in(read.samples, options.segment) == 0) {
         std::remove(options.spectrogram_csv.c_str());
-        StretchSpectrum none;
-        none.samples = read.samples;
-        none.first = read.first;
-        none.last = read.last;
-        say(console, spectrum_too_short_text(none, options.segment));
+        say(console, spectrum_too_short_text(read.samples, read.first, read.last, options.segment));
         return 2;
     }
     return 0;

@@ -7,6 +7,20 @@
 
 #include <cmath>
 
+namespace {
+
+// The option given that writes a file or prints with no window, if any.
+const char* writes_alone(const Options& options)
+{
+    return options.info                     ? "--info"
+           : !options.csv.empty()          ? "--csv"
+           : !options.spectrum_csv.empty() ? "--spectrum-csv"
+           : !options.spectrogram_csv.empty() ? "--spectrogram-csv"
+                                              : nullptr;
+}
+
+}
+
 Options read_options(const std::vector<std::string>& arguments)
 {
     QCommandLineParser parser;
@@ -194,12 +208,8 @@ Options read_options(const std::vector<std::string>& arguments)
     options.spectrogram = parser.isSet(spectrogram);
     if (options.error.empty() && options.spectrum && options.spectrogram)
         options.error = "--spectrum and --spectrogram are two views: give one";
-    if (options.error.empty() && options.spectrogram
-        && (options.info || !options.csv.empty() || !options.spectrum_csv.empty() || !options.spectrogram_csv.empty()))
-        options.error = "--spectrogram is a view: " + std::string(options.info ? "--info" : !options.csv.empty() ? "--csv"
-                                                                   : !options.spectrum_csv.empty() ? "--spectrum-csv"
-                                                                                                   : "--spectrogram-csv")
-            + " shows none";
+    if (options.error.empty() && options.spectrogram && writes_alone(options))
+        options.error = std::string("--spectrogram is a view: ") + writes_alone(options) + " shows none";
     if (options.error.empty() && parser.isSet(average)) {
         bool number = false;
         options.average_s = parser.value(average).trimmed().toDouble(&number);
@@ -208,10 +218,8 @@ Options read_options(const std::vector<std::string>& arguments)
             options.error = "--average " + parser.value(average).toStdString() + ": the spectrum averages a number of"
                 " seconds from 1 to 3600";
     }
-    if (options.error.empty() && options.spectrum && (options.info || !options.csv.empty() || !options.spectrum_csv.empty() || !options.spectrogram_csv.empty()))
-        options.error = std::string("--spectrum is a view: ")
-            + (options.info ? "--info" : !options.csv.empty() ? "--csv" : !options.spectrum_csv.empty() ? "--spectrum-csv" : "--spectrogram-csv")
-            + " shows none";
+    if (options.error.empty() && options.spectrum && writes_alone(options))
+        options.error = std::string("--spectrum is a view: ") + writes_alone(options) + " shows none";
     if (options.error.empty() && parser.isSet(segment)) {
         bool number = false;
         const qlonglong n = parser.value(segment).trimmed().toLongLong(&number);

@@ -94,8 +94,6 @@ void toggle_hold(Run& run)
     arm(run.poll, 0);
 }
 
-// The spectrum view shows the last seconds' average, at most once a frame
-// and only when a segment came or went; held, it stays as it is.
 // Whether the frequency view shown has something new to draw.
 bool frequency_view_changed(const Run& run)
 {
@@ -103,6 +101,8 @@ bool frequency_view_changed(const Run& run)
         || (run.spectrogram.shown && run.measuring.spectrum.grid.changed);
 }
 
+// A frequency view shows the last seconds, at most once a frame and only
+// when a segment came or went; held, it stays as it is.
 void paint_spectrum_when_due(Run& run, double now)
 {
     SpectrumPanels& spectrum = run.spectrum;

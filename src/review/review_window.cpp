@@ -424,11 +424,9 @@ void spectrogram_done(Review& review, bool ok, long long samples)
     if (!ok)
         return end_review(review, 1);
     if (segments_in(samples, review.request.segment) == 0) {
-        StretchSpectrum none;
-        none.samples = samples;
-        none.first = std::max(review.view.lower + 1, review.shown.first);
-        none.last = std::min(review.view.upper + 1, review.shown.last);
-        say(*review.console, spectrum_too_short_text(none, review.request.segment));
+        say(*review.console, spectrum_too_short_text(samples, std::max(review.view.lower + 1, review.shown.first),
+                                                     std::min(review.view.upper + 1, review.shown.last),
+                                                     review.request.segment));
         return end_review(review, 2);
     }
     write_picture(review);
@@ -446,6 +444,14 @@ void show_spectrogram_grid(Review& review, SpectrogramGrid grid)
 const char* const not_kept_text
     = "not enough memory to keep the run's spectrogram: each view's is worked out from the logs";
 
+// The whole run's spectrogram drawn from; its scale is the run's, so a
+// colour means the same at every zoom.
+void use_kept(Review& review, const KeptSpectrogram& kept)
+{
+    review.kept = &kept;
+    set_spectrogram_scale(review.spectrogram, kept.largest / review.times.rate_hz);
+}
+
 // The whole run's spectrogram, for the view to be drawn from at once: the
 // first read's, else read once on a thread of its own.
 void keep_spectrogram(Review& review)
@@ -458,7 +464,7 @@ void keep_spectrogram(Review& review)
         return;
     }
     if (review.reading->spectrogram.made) {
-        review.kept = &review.reading->spectrogram.kept;
+        use_kept(review, review.reading->spectrogram.kept);
     } else {
         review.keeping = std::make_shared<KeepingJob>();
         start_run_spectrogram(review.keeping->spectrogram, review.request.segment, pause_breaks(review.times));
@@ -466,10 +472,7 @@ void keep_spectrogram(Review& review)
             read_run_spectrogram(job->spectrogram, folder, job->progress, job->stop, job->said);
             job->done = true;
         }).detach();
-        return;
     }
-    // The scale is the run's: a colour means the same at every zoom.
-    set_spectrogram_scale(review.spectrogram, review.kept->largest / review.times.rate_hz);
 }
 
 // The spectrogram of the view: drawn at once from the whole run's where
@@ -495,7 +498,7 @@ void ask_spectrogram(Review& review)
     if (review.kept) {
         SpectrogramGrid grid = make_spectrogram_grid(columns, rows, lower, upper, request.rate_hz, n, log_frequency);
         draw_kept(*review.kept, grid);
-        const bool whole = kept_draws(*review.kept, grid) && grid.segments > 0;
+        const bool whole = kept_draws(review.kept->width, per_column(grid)) && grid.segments > 0;
         show_spectrogram_grid(review, std::move(grid));
         if (whole) {
             review.progress->hide();
@@ -503,8 +506,8 @@ void ask_spectrogram(Review& review)
         }
     }
     // A view the whole run's will draw waits for it.
-    const double per_column = (upper - lower) / std::max(columns, 1);
-    if (!review.kept && !review.keeping_taken && per_column >= 2.0 * double(kept_width_for(n, double(review.view.last_x - review.view.first_x)))) {
+    const long long width = kept_width_for(n, double(review.view.last_x - review.view.first_x));
+    if (!review.kept && !review.keeping_taken && kept_draws(width, (upper - lower) / std::max(columns, 1))) {
         review.progress->show();
         return;
     }
@@ -549,14 +552,11 @@ void take_kept(Review& review)
     if (review.keeping->spectrogram.short_of_memory)
         say(*review.console, not_kept_text);
     if (review.keeping->spectrogram.made) {
-        review.kept = &review.keeping->spectrogram.kept;
-        set_spectrogram_scale(review.spectrogram, review.kept->largest / review.times.rate_hz);
+        use_kept(review, review.keeping->spectrogram.kept);
         // Drawn again from it, unless what is asked is finer.
         if (review.grid_job) {
             const SpectrogramJob& job = *review.grid_job;
-            const SpectrogramGrid grid = make_spectrogram_grid(job.columns, job.rows, job.lower, job.upper,
-                                                               job.request.rate_hz, job.request.segment, job.log_frequency);
-            if (!kept_draws(*review.kept, grid))
+            if (!kept_draws(review.kept->width, (job.upper - job.lower) / job.columns))
                 return;
             review.grid_job->stop = true;
             review.grid_job.reset();

@@ -88,9 +88,7 @@ void hand_on(Join& join)
 {
     if (join.sink && !join.shown.numbers.empty()) {
         (*join.sink)(join.shown);
-        join.shown.numbers.clear();
-        for (std::vector<double>& values : join.shown.values)
-            values.clear();
+        clear_shown(join.shown);
     }
 }
 
@@ -238,14 +236,8 @@ bool show(Join& join, SampleNumber number, const double (&value)[3], const long 
         }
     }
     ++stretch.count;
-    if (join.sink) {
-        ShownBatch& shown = join.shown;
-        shown.numbers.push_back(number);
-        for (int axis = 0; axis < 3; ++axis)
-            shown.values[axis].push_back(value[axis]);
-        if (shown.numbers.size() == shown_batch_size)
-            hand_on(join);
-    }
+    if (join.sink && add_shown(join.shown, number, value))
+        hand_on(join);
     // Often enough for the picture to grow as it is read, from a slow
     // share too.
     if (((stretch.before + stretch.count) & 4095) == 0)

@@ -96,6 +96,22 @@ struct ShownBatch {
     std::vector<double> values[3];
 };
 inline constexpr std::size_t shown_batch_size = 8192;
+
+// Adds a sample to the batch; true once it is full.
+inline bool add_shown(ShownBatch& batch, SampleNumber number, const double* values)
+{
+    batch.numbers.push_back(number);
+    for (int axis = 0; axis < 3; ++axis)
+        batch.values[axis].push_back(values[axis]);
+    return batch.numbers.size() == shown_batch_size;
+}
+
+inline void clear_shown(ShownBatch& batch)
+{
+    batch.numbers.clear();
+    for (std::vector<double>& values : batch.values)
+        values.clear();
+}
 // Takes the batch; it may leave storage of its own in its place.
 using ShownSink = std::function<void(ShownBatch&)>;
 

@@ -1,7 +1,7 @@
 #include "review/run_spectrogram.h"
 
 #include "analysis/welch.h"
-#include "review/segment_cutter.h"
+#include "analysis/segment_cutter.h"
 #include "review/stretch_reading.h"
 
 #include <new>
@@ -107,16 +107,11 @@ bool read_run_spectrogram(RunSpectrogram& spectrogram, const std::string& folder
     ShownBatch batch;
     bool stopped = false;
     const StretchRead read = read_stretch_values(folder, -1, -1, [&](const StretchSample& sample) {
-        batch.numbers.push_back(sample.number);
-        for (int axis = 0; axis < 3; ++axis)
-            batch.values[axis].push_back(sample.values[axis]);
-        if (batch.numbers.size() < shown_batch_size)
+        if (!add_shown(batch, sample.number, sample.values))
             return true;
         sink(batch);
         progress.fetch_add((long long)shown_batch_size, std::memory_order_relaxed);
-        batch.numbers.clear();
-        for (std::vector<double>& values : batch.values)
-            values.clear();
+        clear_shown(batch);
         stopped = stop.load(std::memory_order_relaxed);
         return !stopped;
     });

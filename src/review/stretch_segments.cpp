@@ -1,6 +1,6 @@
 #include "review/stretch_segments.h"
 
-#include "review/segment_cutter.h"
+#include "analysis/segment_cutter.h"
 #include "review/stretch_reading.h"
 
 std::vector<SampleNumber> pause_breaks(const SampleTimes& times)

@@ -28,15 +28,15 @@ StretchSpectrum stretch_spectrum(const SpectrumRequest& request, std::atomic<lon
     return spectrum;
 }
 
-std::string spectrum_too_short_text(const StretchSpectrum& spectrum, int segment)
+std::string spectrum_too_short_text(long long samples, SampleNumber first, SampleNumber last, int segment)
 {
     const std::string needed = "a segment of " + grouped_digits(segment)
         + " consecutive samples (give a longer stretch or a smaller --segment)";
-    if (spectrum.samples == 0)
+    if (samples == 0)
         return "no sample is in the stretch asked for: a spectrum needs " + needed;
-    const std::string stretch = "samples " + grouped_digits(spectrum.first) + " to " + grouped_digits(spectrum.last);
-    if (spectrum.samples < segment)
-        return stretch + " are " + grouped_digits(spectrum.samples) + " samples: a spectrum needs " + needed;
+    const std::string stretch = "samples " + grouped_digits(first) + " to " + grouped_digits(last);
+    if (samples < segment)
+        return stretch + " are " + grouped_digits(samples) + " samples: a spectrum needs " + needed;
     return stretch + " are broken by gaps or pauses into pieces shorter than " + needed;
 }
 

@@ -19,8 +19,13 @@ struct StretchSpectrum {
 StretchSpectrum stretch_spectrum(const SpectrumRequest& request, std::atomic<long long>* progress = nullptr,
                                  const std::atomic<bool>* stop = nullptr);
 
-// What to say of a stretch too short for a single segment.
-std::string spectrum_too_short_text(const StretchSpectrum& spectrum, int segment);
+// What to say of a stretch too short for a single segment: `samples` read,
+// from first to last.
+std::string spectrum_too_short_text(long long samples, SampleNumber first, SampleNumber last, int segment);
+inline std::string spectrum_too_short_text(const StretchSpectrum& spectrum, int segment)
+{
+    return spectrum_too_short_text(spectrum.samples, spectrum.first, spectrum.last, segment);
+}
 
 // The density's text for other tools: "frequency_hz\tx\ty\tz", then a line
 // a bin, each figure in the shortest form that reads back exactly.

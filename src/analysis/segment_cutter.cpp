@@ -1,4 +1,4 @@
-#include "review/segment_cutter.h"
+#include "analysis/segment_cutter.h"
 
 SegmentCutter make_segment_cutter(int segment, std::vector<SampleNumber> breaks)
 {

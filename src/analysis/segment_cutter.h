@@ -25,6 +25,12 @@ struct SegmentCutter {
 
 SegmentCutter make_segment_cutter(int segment, std::vector<SampleNumber> breaks);
 
+// The samples to come are not consecutive with those held.
+inline void break_segments(SegmentCutter& cutter)
+{
+    cutter.filled = 0;
+}
+
 // Takes the next sample; true when it completes a segment, whose first
 // sample is cutter.held_first and values cutter.held; segment_taken() must
 // follow before the next sample.
@@ -36,7 +42,7 @@ inline bool cut_sample(SegmentCutter& cutter, SampleNumber number, const double*
         ++cutter.next_break;
     }
     if (broken)
-        cutter.filled = 0;
+        break_segments(cutter);
     if (cutter.filled == 0)
         cutter.held_first = number;
     for (int axis = 0; axis < 3; ++axis)
