@@ -10,7 +10,7 @@
 #include "main/main_window.h"
 #include "main/run.h"
 #include "pseudo_terminal.h"
-#include "recording/format_value.h"
+#include "run_files/format_value.h"
 #include "recording/time_file.h"
 #include "run_on_port.h"
 

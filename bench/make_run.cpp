@@ -2,7 +2,7 @@
 // window's figures: a vibration with noise and, every so often, a spike of a
 // single sample, up in X and Z and down in Y.
 //   accel-make-run DIR SAMPLES
-#include "recording/format_value.h"
+#include "run_files/format_value.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "recorded_logs.h"
 
-#include "recording/format_value.h"
+#include "run_files/format_value.h"
 
 #include <QDir>
 

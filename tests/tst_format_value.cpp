@@ -1,6 +1,6 @@
 #include "acquisition/parse_sample_line.h"
 #include "control/echo_line.h"
-#include "recording/format_value.h"
+#include "run_files/format_value.h"
 
 #include <QtTest>
 

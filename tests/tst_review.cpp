@@ -6,7 +6,7 @@
 #include "display/axis_ticks.h"
 #include "console/console.h"
 #include "main/main_window.h"
-#include "recording/format_value.h"
+#include "run_files/format_value.h"
 #include "review/detail_reading.h"
 #include "review/log_reading.h"
 #include "review/pointer_reading.h"
@@ -760,6 +760,16 @@ void TestReview::any_first_number()
     const Ran ran = review(dir.path(), {"--png", QDir(dir.path()).filePath("run.png")});
     QCOMPARE(ran.status, 0);
     QCOMPARE(QImage(QDir(dir.path()).filePath("run.png")).size(), QSize(900, 600));
+    // --csv reads the logs as the first read does: the same samples, a
+    // record numbered past the largest in neither.
+    const QString csv = QDir(dir.path()).filePath("run.csv");
+    QCOMPARE(review(dir.path(), {"--csv", csv}).status, 0);
+    QFile rows(csv);
+    QVERIFY(rows.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines_written = rows.readAll().split('\n');
+    QCOMPARE(lines_written.size() - 2, shown);  // a header, and nothing after the last line end
+    QVERIFY(lines_written[1].startsWith(QByteArray::number(qlonglong(first)) + ','));
+    QVERIFY(!lines_written[lines_written.size() - 2].startsWith("9223372036854775807"));
 }
 
 void TestReview::the_program_data()

@@ -7,7 +7,7 @@
 #include "analysis/spectrum_columns.h"
 #include "analysis/welch.h"
 #include "recorded_logs.h"
-#include "recording/format_value.h"
+#include "run_files/format_value.h"
 #include "review/run_places.h"
 #include "review/run_spectrogram.h"
 #include "review/stretch_spectrogram.h"

@@ -1,6 +1,6 @@
 #include "control/echo_line.h"
 
-#include "recording/format_value.h"
+#include "run_files/format_value.h"
 
 std::string echo_line(const Sample& sample)
 {

@@ -5,7 +5,7 @@
 #include "acquisition/unreadable_lines.h"
 #include "display/run_status.h"
 #include "sample.h"
-#include "time_events.h"
+#include "run_files/time_events.h"
 
 #include <vector>
 

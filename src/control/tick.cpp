@@ -8,7 +8,7 @@
 #include "control/start_stop.h"
 #include "display/plot_panels.h"
 #include "display/sample_windows.h"
-#include "recording/format_value.h"
+#include "run_files/format_value.h"
 #include "recording/recorder.h"
 #include "steady_ms.h"
 

@@ -7,7 +7,7 @@
 #include "display/page_columns.h"
 #include "review/review_view.h"
 #include "review/sample_times.h"
-#include "time_events.h"
+#include "run_files/time_events.h"
 
 #include <vector>
 

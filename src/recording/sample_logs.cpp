@@ -1,12 +1,11 @@
 #include "recording/sample_logs.h"
 
 #include "console/console_out.h"
-#include "recording/format_value.h"
 #include "recording/log_file.h"
+#include "run_files/record_form.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstring>
 #include <string>
 
@@ -15,9 +14,9 @@ namespace {
 // Ends a half record that could not be cut back off. Its bytes may well read
 // as a record (sample 2 = 0 for what was "2<TAB>0.5"), so it is marked as a
 // third field before its line end: no reader takes it for a value.
-std::string cut_off_mark()
+std::string cut_off_line_end()
 {
-    return std::string("\t(cut off)") + log_line_end;
+    return std::string(cut_off_mark) + log_line_end;
 }
 
 // One log's part of a pass.
@@ -70,11 +69,7 @@ void make_batch(SampleLogs& logs, int axis, std::size_t first, std::size_t last)
     ends.clear();
     for (std::size_t i = first; i < last; ++i) {
         const HandedSample& handed = logs.waiting[i];
-        char digits[24];
-        const char* end = std::to_chars(digits, digits + sizeof digits, handed.number).ptr;
-        batch.append(digits, std::size_t(end - digits));
-        batch += '\t';
-        append_value(batch, axis_value(handed.sample, axis));
+        append_record(batch, handed.number, axis_value(handed.sample, axis));
         batch += log_line_end;
         ends.push_back(batch.size());
     }
@@ -85,7 +80,7 @@ int write_mark(int fd, SampleLogs& logs, int axis)
 {
     // A log made anew (the old one removed) holds no half record.
     long long size = 0;
-    const std::string mark = cut_off_mark();
+    const std::string mark = cut_off_line_end();
     const int error = log_size(fd, size) == 0 && size == 0
         ? 0 : write_log(fd, mark.data(), mark.size(), logs.mark_written[axis]);
     if (error == 0) {

@@ -2,7 +2,7 @@
 
 // The three per-axis logs and how each pass goes into them.
 
-#include "log_texts.h"
+#include "run_files/run_file_names.h"
 #include "sample.h"
 
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "recording/time_file.h"
 
 #include "console/console_out.h"
-#include "log_texts.h"
+#include "run_files/run_file_names.h"
 #include "recording/log_file.h"
 #include "recording/sample_logs.h"
 
@@ -34,11 +34,6 @@ void say_fault(TimeFile& file, int error, ConsoleOut& messages)
 
 }
 
-std::string time_line(const TimeEvent& event)
-{
-    return std::to_string(event.number) + "\t" + utc_text(event.utc_us) + "\t" + mark_name(event.mark) + log_line_end;
-}
-
 void empty_time_file(TimeFile& file, ConsoleOut& messages)
 {
     file.waiting.clear();
@@ -56,7 +51,7 @@ void write_time_pass(TimeFile& file, ConsoleOut& messages)
         return;
     std::string lines;
     for (const TimeEvent& event : file.waiting)
-        lines += time_line(event);
+        lines += time_line(event) + log_line_end;
     int fd = -1;
     int error = open_log_for_append(time_file_name, fd);
     if (error == 0) {

@@ -5,7 +5,7 @@
 // its time, the device's real rate and every pause. The logs themselves
 // stay as they are.
 
-#include "time_events.h"
+#include "run_files/time_events.h"
 
 #include <string>
 #include <vector>
@@ -24,9 +24,6 @@ struct TimeFile {
     long long bytes_written = 0;
     long long given_up = 0;          // events given up while it could not be written, said once it can
 };
-
-// One line of the file, with its line end.
-std::string time_line(const TimeEvent& event);
 
 // Creates the file, or empties it if it exists, with the logs at start.
 void empty_time_file(TimeFile& file, ConsoleOut& messages);

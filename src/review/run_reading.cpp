@@ -1,7 +1,7 @@
 #include "review/run_reading.h"
 
 #include "display/axis_ticks.h"
-#include "log_texts.h"
+#include "run_files/run_file_names.h"
 #include "review/log_source.h"
 #include "review/record_queue.h"
 

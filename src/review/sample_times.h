@@ -5,7 +5,7 @@
 // rate, and pauses kept as the time they took. Without a time file, from a
 // rate given for the run.
 
-#include "time_events.h"
+#include "run_files/time_events.h"
 
 #include <limits>
 #include <vector>

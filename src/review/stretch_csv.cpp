@@ -1,6 +1,6 @@
 #include "review/stretch_csv.h"
 
-#include "log_texts.h"
+#include "run_files/run_file_names.h"
 #include "review/log_reading.h"
 #include "review/log_source.h"
 #include "review/run_reading.h"

@@ -1,6 +1,7 @@
 #include "review/stretch_reading.h"
 
-#include "log_texts.h"
+#include "run_files/record_form.h"
+#include "run_files/run_file_names.h"
 #include "review/log_reading.h"
 #include "review/log_source.h"
 #include "review/run_reading.h"
@@ -93,20 +94,16 @@ bool next_record(LogLines& log)
     for (;;) {
         if (!next_raw_line(log, line))
             return false;
+        if (line.size() > longest_line)
+            continue;
+        const RecordLine record = parse_record(line);
+        if (record.fault || (log.any && record.number <= log.number))
+            continue;
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
-        const std::size_t tab = line.find('\t');
-        if (tab == line.npos || tab == 0 || line.size() > longest_line)
-            continue;
-        SampleNumber number = 0;
-        auto [after, error] = std::from_chars(line.data(), line.data() + tab, number);
-        if (error != std::errc() || after != line.data() + tab || number < 0 || (log.any && number <= log.number))
-            continue;
-        const std::string_view value = line.substr(tab + 1);
-        double parsed = 0;
-        auto [value_end, value_error] = std::from_chars(value.data(), value.data() + value.size(), parsed);
-        if (value_error != std::errc() || value_end != value.data() + value.size() || !std::isfinite(parsed))
-            continue;
+        const SampleNumber number = record.number;
+        const double parsed = record.value;
+        const std::string_view value = line.substr(line.find('\t') + 1);
         log.any = true;
         log.number = number;
         log.value = value;

@@ -1,6 +1,6 @@
 #include "review/time_reading.h"
 
-#include "log_texts.h"
+#include "run_files/run_file_names.h"
 #include "review/log_reading.h"
 #include "review/log_source.h"
 #include "review/run_reading.h"
@@ -9,41 +9,6 @@
 #include <cstring>
 
 namespace {
-
-const char not_an_event[] = "not an event (a sample number, a tab, a UTC time, a tab and start, stop, lost, back or at)";
-
-bool read_mark(std::string_view name, TimeMark& mark)
-{
-    for (TimeMark each : {TimeMark::start, TimeMark::stop, TimeMark::lost, TimeMark::back, TimeMark::at}) {
-        if (name == mark_name(each)) {
-            mark = each;
-            return true;
-        }
-    }
-    return false;
-}
-
-// "N<TAB>TIME<TAB>EVENT", or why not.
-const char* read_event(std::string_view line, TimeEvent& event)
-{
-    if (!line.empty() && line.back() == '\r')
-        line.remove_suffix(1);
-    const std::size_t first_tab = line.find('\t');
-    const std::size_t second_tab = first_tab == line.npos ? line.npos : line.find('\t', first_tab + 1);
-    if (second_tab == line.npos || first_tab == 0 || first_tab > 18)
-        return not_an_event;
-    SampleNumber number = 0;
-    for (std::size_t i = 0; i < first_tab; ++i) {
-        if (unsigned(line[i] - '0') >= 10)
-            return not_an_event;
-        number = number * 10 + (line[i] - '0');
-    }
-    if (!read_utc(line.substr(first_tab + 1, second_tab - first_tab - 1), event.utc_us)
-        || !read_mark(line.substr(second_tab + 1), event.mark))
-        return not_an_event;
-    event.number = number;
-    return nullptr;
-}
 
 }
 
@@ -59,7 +24,7 @@ std::vector<TimeEvent> time_events_of(const std::string& text, std::vector<std::
             break;
         ++line_number;
         TimeEvent event;
-        const char* fault = read_event(std::string_view(text).substr(at, end - at), event);
+        const char* fault = read_time_line(std::string_view(text).substr(at, end - at), event);
         // The events come in the order they happened; a clock set back
         // meanwhile would make times run backwards.
         if (!fault && !events.empty() && event.utc_us < events.back().utc_us)

@@ -3,7 +3,7 @@
 // A run's time file as review reads it: its events in order, what is wrong
 // with it said. Logs from older runs or other tools have none.
 
-#include "time_events.h"
+#include "run_files/time_events.h"
 
 #include <string>
 #include <vector>

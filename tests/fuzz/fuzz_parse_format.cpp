@@ -3,7 +3,7 @@
 // double, formatted, parses back to exactly the same bits.
 // Built and run by scripts/fuzz.
 #include "acquisition/parse_sample_line.h"
-#include "recording/format_value.h"
+#include "run_files/format_value.h"
 
 #include <cmath>
 #include <cstdint>

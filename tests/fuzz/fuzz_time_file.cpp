@@ -9,7 +9,7 @@
 #include "review/run_info.h"
 #include "review/sample_times.h"
 #include "review/time_axis.h"
-#include "log_texts.h"
+#include "run_files/run_file_names.h"
 #include "review/time_reading.h"
 
 #include <algorithm>

@@ -4,7 +4,7 @@
 // review's tests hold, a cut-off record and its rewrite, gaps, and a time
 // file with every event. The kept summary's seed is made by its target
 // (FUZZ_SUMMARY_SEED).
-#include "recording/format_value.h"
+#include "run_files/format_value.h"
 #include "recording/log_file.h"
 #include "recording/time_file.h"
 
@@ -66,7 +66,7 @@ void time_seed(const std::string& folder, const char* name, const std::vector<Ti
 {
     std::string text;
     for (const TimeEvent& event : events)
-        text += time_line(event);
+        text += time_line(event) + "\n";
     write(folder + "/" + name, text + tail);
 }
 

@@ -1,8 +1,24 @@
-#include "time_events.h"
+#include "run_files/time_events.h"
 
 #include <cstdio>
 
 namespace {
+
+const char not_an_event[] = "not an event (a sample number, a tab, a UTC time, a tab and start, stop, lost, back or at)";
+
+bool read_mark(std::string_view name, TimeMark& mark)
+{
+    for (TimeMark each : {TimeMark::start, TimeMark::stop, TimeMark::lost, TimeMark::back, TimeMark::at}) {
+        if (name == mark_name(each)) {
+            mark = each;
+            return true;
+        }
+    }
+    return false;
+}
+
+// "N<TAB>TIME<TAB>EVENT", or why not.
+
 
 // Days since 1970-01-01 as a civil date (proleptic Gregorian), after
 // Howard Hinnant's days_from_civil, in reverse.
@@ -94,3 +110,30 @@ bool read_utc(std::string_view text, long long& utc_us)
     utc_us = ((days * 24 + hour) * 60 + minute) * 60'000'000LL + second * 1'000'000 + micro;
     return true;
 }
+
+std::string time_line(const TimeEvent& event)
+{
+    return std::to_string(event.number) + "\t" + utc_text(event.utc_us) + "\t" + mark_name(event.mark);
+}
+
+const char* read_time_line(std::string_view line, TimeEvent& event)
+{
+    if (!line.empty() && line.back() == '\r')
+        line.remove_suffix(1);
+    const std::size_t first_tab = line.find('\t');
+    const std::size_t second_tab = first_tab == line.npos ? line.npos : line.find('\t', first_tab + 1);
+    if (second_tab == line.npos || first_tab == 0 || first_tab > 18)
+        return not_an_event;
+    SampleNumber number = 0;
+    for (std::size_t i = 0; i < first_tab; ++i) {
+        if (unsigned(line[i] - '0') >= 10)
+            return not_an_event;
+        number = number * 10 + (line[i] - '0');
+    }
+    if (!read_utc(line.substr(first_tab + 1, second_tab - first_tab - 1), event.utc_us)
+        || !read_mark(line.substr(second_tab + 1), event.mark))
+        return not_an_event;
+    event.number = number;
+    return nullptr;
+}
+

@@ -37,3 +37,10 @@ const char* mark_name(TimeMark mark);
 // Reads "2026-12-17T16:58:03.123456Z" (the form utc_text writes, and
 // nothing else); false if it is not.
 bool read_utc(std::string_view text, long long& utc_us);
+
+// "N<TAB>TIME<TAB>EVENT", the time file's line without its line end.
+std::string time_line(const TimeEvent& event);
+
+// Reads such a line (a carriage return before its end allowed); null, or
+// why it is not one.
+const char* read_time_line(std::string_view line, TimeEvent& event);

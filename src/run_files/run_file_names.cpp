@@ -1,4 +1,4 @@
-#include "log_texts.h"
+#include "run_files/run_file_names.h"
 
 std::string samples_between(SampleNumber first, SampleNumber last)
 {

@@ -1,4 +1,4 @@
-#include "recording/format_value.h"
+#include "run_files/format_value.h"
 
 #include <charconv>
 #include <cmath>
