@@ -3,8 +3,9 @@
 // under Xvfb for a real window). Prints one table; figures, not a test.
 #include "acquisition/serial_link.h"
 #include "control/tick.h"
-#include "main/run.h"
-#include "main/start_up.h"
+#include "control/run.h"
+#include "control/bring_up.h"
+#include "control/run_tick.h"
 #include "pseudo_terminal.h"
 #include "recording/recorder.h"
 #include "run_on_port.h"
@@ -342,8 +343,8 @@ void closed_loop(long memory_samples)
     press_start(bench.run);
     run_events_for(1000);
     const long before = bench.run.windows.plotno;
-    const long frames_before = bench.run.panels.frames;
-    const long full_before = bench.run.panels.full_replots;
+    const long frames_before = bench.run.views.time.frames;
+    const long full_before = bench.run.views.time.full_replots;
     ticks.clear();
     const auto start = Clock::now();
     run_events_for(10000);
@@ -353,9 +354,9 @@ void closed_loop(long memory_samples)
         QString("%1 samples/s = %2 x one sample a millisecond").arg(rate, 0, 'f', 0).arg(rate / 1000, 0, 'f', 2));
     row("closed loop: window paints / full redraws of the panels per second",
         QString("%1 / %2 (at most %3 frames a second)")
-            .arg(double(bench.run.panels.frames - frames_before) / elapsed, 0, 'f', 1)
-            .arg(double(bench.run.panels.full_replots - full_before) / elapsed, 0, 'f', 1)
-            .arg(1000.0 / bench.run.panels.frame_ms, 0, 'f', 0));
+            .arg(double(bench.run.views.time.frames - frames_before) / elapsed, 0, 'f', 1)
+            .arg(double(bench.run.views.time.full_replots - full_before) / elapsed, 0, 'f', 1)
+            .arg(1000.0 / bench.run.views.time.frame_ms, 0, 'f', 0));
     row("closed loop: tick work median / 99.9th percentile / longest; median time between ticks",
         QString("%1 / %2 / %3 ms (budget %4 ms); %5 ms")
             .arg(ticks.work_ms.at(0.5), 0, 'f', 3)
@@ -443,7 +444,7 @@ void stream(int rate, int seconds, Share* share = nullptr)
     const double cpu_share = (cpu_seconds() - cpu_before) / elapsed;
     const long behind = count - bench.run.windows.plotno;
     const std::size_t unlogged = logs_lag(bench.run.recorder).waiting;
-    const double frames = double(bench.run.panels.frames) / elapsed;
+    const double frames = double(bench.run.views.time.frames) / elapsed;
     run_events_until([&] { return bench.run.windows.plotno >= count && logs_lag(bench.run.recorder).waiting == 0; },
                      60000);
     row(qPrintable(what), QString("%1 sent, %2 recorded in each log (%3), %4 lines waiting to be taken and %5 samples"
@@ -545,7 +546,7 @@ void stall_on_share(Share& share)
     press_start(bench.run);
     run_events_for(1000 + 5000);
     const long taken_before = bench.run.windows.plotno;
-    const long frames_before = bench.run.panels.frames;
+    const long frames_before = bench.run.views.time.frames;
     ticks.clear();
     share.stall(true);
     QByteArray report;
@@ -557,7 +558,7 @@ void stall_on_share(Share& share)
         const long logs_waiting = long(logs_lag(bench.run.recorder).waiting);
         row("while the share is stalled for 3 s at 4000 lines/s: samples taken (echoed and drawn) / window paints /"
             " samples waiting for the logs at its end",
-            QString("%1 / %2 / %3").arg(taken_during).arg(bench.run.panels.frames - frames_before).arg(logs_waiting));
+            QString("%1 / %2 / %3").arg(taken_during).arg(bench.run.views.time.frames - frames_before).arg(logs_waiting));
         row("while the share is stalled: tick work longest; an event from outside waits",
             QString("%1 ms; median %2 ms, longest %3 ms").arg(ticks.work_ms.at(1.0), 0, 'f', 2)
                 .arg(probe.waits_ms.at(0.5), 0, 'f', 2).arg(probe.waits_ms.at(1.0), 0, 'f', 2));

@@ -16,10 +16,10 @@
 //   accel-review-frames [--cold | --simplest | --spectrogram] DIR
 #include "analysis/welch.h"
 #include "display/plot_panels.h"
-#include "display/panel_views.h"
+#include "display/views.h"
 #include "display/spectrogram_panels.h"
 #include "display/spectrum_panels.h"
-#include "main/main_window.h"
+#include "display/main_window.h"
 #include "review/review_view.h"
 #include "review/run_reading.h"
 #include "review/run_spectrogram.h"
@@ -162,10 +162,11 @@ int spectrogram_way(const std::string& folder)
 {
     const auto start = Clock::now();
     std::unique_ptr<QWidget> window(create_main_window());
-    PlotPanels panels = build_plot_panels(window.get());
-    SpectrumPanels spectrum = build_spectrum_panels(window.get());
-    SpectrogramPanels spectrogram = build_spectrogram_panels(window.get());
-    show_view(panels, spectrum, spectrogram, PanelView::spectrogram);
+    Views views;
+    make_views(views, window.get(), plot_range_g);
+    PlotPanels& panels = views.time;
+    SpectrogramPanels& spectrogram = views.spectrogram;
+    show_view(views, spectrogram_view);
     window->show();
     RunSpectrogram whole;
     start_run_spectrogram(whole, default_segment, {});

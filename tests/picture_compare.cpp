@@ -1,6 +1,6 @@
 #include "picture_compare.h"
 
-#include "main/main_window.h"
+#include "display/main_window.h"
 
 #include <qcustomplot.h>
 

@@ -2,8 +2,9 @@
 
 #include "control/start_stop.h"
 #include "control/tick.h"
-#include "main/main_window.h"
-#include "main/start_up.h"
+#include "display/main_window.h"
+#include "control/bring_up.h"
+#include "control/run_tick.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -30,7 +31,7 @@ void settle_events(int milliseconds)
 
 bool tick_once(Run& run)
 {
-    return plot_data(run.measuring, run.link, run.console, run.recorder, run.windows, run.panels);
+    return plot_data(run.measuring, run.link, run.console, run.recorder, run.windows, run.views.time);
 }
 
 void hold_ticks(Run& run)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "main/run.h"
+#include "control/run.h"
 
 #include <memory>
 #include <ostream>

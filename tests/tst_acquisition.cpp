@@ -1,8 +1,9 @@
 // The tick, Start and Stop in process, against a pseudo-terminal device.
 #include "acquisition/serial_link.h"
-#include "main/main_window.h"
-#include "main/run.h"
-#include "main/start_up.h"
+#include "display/main_window.h"
+#include "control/run.h"
+#include "control/bring_up.h"
+#include "control/run_tick.h"
 #include "pseudo_terminal.h"
 #include "run_on_port.h"
 #include "steady_ms.h"
@@ -205,10 +206,10 @@ void TestAcquisition::a_held_picture_stays_while_samples_go_on()
     QTest::mouseClick(run->start_button, Qt::LeftButton);
     write_bytes(device, "0.5 0.5 0.5\n");
     QTRY_COMPARE_WITH_TIMEOUT(run->windows.plotno, 1L, 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(run->panels.panel[0]->graph(0)->dataCount(), 1, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(run->views.time.panel[0]->graph(0)->dataCount(), 1, 10000);
 
-    QTest::mouseClick(run->panels.panel[1], Qt::LeftButton, Qt::NoModifier, QPoint(200, 110));
-    QVERIFY(run->panels.held);
+    QTest::mouseClick(run->views.time.panel[1], Qt::LeftButton, Qt::NoModifier, QPoint(200, 110));
+    QVERIFY(run->views.time.held);
     QTRY_VERIFY_WITH_TIMEOUT(run->status->text().contains("\nheld: click a panel to follow again;\nthe wheel zooms, dragging moves, the pointer reads\n"), 10000);
     std::string lines;
     for (int k = 0; k < 150; ++k)
@@ -218,23 +219,23 @@ void TestAcquisition::a_held_picture_stays_while_samples_go_on()
     QTRY_COMPARE_WITH_TIMEOUT(logs_lag(run->recorder).in_all, SampleNumber(151), 10000);
     QCOMPARE(echoed(echo).count('\n'), 151);
     QTest::qWait(100);  // frames that would have come
-    QCOMPARE(run->panels.panel[0]->graph(0)->dataCount(), 1);
-    QCOMPARE(run->panels.panel[0]->xAxis->range(), QCPRange(0, 100));
+    QCOMPARE(run->views.time.panel[0]->graph(0)->dataCount(), 1);
+    QCOMPARE(run->views.time.panel[0]->xAxis->range(), QCPRange(0, 100));
     QVERIFY(run->measuring.cond);
 
     // A drag across a panel is no click: the picture stays held.
-    QTest::mousePress(run->panels.panel[0], Qt::LeftButton, Qt::NoModifier, QPoint(150, 110));
-    QTest::mouseRelease(run->panels.panel[0], Qt::LeftButton, Qt::NoModifier, QPoint(250, 110));
-    QVERIFY(run->panels.held);
+    QTest::mousePress(run->views.time.panel[0], Qt::LeftButton, Qt::NoModifier, QPoint(150, 110));
+    QTest::mouseRelease(run->views.time.panel[0], Qt::LeftButton, Qt::NoModifier, QPoint(250, 110));
+    QVERIFY(run->views.time.held);
 
     QTest::keyClick(run->window, Qt::Key_Space);
-    QVERIFY(!run->panels.held);
-    QTRY_COMPARE_WITH_TIMEOUT(run->panels.panel[0]->xAxis->range(), QCPRange(100, 200), 10000);
+    QVERIFY(!run->views.time.held);
+    QTRY_COMPARE_WITH_TIMEOUT(run->views.time.panel[0]->xAxis->range(), QCPRange(100, 200), 10000);
     // Nor when following: only a click holds.
-    QTest::mousePress(run->panels.panel[2], Qt::LeftButton, Qt::NoModifier, QPoint(250, 110));
-    QTest::mouseRelease(run->panels.panel[2], Qt::LeftButton, Qt::NoModifier, QPoint(150, 100));
-    QVERIFY(!run->panels.held);
-    QCOMPARE((run->panels.panel[0]->graph(0)->data()->constEnd() - 1)->key, 150.0);
+    QTest::mousePress(run->views.time.panel[2], Qt::LeftButton, Qt::NoModifier, QPoint(250, 110));
+    QTest::mouseRelease(run->views.time.panel[2], Qt::LeftButton, Qt::NoModifier, QPoint(150, 100));
+    QVERIFY(!run->views.time.held);
+    QCOMPARE((run->views.time.panel[0]->graph(0)->data()->constEnd() - 1)->key, 150.0);
     QTRY_VERIFY_WITH_TIMEOUT(!run->status->text().contains("held"), 10000);
 }
 
@@ -246,10 +247,10 @@ void TestAcquisition::the_spectrum_view_loses_no_sample()
     run->measuring.spectrum = make_live_spectrum(256, 10, 4000);
     QTest::mouseClick(run->start_button, Qt::LeftButton);
     QTest::keyClick(run->window, Qt::Key_F);
-    QVERIFY(run->spectrum.shown);
+    QCOMPARE(run->views.shown, int(spectrum_view));
     for (int axis = 0; axis < 3; ++axis) {
-        QVERIFY(run->spectrum.panel[axis]->isVisible());
-        QVERIFY(!run->panels.panel[axis]->isVisible());
+        QVERIFY(run->views.spectrum.panel[axis]->isVisible());
+        QVERIFY(!run->views.time.panel[axis]->isVisible());
     }
     QTRY_VERIFY_WITH_TIMEOUT(run->status->text().contains("\nspectrum view (F: spectrogram, L: logarithmic frequency)\n"
                                                           "rate 4000 Hz, as given (--rate)\nwaiting for a segment of 256 samples"), 10000);
@@ -275,7 +276,7 @@ void TestAcquisition::the_spectrum_view_loses_no_sample()
     QVERIFY(logs_written());
     QCOMPARE(echoed(echo).count('\n'), 2000);
     QCOMPARE(log_lines("data_x.txt").size(), 2000);
-    QCPGraph* x = run->spectrum.density[0];
+    QCPGraph* x = run->views.spectrum.density[0];
     QTRY_VERIFY_WITH_TIMEOUT(x->dataCount() > 0, 10000);
     auto top_hz = [x] {
         double hz = -1, top = -1;
@@ -290,11 +291,11 @@ void TestAcquisition::the_spectrum_view_loses_no_sample()
     QTRY_VERIFY_WITH_TIMEOUT(run->status->text().contains("X RMS 354 mg, peaks:\n  500 Hz 354 mg"), 10000);
     QVERIFY(run->status->text().contains("segments of 256 averaged"));
     // Nothing of the time view was drawn meanwhile.
-    QCOMPARE(run->panels.panel[0]->graph(0)->dataCount(), 0);
+    QCOMPARE(run->views.time.panel[0]->graph(0)->dataCount(), 0);
 
     // Held, the spectrum stays as it is while a tone of 1000 Hz comes.
     QTest::keyClick(run->window, Qt::Key_Space);
-    QVERIFY(run->panels.held);
+    QVERIFY(run->views.time.held);
     // More segments of it than of the first tone: the average's largest.
     QVERIFY(send_tone(2000, 4000, 64));
     QTest::qWait(100);  // frames that would have come
@@ -304,13 +305,13 @@ void TestAcquisition::the_spectrum_view_loses_no_sample()
 
     // F steps on through the spectrogram to the time view.
     QTest::keyClick(run->window, Qt::Key_F);
-    QVERIFY(!run->spectrum.shown);
-    QVERIFY(run->spectrogram.shown);
+    QVERIFY(run->views.shown != spectrum_view);
+    QCOMPARE(run->views.shown, int(spectrogram_view));
     QTest::keyClick(run->window, Qt::Key_F);
-    QVERIFY(!run->spectrogram.shown);
-    QVERIFY(run->panels.panel[0]->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(run->panels.panel[0]->graph(0)->dataCount() > 0
-                                 && (run->panels.panel[0]->graph(0)->data()->constEnd() - 1)->key == 5999.0, 10000);
+    QVERIFY(run->views.shown != spectrogram_view);
+    QVERIFY(run->views.time.panel[0]->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(run->views.time.panel[0]->graph(0)->dataCount() > 0
+                                 && (run->views.time.panel[0]->graph(0)->data()->constEnd() - 1)->key == 5999.0, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(run->status->text().endsWith("\nF: each axis's spectrum"), 10000);
     QVERIFY(logs_written());
     QCOMPARE(echoed(echo).count('\n'), 6000);
@@ -321,16 +322,16 @@ void TestAcquisition::the_spectrum_view_loses_no_sample()
 void TestAcquisition::the_spectrogram_view_shows_the_last_seconds()
 {
     run->measuring.spectrum = make_live_spectrum(256, 10, 4000);
-    run->measuring.spectrum.grid = make_live_grid(run->spectrogram.columns, run->spectrogram.rows, 10, 256, false);
+    run->measuring.spectrum.grid = make_live_grid(run->views.spectrogram.columns, run->views.spectrogram.rows, 10, 256, false);
     QTest::mouseClick(run->start_button, Qt::LeftButton);
     QTest::keyClick(run->window, Qt::Key_F);
     QTest::keyClick(run->window, Qt::Key_F);
-    QVERIFY(run->spectrogram.shown);
-    QVERIFY(!run->spectrum.shown);
+    QCOMPARE(run->views.shown, int(spectrogram_view));
+    QVERIFY(run->views.shown != spectrum_view);
     for (int axis = 0; axis < 3; ++axis) {
-        QVERIFY(run->spectrogram.panel[axis]->isVisible());
-        QVERIFY(!run->spectrum.panel[axis]->isVisible());
-        QVERIFY(!run->panels.panel[axis]->isVisible());
+        QVERIFY(run->views.spectrogram.panel[axis]->isVisible());
+        QVERIFY(!run->views.spectrum.panel[axis]->isVisible());
+        QVERIFY(!run->views.time.panel[axis]->isVisible());
     }
     QTRY_VERIFY_WITH_TIMEOUT(run->status->text().contains("\nspectrogram view (F: time view, L: logarithmic frequency)\n"), 10000);
     for (int k = 0; k < 2000;) {
@@ -340,8 +341,8 @@ void TestAcquisition::the_spectrogram_view_shows_the_last_seconds()
         write_bytes(device, lines);
         QTRY_COMPARE_WITH_TIMEOUT(run->windows.plotno, long(k), 10000);
     }
-    QCPColorMapData* x = static_cast<QCPColorMap*>(run->spectrogram.panel[0]->plottable(0))->data();
-    QTRY_COMPARE_WITH_TIMEOUT(x->keySize(), run->spectrogram.columns, 10000);
+    QCPColorMapData* x = static_cast<QCPColorMap*>(run->views.spectrogram.panel[0]->plottable(0))->data();
+    QTRY_COMPARE_WITH_TIMEOUT(x->keySize(), run->views.spectrogram.columns, 10000);
     const int rows = x->valueSize(), columns = x->keySize();
     const int tone_row = rows * 500 / 2000;
     double newest_lit = -1;
@@ -354,10 +355,10 @@ void TestAcquisition::the_spectrogram_view_shows_the_last_seconds()
     QVERIFY(run->status->text().contains("colour: dB re 1 g\u00b2/Hz, -82 (the ADXL357's own noise) to "));
 
     QTest::keyClick(run->window, Qt::Key_F);
-    QVERIFY(!run->spectrogram.shown);
-    QVERIFY(run->panels.panel[0]->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(run->panels.panel[0]->graph(0)->dataCount() > 0
-                                 && (run->panels.panel[0]->graph(0)->data()->constEnd() - 1)->key == 1999.0, 10000);
+    QVERIFY(run->views.shown != spectrogram_view);
+    QVERIFY(run->views.time.panel[0]->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(run->views.time.panel[0]->graph(0)->dataCount() > 0
+                                 && (run->views.time.panel[0]->graph(0)->data()->constEnd() - 1)->key == 1999.0, 10000);
     QVERIFY(logs_written());
     QCOMPARE(echoed(echo).count('\n'), 2000);
 }
@@ -404,12 +405,12 @@ void TestAcquisition::a_held_picture_is_moved_about_and_read()
         rest += sample_line(++sent);
     QVERIFY(feed(rest));
     QTRY_COMPARE_WITH_TIMEOUT(run->windows.plotno, SampleNumber(samples), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(!run->panels.undrawn && !run->panels.unpainted, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!run->views.time.undrawn && !run->views.time.unpainted, 10000);
 
-    QCustomPlot* plot = run->panels.panel[0];
-    QCOMPARE(run->windows.by_columns, page > run->panels.columns);
-    QTest::mouseClick(run->panels.panel[1], Qt::LeftButton, Qt::NoModifier, QPoint(200, 110));
-    QVERIFY(run->panels.held);
+    QCustomPlot* plot = run->views.time.panel[0];
+    QCOMPARE(run->windows.by_columns, page > run->views.time.columns);
+    QTest::mouseClick(run->views.time.panel[1], Qt::LeftButton, Qt::NoModifier, QPoint(200, 110));
+    QVERIFY(run->views.time.held);
     QCOMPARE(plot->xAxis->range(), QCPRange(0, double(page)));
     auto pixel_of = [plot](double x) { return int(std::lround(plot->xAxis->coordToPixel(x))); };
     const QRegularExpression said("^samples? ([0-9,]+)(?: to ([0-9,]+))? at 0:00:0[0-9.]+: X ([-0-9.e]+)(?: to ([-0-9.e]+))?, "
@@ -447,7 +448,7 @@ void TestAcquisition::a_held_picture_is_moved_about_and_read()
     const QCPRange zoomed = plot->xAxis->range();
     QCOMPARE(zoomed.size(), std::round(0.8 * double(page)));
     QVERIFY(zoomed.lower > 0 && zoomed.lower < at && zoomed.upper > at);
-    for (QCustomPlot* panel : run->panels.panel)
+    for (QCustomPlot* panel : run->views.time.panel)
         QCOMPARE(panel->xAxis->range(), zoomed);
     QCOMPARE(read_at(zoomed.lower + zoomed.size() / 4), QString("ok"));
 
@@ -458,12 +459,12 @@ void TestAcquisition::a_held_picture_is_moved_about_and_read()
     QTest::mouseMove(plot, QPoint(-2000, 110));
     QCOMPARE(plot->xAxis->range(), QCPRange(0.2 * double(page), double(page)));
     QTest::mouseRelease(plot, Qt::LeftButton, Qt::NoModifier, QPoint(-2000, 110));
-    QVERIFY(run->panels.held);
+    QVERIFY(run->views.time.held);
     QCOMPARE(read_at(plot->xAxis->range().lower + 1), QString("ok"));
 
     // Following again: the newest page, with no pointer line or reading.
     QTest::keyClick(run->window, Qt::Key_Space);
-    QVERIFY(!run->panels.held);
+    QVERIFY(!run->views.time.held);
     QVERIFY(run->held.pointer->text().isEmpty());
     for (QCPItemStraightLine* cursor : run->held.cursor)
         QVERIFY(!cursor->visible());

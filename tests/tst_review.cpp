@@ -5,7 +5,7 @@
 #include "recorded_logs.h"
 #include "display/axis_ticks.h"
 #include "console/console.h"
-#include "main/main_window.h"
+#include "display/main_window.h"
 #include "run_files/format_value.h"
 #include "review/detail_reading.h"
 #include "review/log_reading.h"
@@ -15,6 +15,7 @@
 #include "review/run_opening.h"
 #include "review/run_reading.h"
 #include "review/review_window.h"
+#include "display/views.h"
 
 #include <qcustomplot.h>
 
@@ -194,7 +195,7 @@ ReviewRequest spectrogram_of(const QString& folder)
     ReviewRequest request;
     request.folder = folder.toStdString();
     request.rate_hz = 4000;
-    request.spectrogram = true;
+    request.view = spectrogram_view;
     request.segment = 256;
     return request;
 }
@@ -1308,7 +1309,7 @@ void TestReview::the_spectrum_view_shows_each_tone_at_its_frequency()
     ReviewRequest request;
     request.folder = dir.path().toStdString();
     request.rate_hz = 4000;
-    request.spectrum = true;
+    request.view = spectrum_view;
     request.segment = 1024;
     request.png = dir.filePath("spectrum.png").toStdString();
     const WindowReview reviewed = review_in_a_window(request);

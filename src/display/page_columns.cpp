@@ -41,6 +41,37 @@ PageColumns make_page_columns(SampleNumber page, int width)
     return columns;
 }
 
+void resize_page_columns(PageColumns& columns, int width)
+{
+    if (width == columns.width || width <= 0)
+        return;
+    std::vector<ColumnSpan> old = std::move(columns.spans);
+    columns.width = width;
+    columns.spans.clear();
+    columns.spans.reserve(static_cast<std::size_t>(width) + 1);
+    for (ColumnSpan& span : old) {
+        span.column = static_cast<int>((span.first_x - columns.start) * width / columns.page);
+        if (columns.spans.empty() || columns.spans.back().column != span.column) {
+            columns.spans.push_back(span);
+            continue;
+        }
+        ColumnSpan& into = columns.spans.back();
+        into.last_x = span.last_x;
+        for (int axis = 0; axis < 3; ++axis) {
+            AxisSpan& s = into.axis[axis];
+            const AxisSpan& from = span.axis[axis];
+            if (from.low < s.low) {
+                s.low = from.low;
+                s.low_x = from.low_x;
+            }
+            if (from.high > s.high) {
+                s.high = from.high;
+                s.high_x = from.high_x;
+            }
+        }
+    }
+}
+
 void start_page(PageColumns& columns, SampleNumber start)
 {
     columns.start = start;

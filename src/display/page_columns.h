@@ -36,6 +36,11 @@ struct PageColumns {
 
 PageColumns make_page_columns(SampleNumber page, int width);
 
+// The same page's columns for panels `width` pixels across: each column
+// kept merged into the new column its first sample falls in, so every
+// sample's extremes stay on the page, each within a pixel of its place.
+void resize_page_columns(PageColumns& columns, int width);
+
 // Empties the columns for the page whose left edge is at start.
 void start_page(PageColumns& columns, SampleNumber start);
 

@@ -1,6 +1,7 @@
 #include "display/plot_panels.h"
 
 #include "display/axis_ticks.h"
+#include "display/views.h"
 
 #include <qcustomplot.h>
 
@@ -12,16 +13,14 @@ namespace {
 
 struct PanelLook {
     const char* title;
-    int left;
-    int top;
     const char* colour;  // null: the library's colour for a first line
     Qt::PenStyle style;
 };
 
 constexpr PanelLook looks[3] = {
-    {"X Acceleration (g) vs Time", 10, 10, "red", Qt::SolidLine},
-    {"Y Acceleration (g) vs Time", 10, 240, nullptr, Qt::DashLine},
-    {"Z Acceleration (g) vs Time", 440, 10, "green", Qt::SolidLine},
+    {"X Acceleration (g) vs Time", "red", Qt::SolidLine},
+    {"Y Acceleration (g) vs Time", nullptr, Qt::DashLine},
+    {"Z Acceleration (g) vs Time", "green", Qt::SolidLine},
 };
 
 // The panels' texts are plain Latin; laying them out without shaping is
@@ -55,10 +54,10 @@ void set_line_style(QCustomPlot* plot, int axis, bool by_columns)
     plot->graph(0)->setPen(pen);
 }
 
-QCustomPlot* build_panel(QWidget* window, const PanelLook& look, double range_g, QCPLayer*& line_layer,
-                         QCPGraph* off_scale[2])
+QCustomPlot* build_panel(QWidget* window, const Rect& place, const PanelLook& look, double range_g,
+                         QCPLayer*& line_layer, QCPGraph* off_scale[2])
 {
-    QCustomPlot* plot = make_panel(window, look.left, look.top, look.title);
+    QCustomPlot* plot = make_panel(window, place, look.title);
     plot->xAxis->setLabel("Time");
     QSharedPointer<QCPAxisTickerText> ticker(new QCPAxisTickerText);
     ticker->setSubTickCount(0);
@@ -125,10 +124,10 @@ void show_off_scale(QCustomPlot* plot, QCPGraph* const marks[2], const QVector<d
 
 }
 
-QCustomPlot* make_panel(QWidget* window, int left, int top, const char* title, double title_scale)
+QCustomPlot* make_panel(QWidget* window, const Rect& place, const char* title, double title_scale)
 {
     auto* plot = new QCustomPlot(window);
-    plot->setGeometry(left, top, 400, 220);
+    plot->setGeometry(place.left, place.top, place.width, place.height);
     // Laid out at this size now, not once shown, so the plot's area is known
     // before the first sample.
     plot->setViewport(plot->rect());
@@ -159,8 +158,10 @@ PlotPanels build_plot_panels(QWidget* window, double range_g)
 {
     PlotPanels panels;
     panels.range_g = range_g;
+    const WindowLayout layout = layout_window(default_window_size, {}, {});
     for (int axis = 0; axis < 3; ++axis)
-        panels.panel[axis] = build_panel(window, looks[axis], range_g, panels.line_layers[axis], panels.off_scale[axis]);
+        panels.panel[axis] = build_panel(window, layout.panel[axis], looks[axis], range_g, panels.line_layers[axis],
+                                         panels.off_scale[axis]);
     panels.columns = panels.panel[0]->axisRect()->width();
     const QScreen* screen = window->screen();
     if (screen && screen->refreshRate() > 0)
@@ -291,3 +292,63 @@ double x_label_char_px(QCustomPlot* plot)
     return QFontMetricsF(plot->xAxis->tickLabelFont()).horizontalAdvance(QLatin1Char('0'));
 }
 
+
+void place_panel(QCustomPlot* plot, const Rect& place)
+{
+    plot->setGeometry(place.left, place.top, place.width, place.height);
+    plot->setViewport(plot->rect());
+    plot->replot(QCustomPlot::rpQueuedReplot);
+    plot->plotLayout()->update(QCPLayoutElement::upPreparation);
+    plot->plotLayout()->update(QCPLayoutElement::upMargins);
+    plot->plotLayout()->update(QCPLayoutElement::upLayout);
+}
+
+void make_time_view(Views& views, QWidget* window, double range_g)
+{
+    views.time = build_plot_panels(window, range_g);
+}
+
+QCustomPlot* const* time_view_panels(Views& views)
+{
+    return views.time.panel;
+}
+
+void place_time_view(Views& views, const Rect (&panel)[3])
+{
+    PlotPanels& panels = views.time;
+    for (int axis = 0; axis < 3; ++axis) {
+        place_panel(panels.panel[axis], panel[axis]);
+        label_x_axis(panels.panel[axis]);
+    }
+    panels.columns = panels.panel[0]->axisRect()->width();
+    if (panels.latest.count > 0) {
+        panels.undrawn = true;
+        panels.unpainted = true;
+    }
+}
+
+void show_time_view(Views& views, bool shown)
+{
+    PlotPanels& panels = views.time;
+    panels.hidden = !shown;
+    if (shown && panels.latest.count > 0) {
+        panels.undrawn = true;
+        panels.unpainted = true;
+    }
+}
+
+double time_view_due_ms(const Views& views, const LiveFeed&)
+{
+    const PlotPanels& panels = views.time;
+    return panels.unpainted && !panels.held && !panels.hidden ? panels.last_frame_ms + panels.frame_ms : never_due;
+}
+
+void draw_time_view(Views& views, LiveFeed& feed, double now_ms)
+{
+    paint_when_due(views.time, feed.windows, now_ms);
+}
+
+std::string time_view_text(const Views&, const LiveFeed&)
+{
+    return std::string();
+}

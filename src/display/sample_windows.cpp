@@ -41,6 +41,12 @@ SampleWindows make_sample_windows(SampleNumber page, int width)
     return windows;
 }
 
+void set_page_width(SampleWindows& windows, int width)
+{
+    if (windows.by_columns)
+        resize_page_columns(windows.columns, width);
+}
+
 Drawing add_sample(SampleWindows& windows, const Sample& sample)
 {
     if (!windows.by_columns) {

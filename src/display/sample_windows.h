@@ -33,6 +33,11 @@ struct SampleWindows {
 // pixels across: by columns when the page holds more samples than that.
 SampleWindows make_sample_windows(SampleNumber page, int width);
 
+// The panels are now width pixels across: a page kept in columns is kept
+// in that many from now on, what it holds so far merged into them; a page
+// kept in values is drawn as it is at any width.
+void set_page_width(SampleWindows& windows, int width);
+
 // What one sample's drawing shows: the x range, and the x values
 // lowerrange .. plotno - 1 of the values held.
 struct Drawing {

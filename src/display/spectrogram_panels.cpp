@@ -3,7 +3,9 @@
 #include "analysis/spectrum_figures.h"
 #include "display/axis_ticks.h"
 #include "display/plot_panels.h"
+#include "analysis/live_spectrum.h"
 #include "analysis/spectrogram_grid.h"
+#include "display/views.h"
 
 #include <qcustomplot.h>
 
@@ -14,7 +16,6 @@ namespace {
 
 const char* const titles[3] = {"X spectrogram: frequency (Hz) vs sample", "Y spectrogram: frequency (Hz) vs sample",
                                "Z spectrogram: frequency (Hz) vs sample"};
-const int places[3][2] = {{10, 10}, {10, 240}, {440, 10}};
 
 // Viridis, by its anchors: lightness rises evenly from dark violet to light
 // yellow, so it reads in grey and for most colour blindness.
@@ -81,8 +82,9 @@ double noise_floor_db()
 SpectrogramPanels build_spectrogram_panels(QWidget* window)
 {
     SpectrogramPanels spectrogram;
+    const WindowLayout layout = layout_window(default_window_size, {}, {});
     for (int axis = 0; axis < 3; ++axis) {
-        QCustomPlot* plot = make_panel(window, places[axis][0], places[axis][1], titles[axis], 0.85);
+        QCustomPlot* plot = make_panel(window, layout.panel[axis], titles[axis], 0.85);
         plot->xAxis->setLabel("sample");
         plot->yAxis->setLabel("Hz");
         for (QCPAxis* axis_of : {plot->xAxis, plot->yAxis}) {
@@ -157,4 +159,51 @@ void show_spectrogram_range(SpectrogramPanels& spectrogram, double lower, double
         label_x_axis(plot);
         plot->replot(QCustomPlot::rpQueuedReplot);
     }
+}
+
+void make_spectrogram_view(Views& views, QWidget* window, double)
+{
+    views.spectrogram = build_spectrogram_panels(window);
+}
+
+QCustomPlot* const* spectrogram_view_panels(Views& views)
+{
+    return views.spectrogram.panel;
+}
+
+void place_spectrogram_view(Views& views, const Rect (&panel)[3])
+{
+    SpectrogramPanels& spectrogram = views.spectrogram;
+    for (int axis = 0; axis < 3; ++axis)
+        place_panel(spectrogram.panel[axis], panel[axis]);
+    spectrogram.columns = spectrogram.panel[0]->axisRect()->width();
+    spectrogram.rows = spectrogram.panel[0]->axisRect()->height();
+}
+
+void show_spectrogram_view(Views&, bool)
+{
+}
+
+double spectrogram_view_due_ms(const Views& views, const LiveFeed& feed)
+{
+    return feed.spectrum.grid.changed && !views.time.held ? views.spectrogram.last_frame_ms + views.time.frame_ms
+                                                          : never_due;
+}
+
+void draw_spectrogram_view(Views& views, LiveFeed& feed, double now_ms)
+{
+    if (now_ms < spectrogram_view_due_ms(views, feed))
+        return;
+    LiveSpectrum& live = feed.spectrum;
+    show_grid(views.spectrogram, live_grid_picture(live.grid, live_rate(live)));
+    show_spectrogram_range(views.spectrogram, -live.average_s, 0);
+    live.grid.changed = false;
+    views.spectrogram.last_frame_ms = now_ms;
+    ++views.spectrogram.frames;
+}
+
+std::string spectrogram_view_text(const Views& views, const LiveFeed& feed)
+{
+    return live_spectrogram_text(feed.spectrum, views.log_frequency, views.spectrogram.low_db,
+                                 views.spectrogram.high_db);
 }

@@ -9,13 +9,18 @@
 // run's largest value (the largest seen, until the run's is known), in
 // whole decibels.
 
+#include "display/window_layout.h"
+
+#include <string>
 #include <vector>
 
 class QCPColorMap;
 class QCPColorScale;
 class QCustomPlot;
 class QWidget;
+struct LiveFeed;
 struct SpectrogramGrid;
+struct Views;
 
 // The ADXL357's noise density squared, in dB re 1 g²/Hz, rounded down: the
 // colour scale's foot.
@@ -25,11 +30,11 @@ struct SpectrogramPanels {
     QCustomPlot* panel[3] = {nullptr, nullptr, nullptr};
     QCPColorMap* map[3] = {nullptr, nullptr, nullptr};
     QCPColorScale* scale[3] = {nullptr, nullptr, nullptr};
-    bool shown = false;
-    bool log_frequency = false;  // L
     int columns = 0, rows = 0;   // a panel's plotting area, in pixels
     bool scale_set = false;
     double low_db = 0, high_db = 0;
+    double last_frame_ms = -1e300;  // when a live spectrogram was last drawn
+    long frames = 0;
 };
 
 // Built hidden.
@@ -46,3 +51,15 @@ void set_spectrogram_scale(SpectrogramPanels& spectrogram, double largest);
 
 // Moves the x axes to lower .. upper, the grid drawn staying where it is.
 void show_spectrogram_range(SpectrogramPanels& spectrogram, double lower, double upper);
+
+// The spectrogram view as a row of the views' table; live, it draws the
+// last seconds' grid, the newest at the right, when a segment came, at most
+// once a frame, and not while the picture is held. Placed anew, a grid made
+// for the old size is drawn stretched to the new one until the next is made.
+void make_spectrogram_view(Views& views, QWidget* window, double range_g);
+QCustomPlot* const* spectrogram_view_panels(Views& views);
+void place_spectrogram_view(Views& views, const Rect (&panel)[3]);
+void show_spectrogram_view(Views& views, bool shown);
+double spectrogram_view_due_ms(const Views& views, const LiveFeed& feed);
+void draw_spectrogram_view(Views& views, LiveFeed& feed, double now_ms);
+std::string spectrogram_view_text(const Views& views, const LiveFeed& feed);

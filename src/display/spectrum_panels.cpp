@@ -1,7 +1,9 @@
 #include "display/spectrum_panels.h"
 
 #include "analysis/spectrum_figures.h"
+#include "analysis/live_spectrum.h"
 #include "display/plot_panels.h"
+#include "display/views.h"
 
 #include <qcustomplot.h>
 
@@ -12,20 +14,19 @@ namespace {
 
 struct SpectrumLook {
     const char* title;
-    int left;
-    int top;
     QColor colour;
 };
 
 const SpectrumLook looks[3] = {
-    {"X acceleration spectral density (g/\u221aHz) vs frequency (Hz)", 10, 10, QColor("red")},
-    {"Y acceleration spectral density (g/\u221aHz) vs frequency (Hz)", 10, 240, QColor(0, 0, 255)},
-    {"Z acceleration spectral density (g/\u221aHz) vs frequency (Hz)", 440, 10, QColor("green")},
+    {"X acceleration spectral density (g/\u221aHz) vs frequency (Hz)", QColor("red")},
+    {"Y acceleration spectral density (g/\u221aHz) vs frequency (Hz)", QColor(0, 0, 255)},
+    {"Z acceleration spectral density (g/\u221aHz) vs frequency (Hz)", QColor("green")},
 };
 
-QCustomPlot* build_panel(QWidget* window, const SpectrumLook& look, QCPGraph*& density, QCPGraph*& noise)
+QCustomPlot* build_panel(QWidget* window, const Rect& place, const SpectrumLook& look, QCPGraph*& density,
+                         QCPGraph*& noise)
 {
-    QCustomPlot* plot = make_panel(window, look.left, look.top, look.title, 0.85);
+    QCustomPlot* plot = make_panel(window, place, look.title, 0.85);
     plot->xAxis->setLabel("frequency (Hz)");
     plot->yAxis->setLabel("g/\u221aHz");
     plot->yAxis->setScaleType(QCPAxis::stLogarithmic);
@@ -64,8 +65,10 @@ void set_frequency_axis(QCustomPlot* plot, bool log_frequency, double lowest_hz,
 SpectrumPanels build_spectrum_panels(QWidget* window)
 {
     SpectrumPanels spectrum;
+    const WindowLayout layout = layout_window(default_window_size, {}, {});
     for (int axis = 0; axis < 3; ++axis)
-        spectrum.panel[axis] = build_panel(window, looks[axis], spectrum.density[axis], spectrum.noise[axis]);
+        spectrum.panel[axis] = build_panel(window, layout.panel[axis], looks[axis], spectrum.density[axis],
+                                           spectrum.noise[axis]);
     // The margins a panel's labels take, at the widest labels it shows.
     spectrum.panel[0]->yAxis->setRange(1e-12, 1e3);
     spectrum.panel[0]->replot();
@@ -73,7 +76,8 @@ SpectrumPanels build_spectrum_panels(QWidget* window)
     return spectrum;
 }
 
-void show_densities(SpectrumPanels& spectrum, const std::vector<double> density[3], double rate_hz)
+void show_densities(SpectrumPanels& spectrum, const std::vector<double> density[3], double rate_hz,
+                    bool log_frequency)
 {
     for (int axis = 0; axis < 3; ++axis) {
         QCustomPlot* plot = spectrum.panel[axis];
@@ -85,7 +89,7 @@ void show_densities(SpectrumPanels& spectrum, const std::vector<double> density[
             continue;
         }
         const int columns = std::max(plot->axisRect()->width(), 1);
-        const SpectrumPoints points = spectrum_columns(d, rate_hz, columns, spectrum.log_frequency);
+        const SpectrumPoints points = spectrum_columns(d, rate_hz, columns, log_frequency);
         std::vector<double> seen = points.amplitude;
         seen.push_back(sensor_noise_g);
         widen_decades(spectrum.decades[axis], seen);
@@ -96,16 +100,55 @@ void show_densities(SpectrumPanels& spectrum, const std::vector<double> density[
             values << std::max(a, bottom * 1e-3);  // below the axis, not off a logarithm
         spectrum.density[axis]->setData(keys, values, true);
         const double lowest_hz = rate_hz / 2 / double(d.size() - 1);
-        const double noise_from = spectrum.log_frequency ? lowest_hz : 0.0;
+        const double noise_from = log_frequency ? lowest_hz : 0.0;
         spectrum.noise[axis]->setData({noise_from, rate_hz / 4}, {sensor_noise_g, sensor_noise_g}, true);
-        set_frequency_axis(plot, spectrum.log_frequency, lowest_hz, rate_hz / 2);
+        set_frequency_axis(plot, log_frequency, lowest_hz, rate_hz / 2);
         plot->yAxis->setRange(bottom, std::pow(10.0, spectrum.decades[axis].high));
         plot->replot(QCustomPlot::rpQueuedReplot);
     }
 }
 
-void forget_decades(SpectrumPanels& spectrum)
+void make_spectrum_view(Views& views, QWidget* window, double)
 {
-    for (Decades& decades : spectrum.decades)
-        decades = Decades();
+    views.spectrum = build_spectrum_panels(window);
+}
+
+QCustomPlot* const* spectrum_view_panels(Views& views)
+{
+    return views.spectrum.panel;
+}
+
+void place_spectrum_view(Views& views, const Rect (&panel)[3])
+{
+    for (int axis = 0; axis < 3; ++axis)
+        place_panel(views.spectrum.panel[axis], panel[axis]);
+    views.spectrum.columns = views.spectrum.panel[0]->axisRect()->width();
+}
+
+void show_spectrum_view(Views&, bool)
+{
+}
+
+double spectrum_view_due_ms(const Views& views, const LiveFeed& feed)
+{
+    return feed.spectrum.changed && !views.time.held ? views.spectrum.last_frame_ms + views.time.frame_ms : never_due;
+}
+
+void draw_spectrum_view(Views& views, LiveFeed& feed, double now_ms)
+{
+    if (now_ms < spectrum_view_due_ms(views, feed))
+        return;
+    LiveSpectrum& live = feed.spectrum;
+    std::vector<double> density[3];
+    for (int axis = 0; axis < 3; ++axis)
+        density[axis] = live_density(live, axis);
+    show_densities(views.spectrum, density, live_rate(live), views.log_frequency);
+    live.changed = false;
+    views.spectrum.last_frame_ms = now_ms;
+    ++views.spectrum.frames;
+}
+
+std::string spectrum_view_text(const Views& views, const LiveFeed& feed)
+{
+    return live_spectrum_text(feed.spectrum, views.log_frequency);
 }

@@ -8,19 +8,22 @@
 
 #include "analysis/spectrum_columns.h"
 
+#include "display/window_layout.h"
+
+#include <string>
 #include <vector>
 
 class QCPGraph;
 class QCustomPlot;
 class QWidget;
+struct LiveFeed;
+struct Views;
 
 struct SpectrumPanels {
     QCustomPlot* panel[3] = {nullptr, nullptr, nullptr};
     QCPGraph* density[3] = {nullptr, nullptr, nullptr};
     QCPGraph* noise[3] = {nullptr, nullptr, nullptr};
     Decades decades[3];
-    bool log_frequency = false;  // L
-    bool shown = false;          // F: instead of the time view
     int columns = 0;             // pixels across a panel
     double last_frame_ms = -1e300;  // when a live spectrum was last drawn
     long frames = 0;
@@ -29,9 +32,18 @@ struct SpectrumPanels {
 // Built hidden.
 SpectrumPanels build_spectrum_panels(QWidget* window);
 
-// Each axis's density (g²/Hz a bin, bin 0 to half the rate) drawn; empty
-// densities clear the panels.
-void show_densities(SpectrumPanels& spectrum, const std::vector<double> density[3], double rate_hz);
+// Each axis's density (g²/Hz a bin, bin 0 to half the rate) drawn against
+// a linear or a logarithmic frequency axis; empty densities clear the panels.
+void show_densities(SpectrumPanels& spectrum, const std::vector<double> density[3], double rate_hz,
+                    bool log_frequency);
 
-// A new average: the y axes are set afresh from the next densities.
-void forget_decades(SpectrumPanels& spectrum);
+// The spectrum view as a row of the views' table; live, it draws the last
+// seconds' average when a segment came or went, at most once a frame, and
+// not while the picture is held.
+void make_spectrum_view(Views& views, QWidget* window, double range_g);
+QCustomPlot* const* spectrum_view_panels(Views& views);
+void place_spectrum_view(Views& views, const Rect (&panel)[3]);
+void show_spectrum_view(Views& views, bool shown);
+double spectrum_view_due_ms(const Views& views, const LiveFeed& feed);
+void draw_spectrum_view(Views& views, LiveFeed& feed, double now_ms);
+std::string spectrum_view_text(const Views& views, const LiveFeed& feed);

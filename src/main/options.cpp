@@ -1,22 +1,283 @@
 #include "main/options.h"
 
 #include "analysis/welch.h"
+#include "display/plot_panels.h"
+#include "display/views.h"
 
 #include <QCommandLineParser>
 #include <QStringList>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
-// The option given that writes a file or prints with no window, if any.
-const char* writes_alone(const Options& options)
+struct OptionText {
+    QStringList names;
+    const char* description;
+    const char* value;  // null for a switch
+};
+
+// Every option, in the order --help lists them.
+const OptionText option_texts[] = {
+    {{"p", "port"}, "The serial port, e.g. /dev/ttyUSB0; skips the first question.", "PORT"},
+    {{"b", "baud"}, "The baud rate, e.g. 115200; skips the second question.", "RATE"},
+    {{"y", "y-range"}, "The plots' y range, -G to G g (default 2; 10, 20 or 40 for the sensor's own ranges).", "G"},
+    {{"n", "page"},
+     "Samples per page of the plots (default 100, from 10 to 10000000). A longer page shows a longer span, every"
+     " reading in it: --page 4000 shows a second a page from a device that sends 4000 lines a second.",
+     "N"},
+    {{"size"},
+     "The window's size in pixels, WIDTHxHEIGHT from 900x600 to 7680x4320; the window may then be resized or"
+     " maximised, its panels sharing the room (default: 900x600, live fixed, in review resizable).",
+     "WxH"},
+    {{"review"},
+     "Shows the run recorded in DIR (default: the working directory) from its logs: no port, nothing written."
+     " The mouse wheel zooms, dragging moves, Home shows the whole run.",
+     nullptr},
+    {{"from"}, "With --review: the first sample shown.", "A"},
+    {{"to"}, "With --review: the last sample shown.", "B"},
+    {{"png"}, "With --review: writes the window's picture to FILE (PNG) and ends, without waiting for a person.",
+     "FILE"},
+    {{"no-cache"},
+     "With --review: reads the logs as the first time, without the summary kept of them in the cache folder, and"
+     " keeps none.",
+     nullptr},
+    {{"info"},
+     "With --review: prints what the run was (its samples, its start, end and duration, the measured rate, its"
+     " pauses and gaps) and ends, without a window.",
+     nullptr},
+    {{"csv"},
+     "With --review: writes the samples from --from to --to (or --from-time to --to-time; default the whole run) to"
+     " FILE as sample,time_s,x,y,z and ends, without a window.",
+     "FILE"},
+    {{"from-time"}, "With --review --csv: the first sample at or after S seconds from the run's first.", "S"},
+    {{"to-time"}, "With --review --csv: the last sample at or before S seconds.", "S"},
+    {{"rate"},
+     "The device's rate in samples a second (0.1 to 100000), its output data rate: live, for the spectrum in place"
+     " of the rate measured from the samples' arrival; with --review, for the times of a run without a"
+     " data_time.txt, or in place of the one it measured.",
+     "HZ"},
+    {{"spectrum"},
+     "Opens in the spectrum view: each axis's amplitude spectral density (g/\u221aHz) by Welch's method,"
+     " Hann-windowed half-overlapping segments; F steps through the time, spectrum and spectrogram views, L"
+     " switches between a linear and a logarithmic frequency axis. With --review --png: the spectrum view's"
+     " picture.",
+     nullptr},
+    {{"spectrogram"},
+     "Opens in the spectrogram view: each axis's every segment's density across the samples (live, the last"
+     " --average seconds), each pixel the largest in it, in dB on a colour scale fixed for the run (in review the"
+     " whole run's, made as its logs are first read). With --review --png: its picture.",
+     nullptr},
+    {{"spectrum-csv"},
+     "With --review: writes the spectral density of each axis over the samples from --from to --to (default the"
+     " whole run) to FILE, a line a frequency: frequency_hz, then x, y and z in g\u00b2/Hz, tab-separated, and"
+     " ends, without a window. Needs the run's rate: from its data_time.txt, or --rate.",
+     "FILE"},
+    {{"spectrogram-csv"},
+     "With --review: writes each segment's spectral density over the samples from --from to --to (at most 10000"
+     " segments) to FILE: a first line first_sample, axis and each bin's frequency, then a line a segment and"
+     " axis, in g\u00b2/Hz, tab-separated; ends without a window.",
+     "FILE"},
+    {{"segment"},
+     "With a spectrum: N samples a segment of Welch's method, a power of two from 256 to 65536 (default 4096); the"
+     " bins are rate / N apart.",
+     "N"},
+    {{"average"}, "Live: the spectrum view averages the segments of the last S seconds (1 to 3600, default 10).",
+     "S"},
+    {{"l", "list-ports"}, "Prints the serial ports on this machine and exits.", nullptr},
+    {{"h", "help"}, "Prints this help and exits.", nullptr},
+    {{"v", "version"}, "Prints the version and exits.", nullptr},
+};
+
+// A number option: the range its value must lie in and what is said of a
+// value outside it; a whole number or not, and where it goes.
+struct NumberOption {
+    const char* name;
+    double low, high;
+    const char* says;
+    void (*real)(Options&, double);     // a number, or
+    void (*whole)(Options&, long long); // a whole number
+    bool (*good)(long long);            // for a whole number: a further rule, if any
+};
+
+const NumberOption number_options[] = {
+    {"y-range", smallest_range_g, largest_range_g, "the y range is a number of g from 0.001 to 1000",
+     [](Options& o, double g) { o.request.range_g = g; }, nullptr, nullptr},
+    {"from", 0, HUGE_VAL, "a sample number is a whole number from 0", nullptr,
+     [](Options& o, long long n) { o.request.from = n; }, nullptr},
+    {"to", 0, HUGE_VAL, "a sample number is a whole number from 0", nullptr,
+     [](Options& o, long long n) { o.request.to = n; }, nullptr},
+    {"average", shortest_average_s, longest_average_s, "the spectrum averages a number of seconds from 1 to 3600",
+     [](Options& o, double s) { o.average_s = s; }, nullptr, nullptr},
+    {"segment", smallest_segment, largest_segment, "a segment is a power of two of samples from 256 to 65536",
+     nullptr, [](Options& o, long long n) { o.request.segment = int(n); }, good_segment},
+    {"from-time", 0, HUGE_VAL, "a time is a number of seconds from 0",
+     [](Options& o, double s) { o.request.from_s = s; }, nullptr, nullptr},
+    {"to-time", 0, HUGE_VAL, "a time is a number of seconds from 0", [](Options& o, double s) { o.request.to_s = s; },
+     nullptr, nullptr},
+    {"rate", 0.1, 100000, "a rate is a number of samples a second from 0.1 to 100000",
+     [](Options& o, double hz) { o.request.rate_hz = hz; }, nullptr, nullptr},
+    {"page", double(smallest_page), double(largest_page), "a page is a whole number of samples from 10 to 10000000",
+     nullptr, [](Options& o, long long n) { o.page = n; }, nullptr},
+};
+
+// The outputs that write alone, without a window, in the order a clash
+// between them is said; each says what it makes alone.
+struct OutputOption {
+    const char* name;
+    Output output;
+    const char* alone;  // "--csv writes the rows alone: --png is not for it"
+};
+
+const OutputOption output_options[] = {
+    {"info", Output::info, "prints, it draws no picture"},
+    {"csv", Output::csv, "writes the rows alone"},
+    {"spectrum-csv", Output::spectrum_csv, "writes the spectrum alone"},
+    {"spectrogram-csv", Output::spectrogram_csv, "writes the cells alone"},
+};
+
+// The command line being read: the first fault found is the one said.
+struct Reading {
+    const QCommandLineParser& parser;
+    Options& options;
+    bool set(const char* name) const { return parser.isSet(name); }
+    std::string value(const char* name) const { return parser.value(name).toLocal8Bit().toStdString(); }
+    bool fine() const { return options.error.empty(); }
+    void fail(const std::string& error)
+    {
+        if (fine())
+            options.error = error;
+    }
+};
+
+void read_number(Reading& reading, const NumberOption& number)
 {
-    return options.info                     ? "--info"
-           : !options.csv.empty()          ? "--csv"
-           : !options.spectrum_csv.empty() ? "--spectrum-csv"
-           : !options.spectrogram_csv.empty() ? "--spectrogram-csv"
-                                              : nullptr;
+    if (!reading.fine() || !reading.set(number.name))
+        return;
+    const QString text = reading.parser.value(number.name).trimmed();
+    bool read = false;
+    if (number.whole) {
+        const long long n = text.toLongLong(&read);
+        if (read && n >= number.low && double(n) <= number.high && (!number.good || number.good(n)))
+            return number.whole(reading.options, n);
+    } else {
+        const double x = text.toDouble(&read);
+        if (read && std::isfinite(x) && x >= number.low && x <= number.high)
+            return number.real(reading.options, x);
+    }
+    reading.fail(std::string("--") + number.name + " " + reading.value(number.name) + ": " + number.says);
+}
+
+// --port and --baud: the dialogue's questions answered.
+void read_answers(Reading& reading)
+{
+    Options& options = reading.options;
+    if (reading.set("port")) {
+        options.given.port = reading.value("port");
+        if (options.given.port->empty())
+            return reading.fail("--port: no port name was given");
+    }
+    if (!reading.set("baud"))
+        return;
+    const std::string text = reading.parser.value("baud").toStdString();
+    const ParsedBaud parsed = parse_baud_rate(text);
+    if (parsed.answer == BaudAnswer::rate)
+        options.given.rate = parsed.rate;
+    else if (parsed.answer == BaudAnswer::not_a_number)
+        reading.fail("--baud " + text + ": This is not a number.");
+    else
+        reading.fail("--baud " + text + ": " + baud_rate_out_of_range_line());
+}
+
+// What is for --review only, and what is not for it.
+void read_mode(Reading& reading)
+{
+    const Options& options = reading.options;
+    for (const char* only_in_review : {"from", "to", "png", "no-cache", "info", "csv", "from-time", "to-time",
+                                       "spectrum-csv", "spectrogram-csv"})
+        if (!options.review && reading.set(only_in_review))
+            reading.fail(std::string("--") + only_in_review + " is for --review");
+    for (const char* not_in_review : {"port", "baud", "page", "average"})
+        if (options.review && reading.set(not_in_review))
+            reading.fail(std::string("--") + not_in_review + " is not for --review: it reads no port");
+}
+
+// The one output that writes alone, its file, and what clashes with it.
+void read_output(Reading& reading)
+{
+    ReviewRequest& request = reading.options.request;
+    std::string earlier;
+    for (const OutputOption& output : output_options) {
+        if (!reading.set(output.name))
+            continue;
+        const std::string name = std::string("--") + output.name;
+        if (output.output != Output::info && reading.value(output.name).empty())
+            return reading.fail(name + ": no file name was given");
+        if (!earlier.empty() || reading.set("png"))
+            return reading.fail(name + " " + output.alone + ": " + (earlier.empty() ? "--png" : earlier)
+                                + " is not for it");
+        earlier = name;
+        request.output = output.output;
+        if (output.output != Output::info)
+            request.output_file = reading.value(output.name);
+    }
+    for (const char* times : {"from-time", "to-time"})
+        if (reading.set(times) && request.output != Output::csv)
+            reading.fail(std::string("--") + times + " is for --csv");
+    if (reading.set("png")) {
+        request.png = reading.value("png");
+        if (request.png.empty())
+            reading.fail("--png: no file name was given");
+    }
+}
+
+// --spectrum, --spectrogram: the view shown first, which an output alone
+// does not show.
+void read_view(Reading& reading)
+{
+    ReviewRequest& request = reading.options.request;
+    if (reading.set("spectrum") && reading.set("spectrogram"))
+        return reading.fail("--spectrum and --spectrogram are two views: give one");
+    for (const char* view : {"spectrum", "spectrogram"}) {
+        if (!reading.set(view))
+            continue;
+        request.view = view_named(view);
+        for (const OutputOption& output : output_options)
+            if (output.output == request.output)
+                reading.fail(std::string("--") + view + " is a view: --" + output.name + " shows none");
+    }
+}
+
+void read_size(Reading& reading)
+{
+    if (!reading.set("size"))
+        return;
+    ReviewRequest& request = reading.options.request;
+    const QStringList parts = reading.parser.value("size").trimmed().split('x');
+    bool wide = false, high = false;
+    const int width = parts.size() == 2 ? parts[0].toInt(&wide) : 0;
+    const int height = parts.size() == 2 ? parts[1].toInt(&high) : 0;
+    if (!wide || !high || width < default_window_size.width || height < default_window_size.height
+        || width > largest_window_size.width || height > largest_window_size.height)
+        return reading.fail("--size " + reading.value("size") + ": a size is WIDTHxHEIGHT in pixels from 900x600"
+                                                                " to 7680x4320");
+    request.size = {width, height};
+    request.size_given = true;
+}
+
+// The stretch asked for, by numbers or by times, the right way round.
+void check_stretch(Reading& reading)
+{
+    const ReviewRequest& request = reading.options.request;
+    if (request.from >= 0 && request.to >= 0 && request.from >= request.to)
+        reading.fail("--from " + std::to_string(request.from) + " --to " + std::to_string(request.to)
+                     + ": --from must be below --to");
+    if ((request.from_s >= 0 || request.to_s >= 0) && (request.from >= 0 || request.to >= 0))
+        reading.fail("--from-time and --to-time are instead of --from and --to: give one pair");
+    if (request.from_s >= 0 && request.to_s >= 0 && request.from_s > request.to_s)
+        reading.fail("--from-time " + reading.value("from-time") + " --to-time " + reading.value("to-time")
+                     + ": the stretch asked for ends before it begins");
 }
 
 }
@@ -29,244 +290,39 @@ Options read_options(const std::vector<std::string>& arguments)
         "Asks for the serial port and its baud rate unless given below, then shows\n"
         "the X, Y and Z readings in three plots and records every reading in\n"
         "data_x.txt, data_y.txt and data_z.txt in the working directory.");
-    const QCommandLineOption port({"p", "port"}, "The serial port, e.g. /dev/ttyUSB0; skips the first question.", "PORT");
-    const QCommandLineOption baud({"b", "baud"}, "The baud rate, e.g. 115200; skips the second question.", "RATE");
-    const QCommandLineOption range({"y", "y-range"},
-                                   "The plots' y range, -G to G g (default 2; 10, 20 or 40 for the sensor's own"
-                                   " ranges).", "G");
-    const QCommandLineOption page({"n", "page"},
-                                  "Samples per page of the plots (default 100, from 10 to 10000000). A longer"
-                                  " page shows a longer span, every reading in it: --page 4000 shows a second"
-                                  " a page from a device that sends 4000 lines a second.", "N");
-    const QCommandLineOption review("review",
-                                    "Shows the run recorded in DIR (default: the working directory) from its"
-                                    " logs: no port, nothing written. The mouse wheel zooms, dragging moves, Home"
-                                    " shows the whole run.");
-    const QCommandLineOption from("from", "With --review: the first sample shown.", "A");
-    const QCommandLineOption to("to", "With --review: the last sample shown.", "B");
-    const QCommandLineOption png("png",
-                                 "With --review: writes the window's picture to FILE (PNG) and ends, without"
-                                 " waiting for a person.",
-                                 "FILE");
-    const QCommandLineOption no_cache("no-cache",
-                                      "With --review: reads the logs as the first time, without the summary kept"
-                                      " of them in the cache folder, and keeps none.");
-    const QCommandLineOption info("info",
-                                  "With --review: prints what the run was (its samples, its start, end and"
-                                  " duration, the measured rate, its pauses and gaps) and ends, without a window.");
-    const QCommandLineOption csv("csv",
-                                 "With --review: writes the samples from --from to --to (or --from-time to"
-                                 " --to-time; default the whole run) to FILE as sample,time_s,x,y,z and ends,"
-                                 " without a window.",
-                                 "FILE");
-    const QCommandLineOption from_time("from-time",
-                                       "With --review --csv: the first sample at or after S seconds from the run's"
-                                       " first.", "S");
-    const QCommandLineOption to_time("to-time", "With --review --csv: the last sample at or before S seconds.", "S");
-    const QCommandLineOption rate("rate",
-                                  "The device's rate in samples a second (0.1 to 100000), its output data rate:"
-                                  " live, for the spectrum in place of the rate measured from the samples'"
-                                  " arrival; with --review, for the times of a run without a data_time.txt, or"
-                                  " in place of the one it measured.",
-                                  "HZ");
-    const QCommandLineOption average("average",
-                                     "Live: the spectrum view averages the segments of the last S seconds (1 to"
-                                     " 3600, default 10).",
-                                     "S");
-    const QCommandLineOption spectrum_csv("spectrum-csv",
-                                          "With --review: writes the spectral density of each axis over the samples"
-                                          " from --from to --to (default the whole run) to FILE, a line a frequency:"
-                                          " frequency_hz, then x, y and z in g²/Hz, tab-separated, and ends,"
-                                          " without a window. Needs the run's rate: from its data_time.txt, or --rate.",
-                                          "FILE");
-    const QCommandLineOption spectrum("spectrum",
-                                      "Opens in the spectrum view: each axis's amplitude spectral density (g/√Hz)"
-                                      " by Welch's method, Hann-windowed half-overlapping segments; F steps"
-                                      " through the time, spectrum and spectrogram views, L switches between a"
-                                      " linear and a logarithmic frequency axis. With --review --png: the"
-                                      " spectrum view's picture.");
-    const QCommandLineOption spectrogram_csv("spectrogram-csv",
-                                             "With --review: writes each segment's spectral density over the samples"
-                                             " from --from to --to (at most 10000 segments) to FILE: a first line"
-                                             " first_sample, axis and each bin's frequency, then a line a segment and"
-                                             " axis, in g\u00b2/Hz, tab-separated; ends without a window.",
-                                             "FILE");
-    const QCommandLineOption spectrogram("spectrogram",
-                                         "Opens in the spectrogram view: each axis's every segment's density across"
-                                         " the samples (live, the last --average seconds), each pixel the largest"
-                                         " in it, in dB on a colour scale fixed for the run (in review the whole run's,"
-                                         " made as its logs are first read). With --review --png: its"
-                                         " picture.");
-    const QCommandLineOption segment("segment",
-                                     "With a spectrum: N samples a segment of Welch's method, a power of two from"
-                                     " 256 to 65536 (default 4096); the bins are rate / N apart.",
-                                     "N");
-    const QCommandLineOption list({"l", "list-ports"}, "Prints the serial ports on this machine and exits.");
-    const QCommandLineOption help({"h", "help"}, "Prints this help and exits.");
-    const QCommandLineOption version({"v", "version"}, "Prints the version and exits.");
-    parser.addOptions({port, baud, range, page, review, from, to, png, no_cache, info, csv, from_time, to_time, rate,
-                       spectrum, spectrogram, spectrum_csv, spectrogram_csv, segment, average, list, help, version});
+    for (const OptionText& text : option_texts)
+        parser.addOption(text.value ? QCommandLineOption(text.names, text.description, text.value)
+                                    : QCommandLineOption(text.names, text.description));
     parser.addPositionalArgument("DIR", "With --review: the folder of the run (default: the working directory).",
                                  "[DIR]");
-
     Options options;
-    QStringList list_of;
+    QStringList given;
     for (const std::string& argument : arguments)
-        list_of << QString::fromLocal8Bit(argument.c_str());
+        given << QString::fromLocal8Bit(argument.c_str());
     // Made before the application exists, the text has no name for the program.
     options.help_text = parser.helpText().replace("<executable_name>", "accel-plot").toStdString();
-    if (!parser.parse(list_of)) {
+    if (!parser.parse(given)) {
         options.error = parser.errorText().toStdString();
         return options;
     }
-    options.review = parser.isSet(review);
-    if (options.review && parser.positionalArguments().size() == 1) {
-        options.review_folder = parser.positionalArguments().first().toLocal8Bit().toStdString();
-    } else if (!parser.positionalArguments().isEmpty()) {
-        options.error = "unexpected argument '" + parser.positionalArguments().first().toStdString()
-            + "' (the port is given with --port)";
-        return options;
-    }
-    options.help = parser.isSet(help);
-    options.version = parser.isSet(version);
-    options.list_ports = parser.isSet(list);
-    if (parser.isSet(port)) {
-        options.given.port = parser.value(port).toLocal8Bit().toStdString();
-        if (options.given.port->empty()) {
-            options.error = "--port: no port name was given";
-            return options;
-        }
-    }
-    if (parser.isSet(baud)) {
-        const ParsedBaud parsed = parse_baud_rate(parser.value(baud).toStdString());
-        if (parsed.answer == BaudAnswer::rate)
-            options.given.rate = parsed.rate;
-        else if (parsed.answer == BaudAnswer::not_a_number)
-            options.error = "--baud " + parser.value(baud).toStdString() + ": This is not a number.";
-        else
-            options.error = "--baud " + parser.value(baud).toStdString() + ": " + baud_rate_out_of_range_line();
-    }
-    if (options.error.empty() && parser.isSet(range)) {
-        const QString text = parser.value(range).trimmed();
-        bool number = false;
-        const double g = text.toDouble(&number);
-        if (number && std::isfinite(g) && g >= smallest_range_g && g <= largest_range_g)
-            options.range_g = g;
-        else
-            options.error = "--y-range " + parser.value(range).toStdString() + ": the y range is a number of g from "
-                + QString::number(smallest_range_g).toStdString() + " to "
-                + QString::number(largest_range_g).toStdString();
-    }
-    for (const QCommandLineOption* only_in_review : {&from, &to, &png, &no_cache, &info, &csv, &from_time, &to_time,
-                                                 &spectrum_csv, &spectrogram_csv})
-        if (options.error.empty() && !options.review && parser.isSet(*only_in_review))
-            options.error = "--" + only_in_review->names().first().toStdString() + " is for --review";
-    for (const QCommandLineOption* not_in_review : {&port, &baud, &page, &average})
-        if (options.error.empty() && options.review && parser.isSet(*not_in_review))
-            options.error = "--" + not_in_review->names().last().toStdString() + " is not for --review: it reads no port";
-    for (auto [option, value] : {std::pair{&from, &options.from}, std::pair{&to, &options.to}}) {
-        if (!options.error.empty() || !parser.isSet(*option))
-            continue;
-        bool number = false;
-        *value = parser.value(*option).trimmed().toLongLong(&number);
-        if (!number || *value < 0)
-            options.error = "--" + option->names().first().toStdString() + " " + parser.value(*option).toStdString()
-                + ": a sample number is a whole number from 0";
-    }
-    if (options.error.empty() && options.from >= 0 && options.to >= 0 && options.from >= options.to)
-        options.error = "--from " + std::to_string(options.from) + " --to " + std::to_string(options.to)
-            + ": --from must be below --to";
-    options.use_cache = !parser.isSet(no_cache);
-    options.info = parser.isSet(info);
-    if (options.error.empty() && options.info && parser.isSet(png))
-        options.error = "--info prints, it draws no picture: --png is not for it";
-    if (options.error.empty() && parser.isSet(csv)) {
-        options.csv = parser.value(csv).toLocal8Bit().toStdString();
-        if (options.csv.empty())
-            options.error = "--csv: no file name was given";
-        else if (options.info || parser.isSet(png))
-            options.error = std::string("--csv writes the rows alone: ") + (options.info ? "--info" : "--png") + " is not for it";
-    }
-    if (options.error.empty() && parser.isSet(spectrum_csv)) {
-        options.spectrum_csv = parser.value(spectrum_csv).toLocal8Bit().toStdString();
-        if (options.spectrum_csv.empty())
-            options.error = "--spectrum-csv: no file name was given";
-        else if (options.info || parser.isSet(png) || !options.csv.empty())
-            options.error = std::string("--spectrum-csv writes the spectrum alone: ")
-                + (options.info ? "--info" : !options.csv.empty() ? "--csv" : "--png") + " is not for it";
-    }
-    if (options.error.empty() && parser.isSet(spectrogram_csv)) {
-        options.spectrogram_csv = parser.value(spectrogram_csv).toLocal8Bit().toStdString();
-        if (options.spectrogram_csv.empty())
-            options.error = "--spectrogram-csv: no file name was given";
-        else if (options.info || parser.isSet(png) || !options.csv.empty() || !options.spectrum_csv.empty())
-            options.error = std::string("--spectrogram-csv writes the cells alone: ")
-                + (options.info ? "--info" : !options.csv.empty() ? "--csv" : !options.spectrum_csv.empty() ? "--spectrum-csv" : "--png")
-                + " is not for it";
-    }
-    options.spectrum = parser.isSet(spectrum);
-    options.spectrogram = parser.isSet(spectrogram);
-    if (options.error.empty() && options.spectrum && options.spectrogram)
-        options.error = "--spectrum and --spectrogram are two views: give one";
-    if (options.error.empty() && options.spectrogram && writes_alone(options))
-        options.error = std::string("--spectrogram is a view: ") + writes_alone(options) + " shows none";
-    if (options.error.empty() && parser.isSet(average)) {
-        bool number = false;
-        options.average_s = parser.value(average).trimmed().toDouble(&number);
-        if (!number || !std::isfinite(options.average_s) || options.average_s < shortest_average_s
-            || options.average_s > longest_average_s)
-            options.error = "--average " + parser.value(average).toStdString() + ": the spectrum averages a number of"
-                " seconds from 1 to 3600";
-    }
-    if (options.error.empty() && options.spectrum && writes_alone(options))
-        options.error = std::string("--spectrum is a view: ") + writes_alone(options) + " shows none";
-    if (options.error.empty() && parser.isSet(segment)) {
-        bool number = false;
-        const qlonglong n = parser.value(segment).trimmed().toLongLong(&number);
-        if (number && good_segment(n))
-            options.segment = int(n);
-        else
-            options.error = "--segment " + parser.value(segment).toStdString() + ": a segment is a power of two of"
-                " samples from " + std::to_string(smallest_segment) + " to " + std::to_string(largest_segment);
-    }
-    for (auto [option, value] : {std::pair{&from_time, &options.from_s}, std::pair{&to_time, &options.to_s}}) {
-        if (!options.error.empty() || !parser.isSet(*option))
-            continue;
-        if (options.csv.empty()) {
-            options.error = "--" + option->names().first().toStdString() + " is for --csv";
-            continue;
-        }
-        bool number = false;
-        *value = parser.value(*option).trimmed().toDouble(&number);
-        if (!number || !std::isfinite(*value) || *value < 0)
-            options.error = "--" + option->names().first().toStdString() + " " + parser.value(*option).toStdString()
-                + ": a time is a number of seconds from 0";
-    }
-    if (options.error.empty() && (options.from_s >= 0 || options.to_s >= 0) && (options.from >= 0 || options.to >= 0))
-        options.error = "--from-time and --to-time are instead of --from and --to: give one pair";
-    if (options.error.empty() && options.from_s >= 0 && options.to_s >= 0 && options.from_s > options.to_s)
-        options.error = "--from-time " + parser.value(from_time).toStdString() + " --to-time "
-            + parser.value(to_time).toStdString() + ": the stretch asked for ends before it begins";
-    if (options.error.empty() && parser.isSet(rate)) {
-        bool number = false;
-        options.rate_hz = parser.value(rate).trimmed().toDouble(&number);
-        if (!number || !std::isfinite(options.rate_hz) || options.rate_hz < 0.1 || options.rate_hz > 100000)
-            options.error = "--rate " + parser.value(rate).toStdString() + ": a rate is a number of samples a second"
-                " from 0.1 to 100000";
-    }
-    if (options.error.empty() && parser.isSet(png)) {
-        options.png = parser.value(png).toLocal8Bit().toStdString();
-        if (options.png.empty())
-            options.error = "--png: no file name was given";
-    }
-    if (options.error.empty() && parser.isSet(page)) {
-        bool number = false;
-        const qlonglong n = parser.value(page).trimmed().toLongLong(&number);
-        if (number && n >= smallest_page && n <= largest_page)
-            options.page = n;
-        else
-            options.error = "--page " + parser.value(page).toStdString() + ": a page is a whole number of samples from "
-                + std::to_string(smallest_page) + " to " + std::to_string(largest_page);
-    }
+    Reading reading{parser, options};
+    options.review = reading.set("review");
+    if (options.review && parser.positionalArguments().size() == 1)
+        options.request.folder = parser.positionalArguments().first().toLocal8Bit().toStdString();
+    else if (!parser.positionalArguments().isEmpty())
+        reading.fail("unexpected argument '" + parser.positionalArguments().first().toStdString()
+                     + "' (the port is given with --port)");
+    options.help = reading.set("help");
+    options.version = reading.set("version");
+    options.list_ports = reading.set("list-ports");
+    options.request.use_cache = !reading.set("no-cache");
+    read_answers(reading);
+    read_mode(reading);
+    read_output(reading);
+    read_view(reading);
+    read_size(reading);
+    for (const NumberOption& number : number_options)
+        read_number(reading, number);
+    check_stretch(reading);
     return options;
 }

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "display/plot_panels.h"
 #include "analysis/live_spectrum.h"
-#include "analysis/welch.h"
+#include "display/sample_windows.h"
 #include "main/dialogue.h"
+#include "review/review_request.h"
 
 #include <string>
 #include <vector>
@@ -14,25 +14,10 @@ struct Options {
     bool list_ports = false;
     bool help = false;
     bool version = false;
-    double range_g = plot_range_g;  // --y-range: the panels show -range_g to range_g
-    SampleNumber page = page_width; // --page: samples per page
     bool review = false;            // --review: look at a recorded run
-    std::string review_folder;      // the folder after --review
-    SampleNumber from = -1;         // --from: the first sample shown in review; -1 none
-    SampleNumber to = -1;           // --to: the last
-    std::string png;                // --png: the picture to write in review
-    bool use_cache = true;          // not --no-cache
-    bool info = false;              // --info: what the run was, printed, no window
-    std::string csv;                // --csv: the stretch's rows to write, no window
-    double from_s = -1;             // --from-time: its first sample's time, in seconds from the run's first; -1 none
-    double to_s = -1;               // --to-time: its last's
-    std::string spectrum_csv;       // --spectrum-csv: the stretch's spectral density to write, no window
-    std::string spectrogram_csv;    // --spectrogram-csv: the stretch's segments' densities to write, no window
-    bool spectrum = false;          // --spectrum: open in the spectrum view
-    bool spectrogram = false;       // --spectrogram: open in the spectrogram view
+    SampleNumber page = page_width; // --page: samples per live page
     double average_s = default_average_s;  // --average: seconds the live spectrum averages
-    int segment = default_segment;  // --segment: samples a spectrum's segment
-    double rate_hz = 0;             // --rate: the device's rate, for a run without a time file; 0 none
+    ReviewRequest request;          // what is shown and how, live too; the run and outputs for --review
     std::string error;      // one line saying what is wrong, if anything
     std::string help_text;
 };

@@ -3,13 +3,14 @@
 #include "console/console.h"
 #include "display/axis_ticks.h"
 #include "analysis/spectrum_figures.h"
-#include "display/panel_views.h"
+#include "display/views.h"
 #include "display/plot_panels.h"
 #include "display/spectrogram_panels.h"
 #include "display/spectrum_panels.h"
 #include "review/detail_reading.h"
 #include "review/pointer_reading.h"
 #include "review/review_view.h"
+#include "review/review_texts.h"
 #include "review/run_info.h"
 #include "review/run_opening.h"
 #include "review/run_places.h"
@@ -97,7 +98,7 @@ struct Review {
     RunShown shown;
     ReviewView view;
     bool whole = true;                       // the view shows the whole run: it grows with it
-    PlotPanels panels;
+    Views views;                             // the time view's panels, the spectrum's, the spectrogram's
     QCPGraph* gap_marks[3] = {nullptr, nullptr, nullptr};
     QWidget* window = nullptr;
     QScrollBar* scroll = nullptr;
@@ -124,7 +125,6 @@ struct Review {
     int status = 0;
     // The spectrum view: the spectrum of the samples in view, worked out
     // again once the view settles.
-    SpectrumPanels spectrum;
     std::shared_ptr<SpectrumJob> job;      // the newest asked for
     StretchSpectrum spectrum_shown;        // the last one drawn
     QTimer* settle = nullptr;
@@ -133,7 +133,6 @@ struct Review {
     bool picture_of_spectrum = false;      // --png --spectrum: written once it is drawn
     // The spectrogram view: every segment's density of the samples in view,
     // drawn from the last grid until the one for the view comes.
-    SpectrogramPanels spectrogram;
     std::shared_ptr<SpectrogramJob> grid_job;
     SpectrogramGrid grid_shown;
     bool picture_of_spectrogram = false;   // --png --spectrogram
@@ -144,9 +143,9 @@ struct Review {
     bool keeping_taken = false;
 };
 
-PanelView view_of(const Review& review)
+int view_of(const Review& review)
 {
-    return view_shown(review.spectrum, review.spectrogram);
+    return review.views.shown;
 }
 
 const char* const review_notes = "The mouse wheel over a panel zooms, dragging moves,\n"
@@ -180,13 +179,13 @@ double drawn_at(const Review& review, double x)
 // a pixel column at most.
 void show_gaps(Review& review, const std::vector<double>& breaks, double lower, double upper)
 {
-    const double per_column = (upper - lower) / std::max(review.panels.columns, 1);
+    const double per_column = (upper - lower) / std::max(review.views.time.columns, 1);
     QVector<double> keys, values;
     for (double x : breaks) {
         if (!keys.isEmpty() && x - keys.back() < per_column)
             continue;
         keys << x;
-        values << -review.panels.range_g * 0.96;
+        values << -review.views.time.range_g * 0.96;
     }
     for (QCPGraph* marks : review.gap_marks)
         marks->setData(keys, values, true);
@@ -206,16 +205,16 @@ void show_pointer(Review& review, double place)
         review.cursor[axis]->point1->setCoords(place, 0);
         review.cursor[axis]->point2->setCoords(place, 1);
         review.cursor[axis]->setVisible(true);
-        review.panels.panel[axis]->replot(QCustomPlot::rpQueuedReplot);
+        review.views.time.panel[axis]->replot(QCustomPlot::rpQueuedReplot);
     }
     const double x = sample_x_at(review, place);
     bool in_pause = false;
     if (in_time(review)) {
-        const double column_s = review.panels.panel[0]->xAxis->range().size() / std::max(review.panels.columns, 1);
+        const double column_s = review.views.time.panel[0]->xAxis->range().size() / std::max(review.views.time.columns, 1);
         in_pause = seconds_at(review.times, x) - place > std::max(column_s, 2 / review.times.rate_hz);
     }
     const PointerReading reading
-        = in_pause ? PointerReading() : reading_at(review.lines, review.view, review.panels.columns, x);
+        = in_pause ? PointerReading() : reading_at(review.lines, review.view, review.views.time.columns, x);
     review.pointer->setText(QString::fromStdString(reading_text(reading, review.times)));
 }
 
@@ -223,10 +222,10 @@ void show_pointer(Review& review, double place)
 std::string status_text(const Review& review)
 {
     std::string text = range_text(review.view, review.shown);
-    const std::string other_frequency = review.spectrum.log_frequency ? "linear" : "logarithmic";
-    if (view_of(review) == PanelView::spectrum)
+    const std::string other_frequency = review.views.log_frequency ? "linear" : "logarithmic";
+    if (view_of(review) == spectrum_view)
         return text + "; spectrum view: their spectrum (F: spectrogram, L: " + other_frequency + " frequency)";
-    if (view_of(review) == PanelView::spectrogram)
+    if (view_of(review) == spectrogram_view)
         return text + "; spectrogram view (F: time view, L: " + other_frequency + " frequency)";
     if (!review.times.known)
         return text;
@@ -261,10 +260,10 @@ void show_view_lines(Review& review, const ViewLines& lines)
         for (double& mark : marks)
             mark = seconds_at(review.times, mark);
     }
-    show_lines(review.panels, lower, upper, in_time(review) ? keys : review.lines.keys, review.lines.values,
+    show_lines(review.views.time, lower, upper, in_time(review) ? keys : review.lines.keys, review.lines.values,
                !lines.by_columns);
     show_gaps(review, marks, lower, upper);
-    for (QCustomPlot* plot : review.panels.panel) {
+    for (QCustomPlot* plot : review.views.time.panel) {
         if (!in_time(review)) {
             plot->xAxis->setLabel("Time");
             continue;
@@ -282,8 +281,8 @@ void draw(Review& review)
     for (QCPItemStraightLine* cursor : review.cursor)
         cursor->setVisible(false);
     review.pointer->clear();
-    show_view_lines(review, view_lines(*review.run, review.shown, review.view, review.panels.columns, nullptr));
-    review.asked = ask_detail(*review.detail, review.view, review.shown, review.panels.columns);
+    show_view_lines(review, view_lines(*review.run, review.shown, review.view, review.views.time.columns, nullptr));
+    review.asked = ask_detail(*review.detail, review.view, review.shown, review.views.time.columns);
     review.range->setText(QString::fromStdString(status_text(review)));
     const SampleNumber whole = std::max<SampleNumber>(review.view.last_x - review.view.first_x, narrowest_view);
     const SampleNumber span = review.view.upper - review.view.lower;
@@ -292,9 +291,9 @@ void draw(Review& review)
     review.scroll->setPageStep(int(std::max<SampleNumber>(span / review.scroll_step, 1)));
     review.scroll->setSingleStep(int(std::max<SampleNumber>(span / 10 / review.scroll_step, 1)));
     review.scroll->setValue(int((review.view.lower - review.view.first_x) / review.scroll_step));
-    if (view_of(review) == PanelView::spectrogram)
-        show_spectrogram_range(review.spectrogram, double(review.view.lower), double(review.view.upper));
-    if (view_of(review) != PanelView::time && review.taken)
+    if (view_of(review) == spectrogram_view)
+        show_spectrogram_range(review.views.spectrogram, double(review.view.lower), double(review.view.upper));
+    if (view_of(review) != time_view && review.taken)
         review.settle->start();
 }
 
@@ -315,9 +314,7 @@ bool spectrum_rate_known(Review& review)
 {
     if (review.times.known && review.times.rate_hz > 0)
         return true;
-    const std::string why = review.reading->times.present
-        ? "the spectrum needs the run's rate: its data_time.txt does not tell it (give --rate HZ)"
-        : "the spectrum needs the run's rate: it has no data_time.txt (give --rate HZ)";
+    const std::string why = rate_needed_text("the spectrum needs the run's rate", review.reading->times.present);
     review.notes->setText(QString::fromStdString(why));
     if (!review.rate_said) {
         review.rate_said = true;
@@ -350,7 +347,7 @@ void show_job_progress(Review& review, const SpectrumRequest& request, long long
 // The spectrum of the samples in view, asked of a thread of its own.
 void ask_spectrum(Review& review)
 {
-    if (!review.taken || !review.spectrum.shown || !spectrum_rate_known(review))
+    if (!review.taken || !(view_of(review) == spectrum_view) || !spectrum_rate_known(review))
         return;
     const SpectrumRequest request = view_request(review);
     if (review.job && review.job->request.from == request.from && review.job->request.to == request.to)
@@ -371,7 +368,7 @@ void show_spectrum_figures(Review& review)
 {
     const StretchSpectrum& spectrum = review.spectrum_shown;
     const double rate_hz = review.times.rate_hz;
-    show_densities(review.spectrum, spectrum.density, rate_hz);
+    show_densities(review.views.spectrum, spectrum.density, rate_hz, review.views.log_frequency);
     if (spectrum.segments == 0) {
         review.notes->setText(QString::fromStdString(spectrum_too_short_text(spectrum, review.request.segment)));
         return;
@@ -379,7 +376,7 @@ void show_spectrum_figures(Review& review)
     review.notes->setText(QString::fromStdString(
         "samples " + grouped_digits(spectrum.first) + " to " + grouped_digits(spectrum.last) + ":\n"
         + spectrum_figures_text(spectrum.density, rate_hz, review.request.segment, spectrum.segments,
-                                review.spectrum.log_frequency)));
+                                review.views.log_frequency)));
 }
 
 // The spectrum asked for last, drawn once it is worked out; a script's
@@ -436,8 +433,8 @@ void spectrogram_done(Review& review, bool ok, long long samples)
 void show_spectrogram_grid(Review& review, SpectrogramGrid grid)
 {
     review.grid_shown = std::move(grid);
-    show_grid(review.spectrogram, review.grid_shown);
-    show_spectrogram_range(review.spectrogram, double(review.view.lower), double(review.view.upper));
+    show_grid(review.views.spectrogram, review.grid_shown);
+    show_spectrogram_range(review.views.spectrogram, double(review.view.lower), double(review.view.upper));
     show_spectrogram_notes(review);
 }
 
@@ -449,7 +446,7 @@ const char* const not_kept_text
 void use_kept(Review& review, const KeptSpectrogram& kept)
 {
     review.kept = &kept;
-    set_spectrogram_scale(review.spectrogram, kept.largest / review.times.rate_hz);
+    set_spectrogram_scale(review.views.spectrogram, kept.largest / review.times.rate_hz);
 }
 
 // The whole run's spectrogram, for the view to be drawn from at once: the
@@ -481,20 +478,20 @@ void keep_spectrogram(Review& review)
 // segments that fall in it, read from their place in the logs.
 void ask_spectrogram(Review& review)
 {
-    if (!review.taken || view_of(review) != PanelView::spectrogram || !spectrum_rate_known(review))
+    if (!review.taken || view_of(review) != spectrogram_view || !spectrum_rate_known(review))
         return;
     keep_spectrogram(review);
     SpectrumRequest request = view_request(review);
     const int n = review.request.segment;
     const double lower = double(review.view.lower), upper = double(review.view.upper);
-    const bool log_frequency = review.spectrum.log_frequency;
+    const bool log_frequency = review.views.log_frequency;
     if (review.grid_job && review.grid_job->lower == lower && review.grid_job->upper == upper
         && review.grid_job->log_frequency == log_frequency)
         return;
     if (review.grid_job)
         review.grid_job->stop = true;
     review.grid_job.reset();
-    const int columns = review.spectrogram.columns, rows = review.spectrogram.rows;
+    const int columns = review.views.spectrogram.columns, rows = review.views.spectrogram.rows;
     if (review.kept) {
         SpectrogramGrid grid = make_spectrogram_grid(columns, rows, lower, upper, request.rate_hz, n, log_frequency);
         draw_kept(*review.kept, grid);
@@ -536,7 +533,7 @@ void take_kept(Review& review)
         return;
     if (!review.keeping) {
         // The first read's, once its last segments are kept.
-        if (review.taken && review.reading->spectrogram_done && view_of(review) == PanelView::spectrogram)
+        if (review.taken && review.reading->spectrogram_done && view_of(review) == spectrogram_view)
             ask_spectrogram(review);
         return;
     }
@@ -570,7 +567,7 @@ void show_spectrogram_notes(Review& review)
     const SpectrogramGrid& grid = review.grid_shown;
     char scale[160];
     std::snprintf(scale, sizeof scale, "colour: dB re 1 g\u00b2/Hz, %.0f (the ADXL357's own noise) to %.0f\n",
-                  review.spectrogram.low_db, review.spectrogram.high_db);
+                  review.views.spectrogram.low_db, review.views.spectrogram.high_db);
     review.notes->setText(QString::fromStdString(
         grouped_digits(grid.segments) + " segments of " + grouped_digits(grid.segment) + " in view, bins "
         + frequency_text(grid.rate_hz / grid.segment, grid.rate_hz / grid.segment) + " apart\n" + scale
@@ -597,23 +594,23 @@ void take_spectrogram(Review& review)
     spectrogram_done(review, ok, samples);
 }
 
-void switch_view(Review& review, PanelView view)
+void switch_view(Review& review, int view)
 {
     if (view == view_of(review))
         return;
-    show_view(review.panels, review.spectrum, review.spectrogram, view);
+    show_view(review.views, view);
     for (QCPItemStraightLine* cursor : review.cursor)
         cursor->setVisible(false);
     review.pointer->clear();
-    review.notes->setText(view == PanelView::time ? QString::fromStdString(review.time_notes) : QString());
+    review.notes->setText(view == time_view ? QString::fromStdString(review.time_notes) : QString());
     review.range->setText(QString::fromStdString(status_text(review)));
-    if (view == PanelView::spectrum) {
+    if (view == spectrum_view) {
         if (review.spectrum_shown.segments > 0)
             show_spectrum_figures(review);
         ask_spectrum(review);
     }
-    if (view == PanelView::spectrogram) {
-        show_spectrogram_range(review.spectrogram, double(review.view.lower), double(review.view.upper));
+    if (view == spectrogram_view) {
+        show_spectrogram_range(review.views.spectrogram, double(review.view.lower), double(review.view.upper));
         if (review.grid_shown.segments > 0)
             show_spectrogram_notes(review);
         ask_spectrogram(review);
@@ -710,12 +707,12 @@ void add_keys(Review& review)
     key(Qt::Key_T, [&review, tell] { tell(review.axis_time == AxisTime::from_start ? AxisTime::clock : AxisTime::from_start); });
     key(Qt::Key_N, [tell] { tell(AxisTime::samples); });
     key(Qt::Key_F, [&review] {
-        switch_view(review, next_view(view_of(review)));
+        switch_view(review, next_view(review.views));
     });
     key(Qt::Key_L, [&review] {
-        review.spectrum.log_frequency = !review.spectrum.log_frequency;
+        review.views.log_frequency = !review.views.log_frequency;
         review.range->setText(QString::fromStdString(status_text(review)));
-        if (review.spectrum.shown && review.spectrum_shown.segments > 0)
+        if ((view_of(review) == spectrum_view) && review.spectrum_shown.segments > 0)
             show_spectrum_figures(review);
         ask_spectrogram(review);
     });
@@ -730,9 +727,9 @@ void build_window(Review& review)
     const QString folder = QString::fromLocal8Bit(review.request.folder.c_str());
     review.window->setWindowTitle("Real time plot from ADXL357 - "
                                   + QDir::toNativeSeparators(folder.isEmpty() ? QDir::currentPath() : folder));
-    review.panels = build_plot_panels(review.window, review.request.range_g);
+    make_views(review.views, review.window, review.request.range_g);
     for (int axis = 0; axis < 3; ++axis)
-        review.gap_marks[axis] = add_gap_marks(review.panels.panel[axis]);
+        review.gap_marks[axis] = add_gap_marks(review.views.time.panel[axis]);
     review.scroll = new QScrollBar(Qt::Horizontal, review.window);
     review.scroll->setGeometry(10, 470, 830, 18);
     review.scroll->setEnabled(false);
@@ -744,8 +741,7 @@ void build_window(Review& review)
     review.range->setText("reading the logs");
     review.time_notes = review_notes;
     review.notes->setText(review_notes);
-    review.spectrum = build_spectrum_panels(review.window);
-    for (QCustomPlot* plot : review.spectrum.panel)
+    for (QCustomPlot* plot : review.views.spectrum.panel)
         connect_spectrum_panel(review, plot);
     review.settle = new QTimer(review.window);
     review.settle->setSingleShot(true);
@@ -754,14 +750,13 @@ void build_window(Review& review)
         ask_spectrum(review);
         ask_spectrogram(review);
     });
-    review.spectrogram = build_spectrogram_panels(review.window);
-    for (QCustomPlot* plot : review.spectrogram.panel)
+    for (QCustomPlot* plot : review.views.spectrogram.panel)
         connect_spectrogram_panel(review, plot);
     review.pointer = new QLabel(review.window);
     review.pointer->setGeometry(10, 555, 830, 22);
     review.pointer->setPalette(white);
     for (int axis = 0; axis < 3; ++axis) {
-        QCustomPlot* plot = review.panels.panel[axis];
+        QCustomPlot* plot = review.views.time.panel[axis];
         review.cursor[axis] = new QCPItemStraightLine(plot);
         review.cursor[axis]->setPen(QPen(QColor(90, 90, 90), 1));
         // Over the line, so it shows where the line is dense.
@@ -771,7 +766,7 @@ void build_window(Review& review)
     review.progress = new QProgressBar(review.window);
     review.progress->setGeometry(10, 525, 830, 22);
     review.progress->setRange(0, 1000);
-    for (QCustomPlot* plot : review.panels.panel)
+    for (QCustomPlot* plot : review.views.time.panel)
         connect_panel(review, plot);
     add_keys(review);
     QObject::connect(review.scroll, &QScrollBar::valueChanged, review.window, [&review](int value) {
@@ -783,7 +778,7 @@ void build_window(Review& review)
 void write_picture(Review& review)
 {
     QApplication::processEvents();
-    for (QCustomPlot* plot : review.panels.panel)
+    for (QCustomPlot* plot : review.views.time.panel)
         plot->replot(QCustomPlot::rpImmediateRefresh);
     const QImage picture = review.window->grab().toImage();
     QImageWriter writer(QString::fromLocal8Bit(review.request.png.c_str()), "png");
@@ -848,14 +843,9 @@ void take_run(Review& review)
     const bool asked = review.request.from >= 0 || review.request.to >= 0;
     const SampleNumber from = review.request.from >= 0 ? review.request.from : first;
     const SampleNumber to = review.request.to >= 0 ? review.request.to : last;
-    // Said of what was typed, not of the ends filled in for it.
-    const std::string given = (review.request.from >= 0 ? "--from " + std::to_string(from) : std::string())
-        + (review.request.from >= 0 && review.request.to >= 0 ? " " : "")
-        + (review.request.to >= 0 ? "--to " + std::to_string(to) : std::string());
     const bool outside = from < first || from > last || to < first || to > last;
     if (asked && (outside || from >= to)) {
-        say(*review.console, "the run holds samples " + grouped_digits(first) + " to " + grouped_digits(last) + ": " + given
-                                 + (outside ? " is outside it" : " leaves fewer than two samples to show"));
+        say(*review.console, outside_the_run_text(review.shown, review.request.from, review.request.to, !outside));
         return end_review(review, 2);
     }
     const bool was_loaded = review.loaded;
@@ -867,14 +857,14 @@ void take_run(Review& review)
     if (asked) {
         show_range(review.view, from - 1, to - 1);
         if (review.view.upper - review.view.lower > to - from)
-            say(*review.console, given + ": a view is at least " + std::to_string(narrowest_view + 1)
+            say(*review.console, stretch_given_text(review.request.from, review.request.to) + ": a view is at least " + std::to_string(narrowest_view + 1)
                                      + " samples wide: shown from sample " + std::to_string(review.view.lower + 1)
                                      + " to " + std::to_string(review.view.upper + 1));
     } else if (was_loaded && !review.whole)
         show_range(review.view, before.lower, before.upper);
     draw(review);
-    if (review.request.spectrum) {
-        switch_view(review, PanelView::spectrum);
+    if (review.request.view == spectrum_view) {
+        switch_view(review, spectrum_view);
         if (!review.request.png.empty()) {
             if (!review.job)  // no rate: said
                 return end_review(review, 2);
@@ -882,11 +872,11 @@ void take_run(Review& review)
         }
         return;
     }
-    if (review.request.spectrogram) {
+    if (review.request.view == spectrogram_view) {
         // Written once the view's grid is drawn: at once from the whole
         // run's, or when it is worked out.
         review.picture_of_spectrogram = !review.request.png.empty();
-        switch_view(review, PanelView::spectrogram);
+        switch_view(review, spectrogram_view);
         if (review.picture_of_spectrogram && !review.grid_job && !review.keeping)  // no rate: said
             return end_review(review, 2);
         return;
@@ -938,7 +928,7 @@ int review_run(const ReviewRequest& request, Console& console, QWidget* window, 
     // The reading owns its share: a window closed while it waits on the
     // disk ends the program without waiting for it.
     // A script's picture of another view never shows the spectrogram.
-    const bool keep = request.png.empty() || request.spectrogram;
+    const bool keep = request.png.empty() || request.view == spectrogram_view;
     std::thread([reading = review.reading, folder = request.folder, use_cache = request.use_cache,
                  segment = request.segment, keep] {
         // Even a log's size can wait on a share that stopped answering.

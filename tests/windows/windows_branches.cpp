@@ -11,7 +11,7 @@
 #include "console/console.h"
 #include "console/console_out.h"
 #include "control/echo_line.h"
-#include "main/stop_signals.h"
+#include "control/stop_signals.h"
 #include "recording/log_file.h"
 #include "recording/log_lock.h"
 #include "recording/sample_logs.h"

@@ -1,5 +1,6 @@
-#include "main/held_page.h"
+#include "control/held_page.h"
 
+#include "display/main_window.h"
 #include "display/plot_panels.h"
 #include "display/sample_windows.h"
 #include "review/pointer_reading.h"
@@ -39,13 +40,7 @@ void hide_pointer(HeldPage& held, PlotPanels& panels)
 
 void build_held_page(HeldPage& held, QWidget* window, const PlotPanels& panels)
 {
-    held.pointer = new QLabel(window);
-    held.pointer->setGeometry(10, 466, 880, 22);
-    held.pointer->setTextFormat(Qt::PlainText);
-    QPalette white = held.pointer->palette();
-    white.setColor(QPalette::WindowText, Qt::white);
-    held.pointer->setPalette(white);
-    held.pointer->show();
+    held.pointer = add_text_line(window, layout_window(default_window_size, {}, {}).held_line);
     for (int axis = 0; axis < 3; ++axis) {
         QCustomPlot* plot = panels.panel[axis];
         held.cursor[axis] = new QCPItemStraightLine(plot);
@@ -54,6 +49,11 @@ void build_held_page(HeldPage& held, QWidget* window, const PlotPanels& panels)
         held.cursor[axis]->setVisible(false);
         plot->setMouseTracking(true);
     }
+}
+
+void place_held_line(HeldPage& held, const Rect& place)
+{
+    place_widget(held.pointer, place);
 }
 
 void take_held_page(HeldPage& held, PlotPanels& panels, const SampleWindows& windows,

@@ -2,12 +2,10 @@
 
 #include "acquisition/serial_link.h"
 #include "console/console.h"
+#include "control/held_page.h"
 #include "control/measuring.h"
-#include "display/plot_panels.h"
 #include "display/sample_windows.h"
-#include "display/spectrogram_panels.h"
-#include "display/spectrum_panels.h"
-#include "main/held_page.h"
+#include "display/views.h"
 #include "recording/recorder.h"
 
 class QLabel;
@@ -24,7 +22,7 @@ struct Run {
     Console console;
     Recorder recorder;
     SampleWindows windows;
-    PlotPanels panels;
+    Views views;  // the time view's panels, the spectrum's and the spectrogram's
 
     // Owned by the window, as are the port and the panels' plots; the
     // console's streams are not.
@@ -41,8 +39,6 @@ struct Run {
     bool pressed = false;
     double press_x = 0, press_y = 0;
     HeldPage held;  // the picture held, to be moved about and read
-    SpectrumPanels spectrum;       // the spectrum view, F
-    SpectrogramPanels spectrogram; // the spectrogram view, F again
-    bool spectrum_first = false;   // --spectrum: shown from the start
-    bool spectrogram_first = false;  // --spectrogram: shown from the start
+    int first_view = time_view;  // --spectrum, --spectrogram: shown from the start
+    bool follows_size = false;   // --size: the window may be resized, and its layout follows
 };

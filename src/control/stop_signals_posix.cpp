@@ -1,4 +1,4 @@
-#include "main/stop_signals.h"
+#include "control/stop_signals.h"
 
 #include <atomic>
 #include <cerrno>
