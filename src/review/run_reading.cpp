@@ -3,7 +3,7 @@
 #include "display/axis_ticks.h"
 #include "run_files/run_file_names.h"
 #include "review/log_source.h"
-#include "review/record_queue.h"
+#include "bounded_queue.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -31,7 +31,7 @@ namespace {
 struct LogRead {
     int error = 0;  // why the log could not be read: an errno, or log_not_a_file
     LogScan scan;
-    RecordQueue queue;
+    BoundedQueue<std::vector<LogRecord>> queue;  // its records, a batch at a time
 };
 
 void read_log(LogRead& log, const std::string& path, std::atomic<long long>& progress, const std::atomic<bool>& stop)
@@ -48,10 +48,10 @@ void read_log(LogRead& log, const std::string& path, std::atomic<long long>& pro
                     break;
                 }
                 progress.fetch_add(static_cast<long long>(got), std::memory_order_relaxed);
-                std::vector<LogRecord> batch = spare_records(log.queue);
+                std::vector<LogRecord> batch = spare_item(log.queue);
                 batch.reserve(got / 12);
                 scan_bytes(log.scan, buffer.data(), got, batch);
-                if (!batch.empty() && !put_records(log.queue, std::move(batch)))
+                if (!batch.empty() && !put(log.queue, std::move(batch)))
                     break;
             }
             scan_end(log.scan);
@@ -59,7 +59,7 @@ void read_log(LogRead& log, const std::string& path, std::atomic<long long>& pro
     } catch (const std::bad_alloc&) {
         log.error = ENOMEM;
     }
-    end_records(log.queue);
+    end_queue(log.queue);
 }
 
 // The three logs' records joined: a sample is shown where all three hold
@@ -105,11 +105,13 @@ inline const LogRecord* head(Join& join, int axis)
 const LogRecord* next_batch(Join& join, int axis)
 {
     {
-        if (join.batch[axis].capacity() > 0)
-            give_back_records(join.logs[axis].queue, std::move(join.batch[axis]));
+        if (join.batch[axis].capacity() > 0) {
+            join.batch[axis].clear();
+            give_back(join.logs[axis].queue, std::move(join.batch[axis]));
+        }
         join.batch[axis].clear();
         join.at[axis] = 0;
-        if (!take_records(join.logs[axis].queue, join.batch[axis]))
+        if (!take(join.logs[axis].queue, join.batch[axis]))
             return nullptr;
     }
     return &join.batch[axis][join.at[axis]];
@@ -330,7 +332,7 @@ void read_run(RecordedRun& run, const std::string& folder, std::atomic<long long
         memory = false;
     }
     for (LogRead& log : logs)
-        abandon_records(log.queue);
+        abandon_queue(log.queue);
     for (std::thread& reader : readers)
         reader.join();
 

@@ -25,17 +25,8 @@ void keep_batches(RunSpectrogram& spectrogram)
         spectrogram.short_of_memory = true;
     }
     const double quarter = n / 4.0;
-    for (;;) {
-        ShownBatch batch;
-        {
-            std::unique_lock<std::mutex> held(spectrogram.lock);
-            spectrogram.changed.wait(held, [&] { return spectrogram.ended || !spectrogram.batches.empty(); });
-            if (spectrogram.batches.empty())
-                return;
-            batch = std::move(spectrogram.batches.front());
-            spectrogram.batches.pop_front();
-            spectrogram.changed.notify_all();
-        }
+    ShownBatch batch;
+    while (take(spectrogram.batches, batch)) {
         try {
             for (std::size_t i = 0; i < batch.numbers.size() && !spectrogram.short_of_memory; ++i) {
                 const double values[3] = {batch.values[0][i], batch.values[1][i], batch.values[2][i]};
@@ -52,9 +43,7 @@ void keep_batches(RunSpectrogram& spectrogram)
             spectrogram.short_of_memory = true;
             spectrogram.kept = KeptSpectrogram();
         }
-        std::lock_guard<std::mutex> held(spectrogram.lock);
-        if (spectrogram.spare.size() < batches_ahead)
-            spectrogram.spare.push_back(std::move(batch));
+        give_back(spectrogram.batches, std::move(batch));
     }
 }
 
@@ -64,6 +53,7 @@ void start_run_spectrogram(RunSpectrogram& spectrogram, int segment, std::vector
 {
     spectrogram.segment = segment;
     spectrogram.breaks = std::move(breaks);
+    spectrogram.batches.most = batches_ahead;
     try {
         spectrogram.kept = make_kept_spectrogram(segment, segment / 2);
     } catch (const std::bad_alloc&) {
@@ -75,28 +65,17 @@ void start_run_spectrogram(RunSpectrogram& spectrogram, int segment, std::vector
 ShownSink run_spectrogram_sink(RunSpectrogram& spectrogram)
 {
     return [&spectrogram](ShownBatch& batch) {
-        std::unique_lock<std::mutex> held(spectrogram.lock);
-        spectrogram.changed.wait(held, [&] { return spectrogram.batches.size() < batches_ahead; });
-        spectrogram.batches.push_back(std::move(batch));
-        batch = ShownBatch();
-        if (!spectrogram.spare.empty()) {
-            batch = std::move(spectrogram.spare.back());
-            spectrogram.spare.pop_back();
-        }
-        spectrogram.changed.notify_all();
+        put(spectrogram.batches, std::move(batch));
+        batch = spare_item(spectrogram.batches);
     };
 }
 
 void end_run_spectrogram(RunSpectrogram& spectrogram, bool made)
 {
-    {
-        std::lock_guard<std::mutex> held(spectrogram.lock);
-        spectrogram.ended = true;
-        spectrogram.changed.notify_all();
-    }
+    end_queue(spectrogram.batches);
     if (spectrogram.worker.joinable())
         spectrogram.worker.join();
-    spectrogram.spare.clear();
+    spectrogram.batches.spare.clear();
     spectrogram.made = made && !spectrogram.short_of_memory;
 }
 

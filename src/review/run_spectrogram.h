@@ -6,12 +6,10 @@
 // read waits on no FFT unless it is a few batches ahead of them.
 
 #include "analysis/kept_spectrogram.h"
+#include "bounded_queue.h"
 #include "review/run_reading.h"
 
 #include <atomic>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,11 +20,7 @@ inline constexpr std::size_t batches_ahead = 8;
 struct RunSpectrogram {
     int segment = 0;
     std::vector<SampleNumber> breaks;  // samples after a pause
-    std::mutex lock;
-    std::condition_variable changed;
-    std::deque<ShownBatch> batches;
-    std::vector<ShownBatch> spare;     // taken, for their storage
-    bool ended = false;                // no more batches
+    BoundedQueue<ShownBatch> batches;  // handed over, at most batches_ahead waiting
     std::thread worker;
     KeptSpectrogram kept;              // the worker's until end_run_spectrogram
     bool short_of_memory = false;      // the worker's: the batches are then passed over

@@ -1,5 +1,6 @@
 #include "review/stretch_reading.h"
 
+#include "bounded_queue.h"
 #include "run_files/record_form.h"
 #include "run_files/run_file_names.h"
 #include "review/log_reading.h"
@@ -7,9 +8,6 @@
 #include "review/run_reading.h"
 
 #include <algorithm>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
 #include <thread>
 #include <cerrno>
 #include <charconv>
@@ -207,11 +205,7 @@ struct RecordBlock {
 
 struct AxisFeed {
     LogLines log;
-    std::mutex lock;
-    std::condition_variable changed;
-    std::deque<RecordBlock> ready;
-    bool ended = false;   // every block is in ready
-    bool stop = false;    // the reader wants no more
+    BoundedQueue<RecordBlock> ready;  // parsed, blocks_ahead at most
     RecordBlock at;       // the block being matched
     std::size_t next = 0; // its next record
 };
@@ -226,14 +220,9 @@ void parse_ahead(AxisFeed& feed, SampleNumber from, SampleNumber to, SampleNumbe
     const bool readable = at_place || seek_lines(feed.log, 0);
     RecordBlock block;
     auto hand_over = [&feed, &block] {
-        std::unique_lock<std::mutex> held(feed.lock);
-        feed.changed.wait(held, [&feed] { return feed.stop || feed.ready.size() < blocks_ahead; });
-        if (feed.stop)
-            return false;
-        feed.ready.push_back(std::move(block));
+        const bool wanted = put(feed.ready, std::move(block));
         block = RecordBlock();
-        feed.changed.notify_all();
-        return true;
+        return wanted;
     };
     while (readable && next_record(feed.log)) {
         if (to >= 0 && feed.log.number > to)
@@ -247,23 +236,16 @@ void parse_ahead(AxisFeed& feed, SampleNumber from, SampleNumber to, SampleNumbe
     }
     if (!block.numbers.empty() && !hand_over())
         return;
-    std::lock_guard<std::mutex> held(feed.lock);
-    feed.ended = true;
-    feed.changed.notify_all();
+    end_queue(feed.ready);
 }
 
 // The feed's next record; false at its end.
 bool next_of(AxisFeed& feed, SampleNumber& number, double& value)
 {
     if (feed.next == feed.at.numbers.size()) {
-        std::unique_lock<std::mutex> held(feed.lock);
-        feed.changed.wait(held, [&feed] { return feed.ended || !feed.ready.empty(); });
-        if (feed.ready.empty())
+        if (!take(feed.ready, feed.at))
             return false;
-        feed.at = std::move(feed.ready.front());
-        feed.ready.pop_front();
         feed.next = 0;
-        feed.changed.notify_all();
     }
     number = feed.at.numbers[feed.next];
     value = feed.at.values[feed.next];
@@ -278,6 +260,8 @@ StretchRead read_stretch_values(const std::string& folder, SampleNumber from, Sa
 {
     StretchRead read;
     AxisFeed feeds[3];
+    for (AxisFeed& feed : feeds)
+        feed.ready.most = blocks_ahead;
     LogLines* logs[3] = {&feeds[0].log, &feeds[1].log, &feeds[2].log};
     if (!open_logs(folder, logs, read))
         return read;
@@ -293,11 +277,8 @@ StretchRead read_stretch_values(const std::string& folder, SampleNumber from, Sa
             sample.number = number;
             return each(sample);
         });
-    for (AxisFeed& feed : feeds) {
-        std::lock_guard<std::mutex> held(feed.lock);
-        feed.stop = true;
-        feed.changed.notify_all();
-    }
+    for (AxisFeed& feed : feeds)
+        abandon_queue(feed.ready);
     for (std::thread& parser : parsers)
         parser.join();
     end_read(folder, logs, read);
