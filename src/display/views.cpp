@@ -2,7 +2,7 @@
 
 #include <qcustomplot.h>
 
-const ViewRow view_rows[] = {
+const ViewRow view_rows[view_count] = {
     {"time", "time view", make_time_view, time_view_panels, place_time_view, show_time_view, time_view_due_ms,
      draw_time_view, time_view_text},
     {"spectrum", "each axis's spectrum", make_spectrum_view, spectrum_view_panels, place_spectrum_view,
@@ -10,7 +10,6 @@ const ViewRow view_rows[] = {
     {"spectrogram", "spectrogram", make_spectrogram_view, spectrogram_view_panels, place_spectrogram_view,
      show_spectrogram_view, spectrogram_view_due_ms, draw_spectrogram_view, spectrogram_view_text},
 };
-const int view_count = int(sizeof view_rows / sizeof view_rows[0]);
 
 int view_named(const std::string& name)
 {

@@ -50,8 +50,8 @@ struct ViewRow {
 inline constexpr double never_due = 1e300;
 
 enum ViewIndex { time_view = 0, spectrum_view = 1, spectrogram_view = 2 };
-extern const ViewRow view_rows[];
-extern const int view_count;
+inline constexpr int view_count = 3;
+extern const ViewRow view_rows[view_count];
 
 // The row of the view named so, or -1.
 int view_named(const std::string& name);

@@ -1,0 +1,42 @@
+#include "review/review_state.h"
+
+#include <qcustomplot.h>
+
+#include <QLabel>
+
+// A row for each row of view_rows, in the same order.
+const ReviewViewRow review_view_rows[view_count] = {
+    {time_view_shown, nullptr, take_detail_lines, time_view_status},
+    {spectrum_view_shown, ask_spectrum, take_spectrum, spectrum_view_status},
+    {spectrogram_view_shown, ask_spectrogram, take_spectrogram_work, spectrogram_view_status},
+};
+
+std::string range_line_text(const Review& review)
+{
+    return range_text(review.view, review.shown) + review_view_rows[review.views.shown].status(review);
+}
+
+void switch_view(Review& review, int view)
+{
+    if (view == review.views.shown)
+        return;
+    show_view(review.views, view);
+    for (QCPItemStraightLine* cursor : review.time.cursor)
+        cursor->setVisible(false);
+    review.pointer->clear();
+    review.notes->clear();
+    review.range->setText(QString::fromStdString(range_line_text(review)));
+    review_view_rows[view].shown(review);
+}
+
+void ask_shown_view(Review& review)
+{
+    if (const auto ask = review_view_rows[review.views.shown].ask)
+        ask(review);
+}
+
+void take_views_work(Review& review)
+{
+    for (const ReviewViewRow& row : review_view_rows)
+        row.take(review);
+}
