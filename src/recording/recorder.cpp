@@ -125,6 +125,82 @@ std::chrono::steady_clock::time_point sleep_until(const Recorder& recorder)
         + std::chrono::microseconds((long long)(std::max(0.0, due - steady_ms()) * 1000));
 }
 
+// Waits for samples, events or the end; a disk that failed is tried again
+// a retry_gap after the pass began.
+void wait_for_work(Recorder& recorder, std::unique_lock<std::mutex>& held,
+                   std::chrono::steady_clock::time_point began)
+{
+    const SampleLogs& logs = recorder.logs;
+    if (logs.fault != 0 && !recorder.closing) {
+        recorder.wake.wait_until(held, began + retry_gap, [&] { return recorder.closing || recorder.stop; });
+        return;
+    }
+    recorder.idle = true;
+    recorder.wake.wait_until(held, sleep_until(recorder), [&] {
+        return recorder.closing || recorder.stop || !recorder.queue.empty() || !logs.waiting.empty()
+            || !recorder.time_queue.empty();
+    });
+    recorder.idle = false;
+}
+
+// One pass over the samples handed over, the lock let go while it writes;
+// false if the pass was told to stop.
+bool write_handed(Recorder& recorder, std::unique_lock<std::mutex>& held, std::vector<HandedSample>& taken)
+{
+    SampleLogs& logs = recorder.logs;
+    take_queue(recorder, taken);
+    note_held(recorder);
+    logs.echo_whole = recorder.echo_whole;
+    const bool closing = recorder.closing;
+    held.unlock();
+    const long long written_before = bytes_written(recorder);
+    if (!write_pass(logs, *recorder.messages, logs.fault != 0 ? retry_samples : pass_samples)) {
+        held.lock();
+        return false;
+    }
+    if (!recorder.stop) {
+        give_up_past_bound(logs, *recorder.messages, held_while_failing(recorder));
+        // At the end, a disk that cannot be written is not waited for.
+        if (closing && logs.fault != 0) {
+            held.lock();
+            take_queue(recorder, taken, true);
+            held.unlock();
+            give_up_waiting(logs, *recorder.messages, log_error_text(logs.fault) + " (at the end)");
+        }
+        upkeep(recorder, written_before);
+    }
+    held.lock();
+    write_times(recorder, held);
+    note_held(recorder);
+    recorder.fault = logs.fault;
+    recorder.wake.notify_all();
+    return true;
+}
+
+// Stopped, what a pass left part way is cut back to what all three logs
+// hold, as made known, and nothing else is written; ended, the logs are
+// made durable.
+void finish_writing(Recorder& recorder, std::unique_lock<std::mutex>& held)
+{
+    if (recorder.stop) {
+        const SampleNumber in_all = recorder.in_all;
+        long long size_at[3];
+        std::copy(std::begin(recorder.size_at), std::end(recorder.size_at), std::begin(size_at));
+        held.unlock();
+        cut_back_logs(in_all, size_at, *recorder.messages);
+    } else {
+        held.unlock();
+        mark_half_records(recorder.logs);
+        if (next_sync_ms(recorder.sync) >= 0) {
+            make_durable(recorder.logs, *recorder.messages);
+            make_time_durable(recorder.time, *recorder.messages);
+        }
+    }
+    held.lock();
+    recorder.ended = true;
+    recorder.wake.notify_all();
+}
+
 void write_on_thread(Recorder& recorder)
 {
     SampleLogs& logs = recorder.logs;
@@ -132,19 +208,8 @@ void write_on_thread(Recorder& recorder)
     std::unique_lock<std::mutex> held(recorder.lock);
     std::vector<HandedSample> taken;
     auto began = std::chrono::steady_clock::now() - retry_gap;
-    for (;;) {
-        if (recorder.stop)
-            break;
-        if (logs.fault != 0 && !recorder.closing)
-            recorder.wake.wait_until(held, began + retry_gap, [&] { return recorder.closing || recorder.stop; });
-        else {
-            recorder.idle = true;
-            recorder.wake.wait_until(held, sleep_until(recorder), [&] {
-                return recorder.closing || recorder.stop || !recorder.queue.empty() || !logs.waiting.empty()
-                    || !recorder.time_queue.empty();
-            });
-            recorder.idle = false;
-        }
+    while (!recorder.stop) {
+        wait_for_work(recorder, held, began);
         if (recorder.stop)
             break;
         if (recorder.queue.empty() && logs.waiting.empty()) {
@@ -160,56 +225,12 @@ void write_on_thread(Recorder& recorder)
             continue;
         }
         began = std::chrono::steady_clock::now();
-        take_queue(recorder, taken);
-        note_held(recorder);
-        logs.echo_whole = recorder.echo_whole;
-        const bool closing = recorder.closing;
-        held.unlock();
-
-        const long long written_before = bytes_written(recorder);
-        if (!write_pass(logs, *recorder.messages, logs.fault != 0 ? retry_samples : pass_samples)) {
-            held.lock();
+        if (!write_handed(recorder, held, taken))
             break;
-        }
-        if (!recorder.stop) {
-            give_up_past_bound(logs, *recorder.messages, held_while_failing(recorder));
-            // At the end, a disk that cannot be written is not waited for.
-            if (closing && logs.fault != 0) {
-                held.lock();
-                take_queue(recorder, taken, true);
-                held.unlock();
-                give_up_waiting(logs, *recorder.messages, log_error_text(logs.fault) + " (at the end)");
-            }
-            upkeep(recorder, written_before);
-        }
-
-        held.lock();
-        write_times(recorder, held);
-        note_held(recorder);
-        recorder.fault = logs.fault;
-        recorder.wake.notify_all();
         if (!recorder.closing && !recorder.stop && logs.fault == 0 && logs.waiting.empty())
             recorder.wake.wait_until(held, began + pass_gap, [&] { return recorder.closing || recorder.stop; });
     }
-    if (recorder.stop) {
-        // What a pass left part way is cut back to what all three logs hold,
-        // as made known; nothing else is written.
-        const SampleNumber in_all = recorder.in_all;
-        long long size_at[3];
-        std::copy(std::begin(recorder.size_at), std::end(recorder.size_at), std::begin(size_at));
-        held.unlock();
-        cut_back_logs(in_all, size_at, *recorder.messages);
-    } else {
-        held.unlock();
-        mark_half_records(logs);
-        if (next_sync_ms(recorder.sync) >= 0) {
-            make_durable(logs, *recorder.messages);
-            make_time_durable(recorder.time, *recorder.messages);
-        }
-    }
-    held.lock();
-    recorder.ended = true;
-    recorder.wake.notify_all();
+    finish_writing(recorder, held);
 }
 
 }

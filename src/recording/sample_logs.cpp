@@ -185,30 +185,10 @@ void give_up_oldest(SampleLogs& logs, ConsoleOut& messages, std::size_t count, c
     logs.given_up += SampleNumber(count);
 }
 
-}
-
-std::string log_error_text(int error)
+// Each log's batch of the waiting samples up to `last` written; false if
+// told to stop meanwhile.
+bool write_batches(SampleLogs& logs, LogPass (&pass)[3], std::size_t last, ConsoleOut& messages)
 {
-    return error == not_a_regular_file ? not_a_regular_file_text : std::strerror(error);
-}
-
-
-void empty_logs(SampleLogs& logs, ConsoleOut& messages)
-{
-    for (int axis = 0; axis < 3; ++axis) {
-        say_if_link(logs, axis, messages);
-        const int error = empty_log(log_file_names[axis]);
-        logs.size_at[axis] = 0;  // nothing of this run's, whether it could be emptied or not
-        note_start_of_fault(logs, axis, error, messages);
-    }
-}
-
-bool write_pass(SampleLogs& logs, ConsoleOut& messages, std::size_t limit)
-{
-    if (logs.waiting.empty())
-        return true;
-    const std::size_t last = std::min(limit, logs.waiting.size());
-    LogPass pass[3];
     for (int axis = 0; axis < 3; ++axis) {
         if (told_to_stop(logs)) {
             close_logs(pass);
@@ -219,9 +199,14 @@ bool write_pass(SampleLogs& logs, ConsoleOut& messages, std::size_t limit)
         make_batch(logs, axis, pass[axis].first, last);
         write_batch(pass[axis], logs, axis);
     }
-    // A share may say only at the close that records did not go in (a full
-    // disk, a quota): a log's records count once it was closed well.
-    SampleNumber whole[3];
+    return true;
+}
+
+// Each log closed, and the newest record that counts in it: a share may say
+// only at the close that records did not go in (a full disk, a quota), so a
+// log's records count once it was closed well. False if told to stop.
+bool close_batches(SampleLogs& logs, LogPass (&pass)[3], SampleNumber (&whole)[3])
+{
     for (int axis = 0; axis < 3; ++axis) {
         LogPass& log = pass[axis];
         if (told_to_stop(logs)) {
@@ -242,14 +227,15 @@ bool write_pass(SampleLogs& logs, ConsoleOut& messages, std::size_t limit)
         log.went_in = records > 0 ? logs.waiting[log.first + records - 1].number : logs.written[axis];
         whole[axis] = close_failed ? logs.written[axis] : log.went_in;
     }
-    if (told_to_stop(logs))
-        return false;
+    return true;
+}
 
-    // What all three logs hold; the rest is cut back off and waits.
-    const SampleNumber common = std::min({whole[0], whole[1], whole[2]});
+// Each log cut back to the records all three hold (`common`), where it can
+// be: keep[axis] its batch's bytes kept, cut[axis] whether it was cut back.
+void keep_what_all_hold(SampleLogs& logs, LogPass (&pass)[3], const SampleNumber (&whole)[3], SampleNumber common,
+                        std::size_t (&keep)[3], bool (&cut)[3], ConsoleOut& messages)
+{
     const std::size_t common_end = first_after(logs.waiting, common);
-    std::size_t keep[3];
-    bool cut[3];
     for (int axis = 0; axis < 3; ++axis) {
         LogPass& log = pass[axis];
         const std::size_t kept = common_end > log.first ? common_end - log.first : 0;
@@ -274,7 +260,13 @@ bool write_pass(SampleLogs& logs, ConsoleOut& messages, std::size_t limit)
         }
         logs.bytes_written += (long long)log.written;
     }
+}
 
+// The pass's faults said once as they start, and once each log is written
+// whole again.
+void say_pass_faults(SampleLogs& logs, const LogPass (&pass)[3], std::size_t last, SampleNumber common,
+                     ConsoleOut& messages)
+{
     const SampleNumber newest = logs.waiting[last - 1].number;
     logs.fault = 0;
     for (int axis = 0; axis < 3 && logs.fault == 0; ++axis)
@@ -294,6 +286,42 @@ bool write_pass(SampleLogs& logs, ConsoleOut& messages, std::size_t limit)
                               + std::to_string(logs.waiting[pass[axis].first].number));
         }
     }
+}
+
+}
+
+std::string log_error_text(int error)
+{
+    return error == not_a_regular_file ? not_a_regular_file_text : std::strerror(error);
+}
+
+
+void empty_logs(SampleLogs& logs, ConsoleOut& messages)
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        say_if_link(logs, axis, messages);
+        const int error = empty_log(log_file_names[axis]);
+        logs.size_at[axis] = 0;  // nothing of this run's, whether it could be emptied or not
+        note_start_of_fault(logs, axis, error, messages);
+    }
+
+}
+
+bool write_pass(SampleLogs& logs, ConsoleOut& messages, std::size_t limit)
+{
+    if (logs.waiting.empty())
+        return true;
+    const std::size_t last = std::min(limit, logs.waiting.size());
+    LogPass pass[3];
+    SampleNumber whole[3];
+    if (!write_batches(logs, pass, last, messages) || !close_batches(logs, pass, whole) || told_to_stop(logs))
+        return false;
+    // What all three logs hold; the rest is cut back off and waits.
+    const SampleNumber common = std::min({whole[0], whole[1], whole[2]});
+    std::size_t keep[3];
+    bool cut[3];
+    keep_what_all_hold(logs, pass, whole, common, keep, cut, messages);
+    say_pass_faults(logs, pass, last, common, messages);
     const SampleNumber in_all = std::min({logs.written[0], logs.written[1], logs.written[2]});
     for (int axis = 0; axis < 3; ++axis) {
         if (cut[axis] && pass[axis].sized && logs.written[axis] == in_all)
