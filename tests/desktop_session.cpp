@@ -142,18 +142,34 @@ bool wait_for_window(Program& program, const PseudoTerminal* device)
     });
 }
 
+// The window's size now, as the X server has it.
+QSize window_size(const Program& program)
+{
+    QSize size(900, 600);
+    for (const QString& line : xdotool({"getwindowgeometry", "--shell", program.window}).split('\n')) {
+        if (line.startsWith("WIDTH="))
+            size.setWidth(line.mid(6).toInt());
+        if (line.startsWith("HEIGHT="))
+            size.setHeight(line.mid(7).toInt());
+    }
+    return size;
+}
+
+// The buttons stand 100 pixels above the window's bottom edge.
 void click_start(const Program& program)
 {
-    click(program, 60, 510);
+    click(program, 60, window_size(program).height() - 90);
 }
 
 void click_stop(const Program& program)
 {
     // The Stop button stands 450 pixels right of the Start button's requested
-    // width, which a button with the same text and font tells here.
+    // width in a window 900 wide, as much further as it is wider; the button
+    // with the same text and font tells that width here.
     QPushButton probe("Start Measuring");
     probe.setFont(QFont("calibri", 12));
-    click(program, 50 + probe.sizeHint().width() + 450 + 10, 510);
+    const QSize size = window_size(program);
+    click(program, 50 + probe.sizeHint().width() + size.width() - 450 + 10, size.height() - 90);
 }
 
 bool start_measuring(Program& program, const PseudoTerminal& device)
@@ -203,6 +219,11 @@ bool wait_for_quiet_echo(Program& program, int quiet_ms)
         QTest::qWait(20);
     }
     return false;
+}
+
+void resize_window(const Program& program, int width, int height)
+{
+    xdotool({"windowsize", program.window, QString::number(width), QString::number(height)});
 }
 
 bool close_window(Program& program)

@@ -63,6 +63,9 @@ bool start_until_recorded(Program& program, const QDir& dir, int at_least, const
 // Waits until the echo has not grown for quiet_ms.
 bool wait_for_quiet_echo(Program& program, int quiet_ms);
 
+// Resizes the window as a window manager would.
+void resize_window(const Program& program, int width, int height);
+
 // Closes the window the way a window manager's close button does, and waits
 // for the program to end.
 bool close_window(Program& program);

@@ -74,6 +74,7 @@ private slots:
     void a_port_that_will_not_open_data();
     void a_port_that_will_not_open();
     void a_long_page_shows_every_spike_at_its_column();
+    void a_window_resized_while_streaming_keeps_every_sample();
     void a_run_with_a_stop_reviewed_in_time();
     void a_tone_shows_its_peak_at_its_frequency();
 };
@@ -339,6 +340,56 @@ bool red(QRgb c) { return qRed(c) - std::max(qGreen(c), qBlue(c)) > 60; }
 bool blue(QRgb c) { return qBlue(c) - std::max(qRed(c), qGreen(c)) > 60; }
 bool green(QRgb c) { return qGreen(c) - std::max(qRed(c), qBlue(c)) > 40; }
 
+// The window's picture once the newest sample is drawn: once the X line
+// reaches as far right as it will, and has for a moment.
+QImage settled_picture(const Program& app, const QRect& x_panel)
+{
+    QImage picture;
+    int reach = -1, same = 0;
+    const bool settled = wait_until([&] {
+        picture = QGuiApplication::primaryScreen()->grabWindow(app.window.toULongLong(nullptr, 0)).toImage();
+        const int last = line_columns(picture, x_panel, red).last;
+        same = last == reach ? same + 1 : 0;
+        reach = last;
+        QTest::qWait(100);
+        return same >= 3;
+    });
+    if (!settled)
+        return QImage();
+    if (qEnvironmentVariableIsSet("SAVE_PICTURE"))
+        picture.save(qEnvironmentVariable("SAVE_PICTURE"));
+    return picture;
+}
+
+// A page begun with `synced` samples, then `lines` more with a spike of one
+// sample at spike_at[axis] in each axis: each panel's spike in the picture
+// at its own sample's column, give or take `slack` columns.
+void check_spikes(const QImage& picture, const QRect (&panels)[3], int synced, int lines, const int (&spike_at)[3],
+                  int slack)
+{
+    QVERIFY(!picture.isNull());
+    bool (*colours[3])(QRgb) = {red, blue, green};
+    const double newest = synced + lines - 1;  // x of the newest sample
+    for (int axis = 0; axis < 3; ++axis) {
+        const Columns line = line_columns(picture, panels[axis], colours[axis]);
+        QVERIFY2(line.first >= 0, qPrintable(QString("panel %1 shows no line").arg(axis)));
+        // The sample at x lies at first + x / newest of the line's width.
+        auto column_of = [&](double x) { return line.first + x / newest * (line.last - line.first); };
+        const int expected = int(std::lround(column_of(synced + spike_at[axis] - 1)));
+        // Tall columns: a 1.5 g spike is about a third of the panel's height;
+        // the flat line a pixel or two. The sync lines (5 g, off the scale,
+        // so marked) sit at the left edge.
+        QVector<int> tall;
+        for (int c = int(column_of(synced)) + 8; c <= line.last; ++c)
+            if (line.top[c] >= 0 && line.bottom[c] - line.top[c] > panels[axis].height() / 7)
+                tall << c;
+        QVERIFY2(!tall.isEmpty(), qPrintable(QString("panel %1: no spike").arg(axis)));
+        QVERIFY2(tall.first() >= expected - slack && tall.last() <= expected + slack && tall.size() <= slack + 1,
+                 qPrintable(QString("panel %1: spike at columns %2 to %3, its sample at %4")
+                                .arg(axis).arg(tall.first()).arg(tall.last()).arg(expected)));
+    }
+}
+
 }
 
 // A page of 4000 at 4000 lines/s: a second a page, drawn by pixel columns.
@@ -366,41 +417,51 @@ void TestEndToEnd::a_long_page_shows_every_spike_at_its_column()
     QTRY_VERIFY_WITH_TIMEOUT(samples(app).size() == synced + lines, deadline_ms);
     stream.timer.stop();
 
-    // The newest sample is drawn within a frame: the picture is taken once the
-    // X line reaches as far right as it will, and has for a moment.
     const QRect panels[3] = {{10, 10, 400, 220}, {10, 240, 400, 220}, {440, 10, 400, 220}};
-    bool (*colours[3])(QRgb) = {red, blue, green};
-    QImage picture;
-    int reach = -1, same = 0;
-    QVERIFY(wait_until([&] {
-        picture = QGuiApplication::primaryScreen()->grabWindow(app.window.toULongLong(nullptr, 0)).toImage();
-        const int last = line_columns(picture, panels[0], red).last;
-        same = last == reach ? same + 1 : 0;
-        reach = last;
-        QTest::qWait(100);
-        return same >= 3;
-    }));
-    if (qEnvironmentVariableIsSet("SAVE_PICTURE"))
-        picture.save(qEnvironmentVariable("SAVE_PICTURE"));
-    const double newest = synced + lines - 1;  // x of the newest sample
-    for (int axis = 0; axis < 3; ++axis) {
-        const Columns line = line_columns(picture, panels[axis], colours[axis]);
-        QVERIFY2(line.first >= 0, qPrintable(QString("panel %1 shows no line").arg(axis)));
-        // The sample at x lies at first + x / newest of the line's width.
-        auto column_of = [&](double x) { return line.first + x / newest * (line.last - line.first); };
-        const int expected = int(std::lround(column_of(synced + spike_at[axis] - 1)));
-        // Tall columns: a 1.5 g spike is about a third of the panel's height;
-        // the flat line a pixel or two. The sync lines (5 g, off the scale,
-        // so marked) sit at the left edge.
-        QVector<int> tall;
-        for (int c = int(column_of(synced)) + 8; c <= line.last; ++c)
-            if (line.top[c] >= 0 && line.bottom[c] - line.top[c] > 30)
-                tall << c;
-        QVERIFY2(!tall.isEmpty(), qPrintable(QString("panel %1: no spike").arg(axis)));
-        QVERIFY2(tall.first() >= expected - 2 && tall.last() <= expected + 2 && tall.size() <= 3,
-                 qPrintable(QString("panel %1: spike at columns %2 to %3, its sample at %4")
-                                .arg(axis).arg(tall.first()).arg(tall.last()).arg(expected)));
-    }
+    check_spikes(settled_picture(app, panels[0]), panels, synced, lines, spike_at, 2);
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY(close_window(app));
+    QCOMPARE(app.process.exitCode(), 0);
+    QCOMPARE(messages(app), QStringList());
+    check_logs_match_echo(app, dir.path());
+}
+
+// Opened at 1600 by 1000 and resized to 1920 by 1080 while 4000 lines/s
+// stream on a page of 4000: every line echoed and logged once, the panels
+// sharing the new room, and the spikes sent before and after the resize
+// each at its column of the page drawn at the new width.
+void TestEndToEnd::a_window_resized_while_streaming_keeps_every_sample()
+{
+    QTemporaryDir dir;
+    PseudoTerminal device = open_pseudo_terminal();
+    Program app;
+    start_program(app, dir.path(), QByteArray::fromStdString(device.path) + "\n115200\n", qEnvironmentVariable("ACCEL_PLOT"),
+                  {"--page", "4000", "--size", "1600x1000"});
+    QVERIFY(wait_for_window(app, &device));
+    QVERIFY(start_measuring(app, device));
+    const int synced = int(samples(app).size());
+    constexpr int lines = 3500;
+    const int spike_at[3] = {1000, 2000, 3000};
+    PacedLines stream;
+    pace_at_4000(stream, device, lines, [&spike_at](int sent) {
+        const int k = sent + 1;
+        return std::string(k == spike_at[0] ? "1.5 0 0\n" : k == spike_at[1] ? "0 -1.5 0\n" : k == spike_at[2] ? "0 0 1.5\n" : "0 0 0\n");
+    });
+    // Resized once the first spike is in and before the second is sent.
+    QTRY_VERIFY_WITH_TIMEOUT(samples(app).size() >= synced + spike_at[0] + 100, deadline_ms);
+    QVERIFY(stream.sent < spike_at[1]);
+    resize_window(app, 1920, 1080);
+    QTRY_VERIFY_WITH_TIMEOUT(samples(app).size() == synced + lines, deadline_ms);
+    stream.timer.stop();
+    QCOMPARE(QGuiApplication::primaryScreen()->grabWindow(app.window.toULongLong(nullptr, 0)).size(), QSize(1920, 1080));
+    // The places the layout gives 1920 by 1080.
+    const QRect panels[3] = {{10, 10, 910, 460}, {10, 480, 910, 460}, {950, 10, 910, 460}};
+    // The first spike's column was made at the old width: a column of it
+    // spans about two of the new.
+    check_spikes(settled_picture(app, panels[0]), panels, synced, lines, spike_at, 3);
+    if (QTest::currentTestFailed())
+        return;
     QVERIFY(close_window(app));
     QCOMPARE(app.process.exitCode(), 0);
     QCOMPARE(messages(app), QStringList());

@@ -10,7 +10,9 @@
 #include <QScreen>
 #include <QtTest>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <thread>
 
 namespace {
@@ -69,6 +71,7 @@ private slots:
     void closed_while_a_read_waits_on_a_share();
     void drawn_while_it_is_read();
     void the_pointer_draws_a_line_across_the_panels();
+    void resized_shows_every_spike_at_the_new_width();
 };
 
 // The whole run when it opens; the wheel over a panel zooms in, the Right
@@ -214,6 +217,71 @@ void TestReviewWindow::the_pointer_draws_a_line_across_the_panels()
         return cursor_pixels(picture, 250, 40, 180) > 60 && cursor_pixels(picture, 250, 270, 410) > 60
             && cursor_pixels(picture, 680, 40, 180) > 60;
     }), "no line across the panels under the pointer");
+    QVERIFY(close_window(app));
+    QCOMPARE(app.process.exitCode(), 0);
+    QCOMPARE(messages(app), QStringList());
+}
+
+// The review window may be resized: at 1920 by 1080 its panels share the
+// room, and the whole run is drawn again for their new width, each spike of
+// a single sample at its own column.
+void TestReviewWindow::resized_shows_every_spike_at_the_new_width()
+{
+    QTemporaryDir dir;
+    constexpr SampleNumber n = 200'000;
+    const SampleNumber spikes[3] = {50'000, 123'457, 180'001};
+    write_logs(dir.path(), n, [&spikes](int axis, SampleNumber k, const std::string&) {
+        const bool spike = axis == 0 && (k == spikes[0] || k == spikes[1] || k == spikes[2]);
+        return std::to_string(k) + (spike ? "\t1.5\n" : "\t0.0\n");
+    });
+    Program app;
+    start_program(app, dir.path(), {}, qEnvironmentVariable("ACCEL_PLOT"), {"--review", dir.path()});
+    QVERIFY(wait_for_window(app));
+    QVERIFY(wait_until([&] { return shows_a_line(picture_of(app)); }));
+    resize_window(app, 1920, 1080);
+    // Drawn again at the new size, and settled.
+    const QRect x_panel(10, 10, 910, 460);
+    QImage picture;
+    QVERIFY(wait_until([&] {
+        const QImage again = picture_of(app);
+        const bool settled = again.width() == 1920 && again == picture;
+        picture = again;
+        QTest::qWait(200);
+        return settled;
+    }));
+    if (qEnvironmentVariableIsSet("SAVE_PICTURE"))
+        picture.save(qEnvironmentVariable("SAVE_PICTURE"));
+    // The line's columns, and those where it reaches well above the flat line.
+    int first = -1, last = -1;
+    QVector<int> tall;
+    for (int x = x_panel.left() + 3; x < x_panel.right() - 3; ++x) {
+        int top = -1, bottom = -1;
+        for (int y = x_panel.top() + 3; y < x_panel.bottom() - 3; ++y) {
+            const QRgb c = picture.pixel(x, y);
+            if (qRed(c) > 200 && qGreen(c) < 60 && qBlue(c) < 60) {
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+        }
+        if (top < 0)
+            continue;
+        first = first < 0 ? x : first;
+        last = x;
+        if (bottom - top > x_panel.height() / 7)
+            tall << x;
+    }
+    QVERIFY2(last - first > 800, qPrintable(QString("the line spans columns %1 to %2").arg(first).arg(last)));
+    QStringList tall_columns;
+    for (int c : tall)
+        tall_columns << QString::number(c);
+    // Each spike in a column or two of its own place, and nowhere else.
+    for (SampleNumber spike : spikes) {
+        const int expected = int(std::lround(first + double(spike - 1) / double(n - 1) * (last - first)));
+        const auto near = std::count_if(tall.begin(), tall.end(), [expected](int c) { return std::abs(c - expected) <= 2; });
+        QVERIFY2(near >= 1 && near <= 3, qPrintable(QString("the spike at sample %1: tall columns %2, expected near %3")
+                                                         .arg(spike).arg(tall_columns.join(' ')).arg(expected)));
+    }
+    QVERIFY2(tall.size() <= 9, qPrintable(tall_columns.join(' ')));
     QVERIFY(close_window(app));
     QCOMPARE(app.process.exitCode(), 0);
     QCOMPARE(messages(app), QStringList());

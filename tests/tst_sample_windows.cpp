@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+#include <algorithm>
+
 class TestSampleWindows : public QObject {
     Q_OBJECT
 private slots:
@@ -11,6 +13,8 @@ private slots:
     void pages_of_any_length_data();
     void pages_of_any_length();
     void a_long_page_keeps_each_columns_extremes();
+    void a_resized_page_keeps_every_sample_data();
+    void a_resized_page_keeps_every_sample();
 };
 
 void TestSampleWindows::telling_rows_data()
@@ -194,6 +198,55 @@ void TestSampleWindows::a_long_page_keeps_each_columns_extremes()
         add_sample(windows, Sample{x < 100 ? -1.0 : x == 120 ? 1.5 : x == 150 ? -0.5 : 0.0, 0, 0});
     column_points(windows.columns, 0, keys, values);
     QCOMPARE(values, std::vector<double>({-1.0, -0.5, 1.5}));
+}
+
+void TestSampleWindows::a_resized_page_keeps_every_sample_data()
+{
+    QTest::addColumn<int>("width");
+    QTest::newRow("wider") << 1500;
+    QTest::newRow("narrower") << 150;
+    QTest::newRow("a pixel") << 1;
+}
+
+// Panels resized part way through a long page: the page is kept in columns
+// of the new width, each holding the extremes of the samples in it, so a
+// spike before the resize and one after it are both on the page, each at
+// its own sample, within a column of its place.
+void TestSampleWindows::a_resized_page_keeps_every_sample()
+{
+    QFETCH(int, width);
+    SampleWindows windows = make_sample_windows(4000, 380);
+    auto value_at = [](int x) { return x == 1234 ? 5.0 : x == 3210 ? -4.0 : 0.01 * (x % 7); };
+    for (int x = 0; x < 2000; ++x)
+        add_sample(windows, Sample{value_at(x), 0, -value_at(x)});
+    set_page_width(windows, width);
+    for (int x = 2000; x < 4000; ++x)
+        add_sample(windows, Sample{value_at(x), 0, -value_at(x)});
+    const PageColumns& columns = windows.columns;
+    QCOMPARE(columns.width, width);
+    bool high_found = false, low_found = false;
+    SampleNumber next = 0;
+    int last_column = -1;
+    for (const ColumnSpan& span : columns.spans) {
+        // Every sample of the page in one column, in order, columns rising.
+        QCOMPARE(span.first_x, next);
+        QVERIFY(span.column > last_column && span.column <= width);
+        next = span.last_x + 1;
+        last_column = span.column;
+        const AxisSpan& x = span.axis[0];
+        const AxisSpan& z = span.axis[2];
+        high_found = high_found || (x.high == 5.0 && x.high_x == 1234 && z.low == -5.0 && z.low_x == 1234);
+        low_found = low_found || (x.low == -4.0 && x.low_x == 3210);
+        // The column stands where its first sample is drawn.
+        QCOMPARE(span.column, int(span.first_x * width / 4000));
+    }
+    QCOMPARE(next, SampleNumber(4000));
+    QVERIFY(high_found);
+    QVERIFY(low_found);
+    std::vector<double> keys, values;
+    column_points(columns, 0, keys, values);
+    QVERIFY(std::find(values.begin(), values.end(), 5.0) != values.end());
+    QVERIFY(std::find(values.begin(), values.end(), -4.0) != values.end());
 }
 
 QTEST_GUILESS_MAIN(TestSampleWindows)

@@ -69,7 +69,9 @@ void arm(QTimer* timer, double delay_ms)
 void say_status_soon(Run& run)
 {
     run.measuring.status.shown_ms = -1e300;
-    arm(run.poll, 0);
+    // Before the first tick there is no timer yet: the first tick says it.
+    if (run.poll)
+        arm(run.poll, 0);
 }
 
 void run_tick(Run& run)

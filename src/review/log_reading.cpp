@@ -10,7 +10,7 @@
 
 namespace {
 
-void say(LogScan& scan, long long line, const std::string& what)
+void note_problem(LogScan& scan, long long line, const std::string& what)
 {
     if (!scan.say)
         return;
@@ -24,7 +24,7 @@ inline void say_cut_off(LogScan& scan)
 {
     if (!scan.cut_pending)
         return;
-    say(scan, scan.cut_line, "a record cut off while it was written, marked \"(cut off)\"");
+    note_problem(scan, scan.cut_line, "a record cut off while it was written, marked \"(cut off)\"");
     scan.cut_pending = false;
 }
 
@@ -41,7 +41,7 @@ void take_line(LogScan& scan, const char* begin, const char* end, long long offs
     }
     if (record.fault) {
         say_cut_off(scan);
-        say(scan, line, record.fault);
+        note_problem(scan, line, record.fault);
         return;
     }
     // Written again whole: the half that went in is the start of the record.
@@ -50,7 +50,7 @@ void take_line(LogScan& scan, const char* begin, const char* end, long long offs
         scan.cut_pending = false;
     say_cut_off(scan);
     if (scan.any && record.number <= scan.previous) {
-        say(scan, line, "sample " + std::to_string(record.number)
+        note_problem(scan, line, "sample " + std::to_string(record.number)
                             + (record.number == scan.previous ? std::string(" again")
                                                               : " after sample " + std::to_string(scan.previous) + ": out of order"));
         return;
@@ -87,7 +87,7 @@ inline bool take_plain(LogScan& scan, const char*& line, const char* end, std::v
 void say_overlong(LogScan& scan)
 {
     say_cut_off(scan);
-    say(scan, scan.line + 1, "a line longer than " + std::to_string(longest_line) + " bytes: not a record");
+    note_problem(scan, scan.line + 1, "a line longer than " + std::to_string(longest_line) + " bytes: not a record");
     scan.overlong = true;
     scan.held.clear();
 }

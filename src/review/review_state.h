@@ -113,7 +113,7 @@ struct Review {
     std::shared_ptr<DetailReading> detail;
     RunShown shown;
     ReviewView view;
-    bool whole = true;                       // the view shows the whole run: it grows with it
+    bool shows_whole_run = true;             // the view grows with the run as it is read
     SampleTimes times;                       // each sample's time, once the run is read
     Views views;                             // the time view's panels, the spectrum's, the spectrogram's
     ReviewTime time;

@@ -147,7 +147,7 @@ void move_to(Review& review, SampleNumber lower, SampleNumber upper)
     if (!review.loaded)
         return;
     show_range(review.view, lower, upper);
-    review.whole = review.view.lower == review.view.first_x && review.view.upper >= review.view.last_x;
+    review.shows_whole_run = review.view.lower == review.view.first_x && review.view.upper >= review.view.last_x;
     draw(review);
 }
 

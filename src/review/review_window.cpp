@@ -109,7 +109,7 @@ void grow(Review& review)
         review.view = whole_run(review.shown);
     }
     grow_run(review.view, review.shown);
-    if (review.whole)
+    if (review.shows_whole_run)
         show_range(review.view, review.view.first_x, review.view.last_x);
     review.scroll_step = std::max<SampleNumber>(1, (review.view.last_x - review.view.first_x) / 1'000'000'000 + 1);
     draw(review);
@@ -160,7 +160,7 @@ bool show_stretch_asked(Review& review)
                                      + std::to_string(narrowest_view + 1) + " samples wide: shown from sample "
                                      + std::to_string(review.view.lower + 1) + " to "
                                      + std::to_string(review.view.upper + 1));
-    } else if (was_loaded && !review.whole) {
+    } else if (was_loaded && !review.shows_whole_run) {
         show_range(review.view, before.lower, before.upper);
     }
     return true;

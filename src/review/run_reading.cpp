@@ -190,7 +190,7 @@ void choose_blocks(RecordedRun& run, long long records)
 }
 
 // Sample number with its three values, where its records start.
-bool show(Join& join, SampleNumber number, const double (&value)[3], const long long (&offset)[3])
+bool add_to_summary(Join& join, SampleNumber number, const double (&value)[3], const long long (&offset)[3])
 {
     RecordedRun& run = join.run;
     const bool follows = join.any && number == join.last + 1;
@@ -274,7 +274,7 @@ void join_logs(Join& join, long long largest_log, const std::atomic<bool>& stop)
             continue;
         const double value[3] = {heads[0]->value, heads[1]->value, heads[2]->value};
         const long long offset[3] = {heads[0]->offset, heads[1]->offset, heads[2]->offset};
-        if (!show(join, number, value, offset))
+        if (!add_to_summary(join, number, value, offset))
             return;
         for (std::size_t& at : join.at)
             ++at;
