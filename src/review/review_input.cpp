@@ -109,9 +109,7 @@ void add_keys(Review& review)
     key(Qt::Key_L, [&review] {
         review.views.log_frequency = !review.views.log_frequency;
         review.range->setText(QString::fromStdString(range_line_text(review)));
-        if (review.views.shown == spectrum_view && review.spectrum.shown.segments > 0)
-            show_spectrum_figures(review);
-        ask_spectrogram(review);
+        review_view_rows[review.views.shown].shown(review);
     });
     key(Qt::Key_Left, [move_by_screens] { move_by_screens(-0.1); });
     key(Qt::Key_Right, [move_by_screens] { move_by_screens(0.1); });

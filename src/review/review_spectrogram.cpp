@@ -178,12 +178,13 @@ void ask_spectrogram(Review& review)
     const int n = review.request.segment;
     const double lower = double(review.view.lower), upper = double(review.view.upper);
     const bool log_frequency = review.views.log_frequency;
-    if (review.spectrogram.job && review.spectrogram.job->lower == lower && review.spectrogram.job->upper == upper
-        && review.spectrogram.job->log_frequency == log_frequency)
+    const int columns = review.views.spectrogram.columns, rows = review.views.spectrogram.rows;
+    const SpectrogramJob* asked = review.spectrogram.job.get();
+    if (asked && asked->lower == lower && asked->upper == upper && asked->log_frequency == log_frequency
+        && asked->columns == columns && asked->rows == rows)
         return;
     stop_job(review.spectrogram.job);
     review.spectrogram.job.reset();
-    const int columns = review.views.spectrogram.columns, rows = review.views.spectrogram.rows;
     if (review.spectrogram.kept) {
         SpectrogramGrid grid = make_spectrogram_grid(columns, rows, lower, upper, request.rate_hz, n, log_frequency);
         draw_kept(*review.spectrogram.kept, grid);
@@ -211,6 +212,14 @@ void spectrogram_view_shown(Review& review)
     ask_spectrogram(review);
 }
 
+// The grid drawn stays where its samples are while the axes move; the
+// view's own is asked for once the view settles.
+void spectrogram_view_moved(Review& review)
+{
+    show_spectrogram_range(review.views.spectrogram, double(review.view.lower), double(review.view.upper));
+    settle_then_ask(review);
+}
+
 void take_spectrogram_work(Review& review)
 {
     take_spectrogram(review);
@@ -221,4 +230,16 @@ std::string spectrogram_view_status(const Review& review)
 {
     return std::string("; spectrogram view (F: ") + view_rows[time_view].next_hint + ", L: "
         + (review.views.log_frequency ? "linear" : "logarithmic") + " frequency)";
+}
+
+// Written once the view's grid is drawn: at once from the whole run's, or
+// when it is worked out.
+void spectrogram_view_picture(Review& review)
+{
+    review.spectrogram.picture = true;
+}
+
+bool spectrogram_picture_stuck(const Review& review)
+{
+    return review.spectrogram.picture && !review.spectrogram.job && !review.spectrogram.keeping;
 }

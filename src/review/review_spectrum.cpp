@@ -120,3 +120,13 @@ std::string spectrum_view_status(const Review& review)
     return std::string("; spectrum view: their spectrum (F: ") + view_rows[spectrogram_view].next_hint + ", L: "
         + (review.views.log_frequency ? "linear" : "logarithmic") + " frequency)";
 }
+
+void spectrum_view_picture(Review& review)
+{
+    review.spectrum.picture = true;
+}
+
+bool spectrum_picture_stuck(const Review& review)
+{
+    return review.spectrum.picture && !review.spectrum.job;
+}

@@ -138,14 +138,19 @@ struct Review {
 };
 
 // The review's table of views, a row for each row of view_rows: what each
-// view does when it is shown, when the view settles (its work asked for),
-// at each turn of the event loop (its work taken when done), and what the
-// range line says of it.
+// view does when it is shown or drawn afresh (a new size, the other
+// frequency axis), when the stretch in view moves, when the view settles (its work asked for), at each turn
+// of the event loop (its work taken when done), what the range line says of
+// it, and for a script's picture: that it waits for the view's work, and
+// whether it waits with nothing at work (the rate unknown, said).
 struct ReviewViewRow {
     void (*shown)(Review& review);
+    void (*moved)(Review& review);
     void (*ask)(Review& review);
     void (*take)(Review& review);
     std::string (*status)(const Review& review);
+    void (*want_picture)(Review& review);
+    bool (*picture_stuck)(const Review& review);
 };
 extern const ReviewViewRow review_view_rows[view_count];
 
@@ -168,6 +173,7 @@ void show_pointer(Review& review, double place);
 void draw(Review& review);
 void move_to(Review& review, SampleNumber lower, SampleNumber upper);
 void time_view_shown(Review& review);
+void time_view_picture(Review& review);
 void take_detail_lines(Review& review);
 std::string time_view_status(const Review& review);
 
@@ -176,16 +182,22 @@ bool spectrum_rate_known(Review& review);
 SpectrumRequest view_request(const Review& review);
 void show_job_progress(Review& review, const Job& job);
 void spectrum_view_shown(Review& review);
+void settle_then_ask(Review& review);
 void ask_spectrum(Review& review);
 void show_spectrum_figures(Review& review);
 void take_spectrum(Review& review);
 std::string spectrum_view_status(const Review& review);
+void spectrum_view_picture(Review& review);
+bool spectrum_picture_stuck(const Review& review);
 
 // review_spectrogram
 void spectrogram_view_shown(Review& review);
+void spectrogram_view_moved(Review& review);
 void ask_spectrogram(Review& review);
 void take_spectrogram_work(Review& review);
 std::string spectrogram_view_status(const Review& review);
+void spectrogram_view_picture(Review& review);
+bool spectrogram_picture_stuck(const Review& review);
 
 // review_input
 void connect_time_panel(Review& review, QCustomPlot* plot);

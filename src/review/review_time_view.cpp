@@ -129,17 +129,15 @@ void draw(Review& review)
     show_view_lines(review, view_lines(*review.run, review.shown, review.view, review.views.time.columns, nullptr));
     review.time.asked = ask_detail(*review.detail, review.view, review.shown, review.views.time.columns);
     review.range->setText(QString::fromStdString(range_line_text(review)));
-    const SampleNumber whole = std::max<SampleNumber>(review.view.last_x - review.view.first_x, narrowest_view);
+    const SampleNumber whole_span = std::max<SampleNumber>(review.view.last_x - review.view.first_x, narrowest_view);
     const SampleNumber span = review.view.upper - review.view.lower;
     QSignalBlocker quiet(review.scroll);
-    review.scroll->setRange(0, int((whole - span) / review.scroll_step));
+    review.scroll->setRange(0, int((whole_span - span) / review.scroll_step));
     review.scroll->setPageStep(int(std::max<SampleNumber>(span / review.scroll_step, 1)));
     review.scroll->setSingleStep(int(std::max<SampleNumber>(span / 10 / review.scroll_step, 1)));
     review.scroll->setValue(int((review.view.lower - review.view.first_x) / review.scroll_step));
-    if (review.views.shown == spectrogram_view)
-        show_spectrogram_range(review.views.spectrogram, double(review.view.lower), double(review.view.upper));
-    if (review.views.shown != time_view && review.taken)
-        review.settle->start();
+    if (const auto moved = review_view_rows[review.views.shown].moved)
+        moved(review);
 }
 
 void move_to(Review& review, SampleNumber lower, SampleNumber upper)
@@ -154,6 +152,12 @@ void move_to(Review& review, SampleNumber lower, SampleNumber upper)
 void time_view_shown(Review& review)
 {
     review.notes->setText(QString::fromStdString(review.time.notes));
+}
+
+// The picture waits for the values of the view drawn last.
+void time_view_picture(Review& review)
+{
+    review.time.picture_id = review.time.asked;
 }
 
 // The values of the view asked for last: drawn, and the picture written if

@@ -3,12 +3,16 @@
 #include <qcustomplot.h>
 
 #include <QLabel>
+#include <QTimer>
 
 // A row for each row of view_rows, in the same order.
 const ReviewViewRow review_view_rows[view_count] = {
-    {time_view_shown, nullptr, take_detail_lines, time_view_status},
-    {spectrum_view_shown, ask_spectrum, take_spectrum, spectrum_view_status},
-    {spectrogram_view_shown, ask_spectrogram, take_spectrogram_work, spectrogram_view_status},
+    {time_view_shown, nullptr, nullptr, take_detail_lines, time_view_status, time_view_picture,
+     [](const Review&) { return false; }},
+    {spectrum_view_shown, settle_then_ask, ask_spectrum, take_spectrum, spectrum_view_status, spectrum_view_picture,
+     spectrum_picture_stuck},
+    {spectrogram_view_shown, spectrogram_view_moved, ask_spectrogram, take_spectrogram_work, spectrogram_view_status,
+     spectrogram_view_picture, spectrogram_picture_stuck},
 };
 
 std::string range_line_text(const Review& review)
@@ -39,4 +43,10 @@ void take_views_work(Review& review)
 {
     for (const ReviewViewRow& row : review_view_rows)
         row.take(review);
+}
+
+void settle_then_ask(Review& review)
+{
+    if (review.taken)
+        review.settle->start();
 }

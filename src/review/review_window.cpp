@@ -44,9 +44,7 @@ void lay_out(Review& review)
     if (!review.loaded)
         return;
     draw(review);
-    if (review.views.shown == spectrum_view && review.spectrum.shown.segments > 0)
-        show_spectrum_figures(review);
-    ask_shown_view(review);
+    review_view_rows[review.views.shown].shown(review);
 }
 
 void add_time_marks(Review& review)
@@ -169,23 +167,13 @@ bool show_stretch_asked(Review& review)
 // The view asked for shown; a script's picture waits for what it draws.
 void open_in_view_asked(Review& review)
 {
+    const ReviewViewRow& row = review_view_rows[review.request.view];
     const bool picture = !review.request.png.empty();
-    if (review.request.view == spectrum_view) {
-        switch_view(review, spectrum_view);
-        if (picture && !review.spectrum.job)  // no rate: said
-            return end_review(review, 2);
-        review.spectrum.picture = picture;
-    } else if (review.request.view == spectrogram_view) {
-        // Written once the view's grid is drawn: at once from the whole
-        // run's, or when it is worked out.
-        review.spectrogram.picture = picture;
-        switch_view(review, spectrogram_view);
-        // Still waiting for a picture with nothing at work for it: no rate, said.
-        if (review.spectrogram.picture && !review.spectrogram.job && !review.spectrogram.keeping)
-            return end_review(review, 2);
-    } else if (picture) {
-        review.time.picture_id = review.time.asked;
-    }
+    if (picture)
+        row.want_picture(review);
+    switch_view(review, review.request.view);
+    if (picture && row.picture_stuck(review))
+        end_review(review, 2);
 }
 
 // The run read to its end: what is wrong said, then shown, at the range
