@@ -340,6 +340,26 @@ bool red(QRgb c) { return qRed(c) - std::max(qGreen(c), qBlue(c)) > 60; }
 bool blue(QRgb c) { return qBlue(c) - std::max(qRed(c), qGreen(c)) > 60; }
 bool green(QRgb c) { return qGreen(c) - std::max(qRed(c), qBlue(c)) > 40; }
 
+// A flat line at 4000 lines a second with a spike of one sample at
+// spike_at: up in X, down in Y, up in Z.
+void stream_spikes(PacedLines& stream, const PseudoTerminal& device, int lines, const int (&spike_at)[3])
+{
+    pace_at_4000(stream, device, lines, [spike_at](int sent) {
+        const int k = sent + 1;
+        return std::string(k == spike_at[0] ? "1.5 0 0\n" : k == spike_at[1] ? "0 -1.5 0\n" : k == spike_at[2] ? "0 0 1.5\n" : "0 0 0\n");
+    });
+}
+
+// The window closed: the program ends well, having said nothing, and every
+// echoed sample is in the logs.
+void close_with_every_sample_logged(Program& app, const QString& folder)
+{
+    QVERIFY(close_window(app));
+    QCOMPARE(app.process.exitCode(), 0);
+    QCOMPARE(messages(app), QStringList());
+    check_logs_match_echo(app, folder);
+}
+
 // The window's picture once the newest sample is drawn: once the X line
 // reaches as far right as it will, and has for a moment.
 QImage settled_picture(const Program& app, const QRect& x_panel)
@@ -410,21 +430,14 @@ void TestEndToEnd::a_long_page_shows_every_spike_at_its_column()
     constexpr int lines = 3500;
     const int spike_at[3] = {1000, 2000, 3000};
     PacedLines stream;
-    pace_at_4000(stream, device, lines, [&spike_at](int sent) {
-        const int k = sent + 1;
-        return std::string(k == spike_at[0] ? "1.5 0 0\n" : k == spike_at[1] ? "0 -1.5 0\n" : k == spike_at[2] ? "0 0 1.5\n" : "0 0 0\n");
-    });
+    stream_spikes(stream, device, lines, spike_at);
     QTRY_VERIFY_WITH_TIMEOUT(samples(app).size() == synced + lines, deadline_ms);
     stream.timer.stop();
 
     const QRect panels[3] = {{10, 10, 400, 220}, {10, 240, 400, 220}, {440, 10, 400, 220}};
     check_spikes(settled_picture(app, panels[0]), panels, synced, lines, spike_at, 2);
-    if (QTest::currentTestFailed())
-        return;
-    QVERIFY(close_window(app));
-    QCOMPARE(app.process.exitCode(), 0);
-    QCOMPARE(messages(app), QStringList());
-    check_logs_match_echo(app, dir.path());
+    if (!QTest::currentTestFailed())
+        close_with_every_sample_logged(app, dir.path());
 }
 
 // Opened at 1600 by 1000 and resized to 1920 by 1080 while 4000 lines/s
@@ -444,10 +457,7 @@ void TestEndToEnd::a_window_resized_while_streaming_keeps_every_sample()
     constexpr int lines = 3500;
     const int spike_at[3] = {1000, 2000, 3000};
     PacedLines stream;
-    pace_at_4000(stream, device, lines, [&spike_at](int sent) {
-        const int k = sent + 1;
-        return std::string(k == spike_at[0] ? "1.5 0 0\n" : k == spike_at[1] ? "0 -1.5 0\n" : k == spike_at[2] ? "0 0 1.5\n" : "0 0 0\n");
-    });
+    stream_spikes(stream, device, lines, spike_at);
     // Resized once the first spike is in and before the second is sent.
     QTRY_VERIFY_WITH_TIMEOUT(samples(app).size() >= synced + spike_at[0] + 100, deadline_ms);
     QVERIFY(stream.sent < spike_at[1]);
@@ -460,12 +470,8 @@ void TestEndToEnd::a_window_resized_while_streaming_keeps_every_sample()
     // The first spike's column was made at the old width: a column of it
     // spans about two of the new.
     check_spikes(settled_picture(app, panels[0]), panels, synced, lines, spike_at, 3);
-    if (QTest::currentTestFailed())
-        return;
-    QVERIFY(close_window(app));
-    QCOMPARE(app.process.exitCode(), 0);
-    QCOMPARE(messages(app), QStringList());
-    check_logs_match_echo(app, dir.path());
+    if (!QTest::currentTestFailed())
+        close_with_every_sample_logged(app, dir.path());
 }
 
 // The spectrum view of a device sending a tone on each axis at 4000 lines/s:

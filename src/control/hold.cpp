@@ -44,7 +44,7 @@ void add_hold(Run& run)
 {
     for (int view = 0; view < view_count; ++view)
         for (int axis = 0; axis < 3; ++axis)
-            click_to_hold(run, view_rows[view].panels(run.views)[axis]);
+            click_to_hold(run, view_rows[view]->panels(run.views)[axis]);
     for (QCustomPlot* plot : run.views.time.panel) {
         // A held picture is moved about and read as a recorded run is.
         QObject::connect(plot, &QCustomPlot::mouseMove, run.window, [&run, plot](QMouseEvent* event) {

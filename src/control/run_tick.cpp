@@ -51,7 +51,7 @@ void show_status(Run& run, const LiveFeed& feed, double now)
     facts.logs_waiting = (long long)logs_lag(run.recorder).waiting;
     facts.held = run.views.time.held;
     facts.view = shown_row(run.views).live_text(run.views, feed);
-    const std::string next = facts.view.empty() ? "\nF: " + std::string(view_rows[next_view(run.views)].next_hint) : "";
+    const std::string next = facts.view.empty() ? "\nF: " + std::string(view_rows[next_view(run.views)]->next_hint) : "";
     const QString text = QString::fromStdString(status_text(status, facts) + next);
     if (run.status->text() != text)
         run.status->setText(text);

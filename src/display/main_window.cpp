@@ -26,14 +26,8 @@ QWidget* create_main_window(Size size, bool resizable)
 
 QLabel* add_status_area(QWidget* window)
 {
-    auto* label = new QLabel(window);
-    place_widget(label, layout_window(default_window_size, {}, {}).status);
+    QLabel* label = add_text_line(window, layout_window(default_window_size, {}, {}).status);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setTextFormat(Qt::PlainText);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Qt::white);
-    label->setPalette(palette);
-    label->show();
     return label;
 }
 

@@ -303,15 +303,7 @@ void place_panel(QCustomPlot* plot, const Rect& place)
     plot->plotLayout()->update(QCPLayoutElement::upLayout);
 }
 
-void make_time_view(Views& views, QWidget* window, double range_g)
-{
-    views.time = build_plot_panels(window, range_g);
-}
-
-QCustomPlot* const* time_view_panels(Views& views)
-{
-    return views.time.panel;
-}
+namespace {
 
 void place_time_view(Views& views, const Rect (&panel)[3])
 {
@@ -327,6 +319,7 @@ void place_time_view(Views& views, const Rect (&panel)[3])
     }
 }
 
+// Hidden, it draws nothing; shown again, its newest page.
 void show_time_view(Views& views, bool shown)
 {
     PlotPanels& panels = views.time;
@@ -343,12 +336,13 @@ double time_view_due_ms(const Views& views, const LiveFeed&)
     return panels.unpainted && !panels.held && !panels.hidden ? panels.last_frame_ms + panels.frame_ms : never_due;
 }
 
-void draw_time_view(Views& views, LiveFeed& feed, double now_ms)
-{
-    paint_when_due(views.time, feed.windows, now_ms);
 }
 
-std::string time_view_text(const Views&, const LiveFeed&)
-{
-    return std::string();
-}
+// The live page is drawn by the tick itself (paint_when_due); the status
+// says nothing more of it.
+const ViewRow time_view_row = {
+    "time", "time view", [](Views& views, QWidget* window, double range_g) { views.time = build_plot_panels(window, range_g); },
+    [](Views& views) -> QCustomPlot* const* { return views.time.panel; }, place_time_view, show_time_view,
+    time_view_due_ms, [](Views& views, LiveFeed& feed, double now_ms) { paint_when_due(views.time, feed.windows, now_ms); },
+    [](const Views&, const LiveFeed&) { return std::string(); },
+};

@@ -10,8 +10,6 @@ class QCPGraph;
 class QCustomPlot;
 class QCPLayer;
 class QWidget;
-struct LiveFeed;
-struct Views;
 
 // The panels' y range, fixed for the whole run: -2 g to 2 g unless the
 // user asks for another (the sensor's own ranges are 10, 20 and 40 g).
@@ -88,16 +86,6 @@ QCustomPlot* make_panel(QWidget* window, const Rect& place, const char* title, d
 // area's size is known before it is next drawn.
 void place_panel(QCustomPlot* plot, const Rect& place);
 
-// The time view as a row of the views' table: its panels made at their
-// default places, placed anew (the pixel columns counted again), shown or
-// hidden, and drawn live when a frame is due with samples unshown.
-void make_time_view(Views& views, QWidget* window, double range_g);
-QCustomPlot* const* time_view_panels(Views& views);
-void place_time_view(Views& views, const Rect (&panel)[3]);
-void show_time_view(Views& views, bool shown);
-double time_view_due_ms(const Views& views, const LiveFeed& feed);
-void draw_time_view(Views& views, LiveFeed& feed, double now_ms);
-std::string time_view_text(const Views& views, const LiveFeed& feed);
 
 // Labels the panel's x axis for its range now: whole numbers grouped in
 // thousands, as many as fit without their labels touching.

@@ -161,16 +161,10 @@ void show_spectrogram_range(SpectrogramPanels& spectrogram, double lower, double
     }
 }
 
-void make_spectrogram_view(Views& views, QWidget* window, double)
-{
-    views.spectrogram = build_spectrogram_panels(window);
-}
+namespace {
 
-QCustomPlot* const* spectrogram_view_panels(Views& views)
-{
-    return views.spectrogram.panel;
-}
-
+// A grid made for the old size is drawn stretched to the new one until the
+// next is made.
 void place_spectrogram_view(Views& views, const Rect (&panel)[3])
 {
     SpectrogramPanels& spectrogram = views.spectrogram;
@@ -180,10 +174,8 @@ void place_spectrogram_view(Views& views, const Rect (&panel)[3])
     spectrogram.rows = spectrogram.panel[0]->axisRect()->height();
 }
 
-void show_spectrogram_view(Views&, bool)
-{
-}
-
+// Live: the last seconds' grid, the newest at the right, when a segment
+// came, at most once a frame, and not while the picture is held.
 double spectrogram_view_due_ms(const Views& views, const LiveFeed& feed)
 {
     return feed.spectrum.grid.changed && !views.time.held ? views.spectrogram.last_frame_ms + views.time.frame_ms
@@ -207,3 +199,12 @@ std::string spectrogram_view_text(const Views& views, const LiveFeed& feed)
     return live_spectrogram_text(feed.spectrum, views.log_frequency, views.spectrogram.low_db,
                                  views.spectrogram.high_db);
 }
+
+}
+
+const ViewRow spectrogram_view_row = {
+    "spectrogram", "spectrogram",
+    [](Views& views, QWidget* window, double) { views.spectrogram = build_spectrogram_panels(window); },
+    [](Views& views) -> QCustomPlot* const* { return views.spectrogram.panel; }, place_spectrogram_view,
+    [](Views&, bool) {}, spectrogram_view_due_ms, draw_spectrogram_view, spectrogram_view_text,
+};

@@ -18,9 +18,7 @@ class QCPColorMap;
 class QCPColorScale;
 class QCustomPlot;
 class QWidget;
-struct LiveFeed;
 struct SpectrogramGrid;
-struct Views;
 
 // The ADXL357's noise density squared, in dB re 1 g²/Hz, rounded down: the
 // colour scale's foot.
@@ -51,15 +49,3 @@ void set_spectrogram_scale(SpectrogramPanels& spectrogram, double largest);
 
 // Moves the x axes to lower .. upper, the grid drawn staying where it is.
 void show_spectrogram_range(SpectrogramPanels& spectrogram, double lower, double upper);
-
-// The spectrogram view as a row of the views' table; live, it draws the
-// last seconds' grid, the newest at the right, when a segment came, at most
-// once a frame, and not while the picture is held. Placed anew, a grid made
-// for the old size is drawn stretched to the new one until the next is made.
-void make_spectrogram_view(Views& views, QWidget* window, double range_g);
-QCustomPlot* const* spectrogram_view_panels(Views& views);
-void place_spectrogram_view(Views& views, const Rect (&panel)[3]);
-void show_spectrogram_view(Views& views, bool shown);
-double spectrogram_view_due_ms(const Views& views, const LiveFeed& feed);
-void draw_spectrogram_view(Views& views, LiveFeed& feed, double now_ms);
-std::string spectrogram_view_text(const Views& views, const LiveFeed& feed);

@@ -108,15 +108,7 @@ void show_densities(SpectrumPanels& spectrum, const std::vector<double> density[
     }
 }
 
-void make_spectrum_view(Views& views, QWidget* window, double)
-{
-    views.spectrum = build_spectrum_panels(window);
-}
-
-QCustomPlot* const* spectrum_view_panels(Views& views)
-{
-    return views.spectrum.panel;
-}
+namespace {
 
 void place_spectrum_view(Views& views, const Rect (&panel)[3])
 {
@@ -125,10 +117,8 @@ void place_spectrum_view(Views& views, const Rect (&panel)[3])
     views.spectrum.columns = views.spectrum.panel[0]->axisRect()->width();
 }
 
-void show_spectrum_view(Views&, bool)
-{
-}
-
+// Live: when a segment came or went, at most once a frame, and not while
+// the picture is held.
 double spectrum_view_due_ms(const Views& views, const LiveFeed& feed)
 {
     return feed.spectrum.changed && !views.time.held ? views.spectrum.last_frame_ms + views.time.frame_ms : never_due;
@@ -148,7 +138,11 @@ void draw_spectrum_view(Views& views, LiveFeed& feed, double now_ms)
     ++views.spectrum.frames;
 }
 
-std::string spectrum_view_text(const Views& views, const LiveFeed& feed)
-{
-    return live_spectrum_text(feed.spectrum, views.log_frequency);
 }
+
+const ViewRow spectrum_view_row = {
+    "spectrum", "each axis's spectrum", [](Views& views, QWidget* window, double) { views.spectrum = build_spectrum_panels(window); },
+    [](Views& views) -> QCustomPlot* const* { return views.spectrum.panel; }, place_spectrum_view,
+    [](Views&, bool) {}, spectrum_view_due_ms, draw_spectrum_view,
+    [](const Views& views, const LiveFeed& feed) { return live_spectrum_text(feed.spectrum, views.log_frequency); },
+};

@@ -16,8 +16,6 @@
 class QCPGraph;
 class QCustomPlot;
 class QWidget;
-struct LiveFeed;
-struct Views;
 
 struct SpectrumPanels {
     QCustomPlot* panel[3] = {nullptr, nullptr, nullptr};
@@ -36,14 +34,3 @@ SpectrumPanels build_spectrum_panels(QWidget* window);
 // a linear or a logarithmic frequency axis; empty densities clear the panels.
 void show_densities(SpectrumPanels& spectrum, const std::vector<double> density[3], double rate_hz,
                     bool log_frequency);
-
-// The spectrum view as a row of the views' table; live, it draws the last
-// seconds' average when a segment came or went, at most once a frame, and
-// not while the picture is held.
-void make_spectrum_view(Views& views, QWidget* window, double range_g);
-QCustomPlot* const* spectrum_view_panels(Views& views);
-void place_spectrum_view(Views& views, const Rect (&panel)[3]);
-void show_spectrum_view(Views& views, bool shown);
-double spectrum_view_due_ms(const Views& views, const LiveFeed& feed);
-void draw_spectrum_view(Views& views, LiveFeed& feed, double now_ms);
-std::string spectrum_view_text(const Views& views, const LiveFeed& feed);

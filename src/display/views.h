@@ -32,7 +32,8 @@ struct LiveFeed {
 };
 
 // One view: how it is made, placed and shown, and what it draws live. Each
-// function takes the views whole, so a row names only its own functions.
+// function takes the views whole, so a row names only its own functions;
+// the row stands beside the view's struct, in its file.
 struct ViewRow {
     const char* name;       // "time", "spectrum", "spectrogram": --NAME opens in it
     const char* next_hint;  // what F is said to show when this view's turn is before
@@ -50,8 +51,10 @@ struct ViewRow {
 inline constexpr double never_due = 1e300;
 
 enum ViewIndex { time_view = 0, spectrum_view = 1, spectrogram_view = 2 };
+// Each view's row, beside its struct; the table F steps through, in order.
+extern const ViewRow time_view_row, spectrum_view_row, spectrogram_view_row;
 inline constexpr int view_count = 3;
-extern const ViewRow view_rows[view_count];
+extern const ViewRow* const view_rows[view_count];
 
 // The row of the view named so, or -1.
 int view_named(const std::string& name);

@@ -225,21 +225,3 @@ void take_spectrogram_work(Review& review)
     take_spectrogram(review);
     take_kept(review);
 }
-
-std::string spectrogram_view_status(const Review& review)
-{
-    return std::string("; spectrogram view (F: ") + view_rows[time_view].next_hint + ", L: "
-        + (review.views.log_frequency ? "linear" : "logarithmic") + " frequency)";
-}
-
-// Written once the view's grid is drawn: at once from the whole run's, or
-// when it is worked out.
-void spectrogram_view_picture(Review& review)
-{
-    review.spectrogram.picture = true;
-}
-
-bool spectrogram_picture_stuck(const Review& review)
-{
-    return review.spectrogram.picture && !review.spectrogram.job && !review.spectrogram.keeping;
-}

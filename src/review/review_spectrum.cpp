@@ -114,19 +114,3 @@ void take_spectrum(Review& review)
     write_picture(review);
     end_review(review, review.status);
 }
-
-std::string spectrum_view_status(const Review& review)
-{
-    return std::string("; spectrum view: their spectrum (F: ") + view_rows[spectrogram_view].next_hint + ", L: "
-        + (review.views.log_frequency ? "linear" : "logarithmic") + " frequency)";
-}
-
-void spectrum_view_picture(Review& review)
-{
-    review.spectrum.picture = true;
-}
-
-bool spectrum_picture_stuck(const Review& review)
-{
-    return review.spectrum.picture && !review.spectrum.job;
-}

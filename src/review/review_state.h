@@ -173,7 +173,6 @@ void show_pointer(Review& review, double place);
 void draw(Review& review);
 void move_to(Review& review, SampleNumber lower, SampleNumber upper);
 void time_view_shown(Review& review);
-void time_view_picture(Review& review);
 void take_detail_lines(Review& review);
 std::string time_view_status(const Review& review);
 
@@ -186,18 +185,12 @@ void settle_then_ask(Review& review);
 void ask_spectrum(Review& review);
 void show_spectrum_figures(Review& review);
 void take_spectrum(Review& review);
-std::string spectrum_view_status(const Review& review);
-void spectrum_view_picture(Review& review);
-bool spectrum_picture_stuck(const Review& review);
 
 // review_spectrogram
 void spectrogram_view_shown(Review& review);
 void spectrogram_view_moved(Review& review);
 void ask_spectrogram(Review& review);
 void take_spectrogram_work(Review& review);
-std::string spectrogram_view_status(const Review& review);
-void spectrogram_view_picture(Review& review);
-bool spectrogram_picture_stuck(const Review& review);
 
 // review_input
 void connect_time_panel(Review& review, QCustomPlot* plot);

@@ -154,11 +154,6 @@ void time_view_shown(Review& review)
     review.notes->setText(QString::fromStdString(review.time.notes));
 }
 
-// The picture waits for the values of the view drawn last.
-void time_view_picture(Review& review)
-{
-    review.time.picture_id = review.time.asked;
-}
 
 // The values of the view asked for last: drawn, and the picture written if
 // it waits for them.

@@ -5,14 +5,33 @@
 #include <QLabel>
 #include <QTimer>
 
-// A row for each row of view_rows, in the same order.
+namespace {
+
+// "; spectrum view: their spectrum (F: spectrogram, L: logarithmic frequency)".
+std::string frequency_view_status(const Review& review, const char* view)
+{
+    return std::string("; ") + view + " (F: " + view_rows[next_view(review.views)]->next_hint + ", L: "
+        + (review.views.log_frequency ? "linear" : "logarithmic") + " frequency)";
+}
+
+}
+
+// A row for each row of view_rows, in the same order. A script's picture
+// of the time view waits for the values of the view drawn last; of a
+// frequency view, for its work, which may not have begun (no rate, said).
 const ReviewViewRow review_view_rows[view_count] = {
-    {time_view_shown, nullptr, nullptr, take_detail_lines, time_view_status, time_view_picture,
-     [](const Review&) { return false; }},
-    {spectrum_view_shown, settle_then_ask, ask_spectrum, take_spectrum, spectrum_view_status, spectrum_view_picture,
-     spectrum_picture_stuck},
-    {spectrogram_view_shown, spectrogram_view_moved, ask_spectrogram, take_spectrogram_work, spectrogram_view_status,
-     spectrogram_view_picture, spectrogram_picture_stuck},
+    {time_view_shown, nullptr, nullptr, take_detail_lines, time_view_status,
+     [](Review& review) { review.time.picture_id = review.time.asked; }, [](const Review&) { return false; }},
+    {spectrum_view_shown, settle_then_ask, ask_spectrum, take_spectrum,
+     [](const Review& review) { return frequency_view_status(review, "spectrum view: their spectrum"); },
+     [](Review& review) { review.spectrum.picture = true; },
+     [](const Review& review) { return review.spectrum.picture && !review.spectrum.job; }},
+    {spectrogram_view_shown, spectrogram_view_moved, ask_spectrogram, take_spectrogram_work,
+     [](const Review& review) { return frequency_view_status(review, "spectrogram view"); },
+     [](Review& review) { review.spectrogram.picture = true; },
+     [](const Review& review) {
+         return review.spectrogram.picture && !review.spectrogram.job && !review.spectrogram.keeping;
+     }},
 };
 
 std::string range_line_text(const Review& review)
