@@ -129,6 +129,15 @@ QStringList said_in(const RecordedRun& run, const QString& folder)
     return said;
 }
 
+// Holds the detail reading's reads until let go, to look at the frame drawn
+// meanwhile.
+void hold_detail(DetailReading& reading, bool held)
+{
+    std::lock_guard<std::mutex> lock(reading.mutex);
+    reading.held = held;
+    reading.wake.notify_all();
+}
+
 struct Ran {
     int status = -1;
     QString out;

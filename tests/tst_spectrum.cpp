@@ -101,6 +101,21 @@ std::unique_ptr<FirstRead> read_first(const QString& folder, int segment)
 
 }
 
+namespace {
+
+// Welch's density of one array, half-overlapping segments from its start.
+std::vector<double> welch_density(const std::vector<double>& values, double rate_hz, int segment)
+{
+    if (values.size() < std::size_t(segment))
+        return {};
+    WelchSum sum = make_welch_sum(segment, rate_hz);
+    for (std::size_t at = 0; at + std::size_t(segment) <= values.size(); at += std::size_t(segment / 2))
+        add_segment(sum, values.data() + at);
+    return mean_density(sum);
+}
+
+}
+
 class TestSpectrum : public QObject {
     Q_OBJECT
 private slots:

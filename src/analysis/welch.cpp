@@ -112,13 +112,3 @@ std::vector<double> mean_density(const WelchSum& sum)
         density.push_back(total / double(sum.segments));
     return density;
 }
-
-std::vector<double> welch_density(const std::vector<double>& values, double rate_hz, int segment)
-{
-    if (values.size() < std::size_t(segment))
-        return {};
-    WelchSum sum = make_welch_sum(segment, rate_hz);
-    for (std::size_t at = 0; at + std::size_t(segment) <= values.size(); at += std::size_t(segment / 2))
-        add_segment(sum, values.data() + at);
-    return mean_density(sum);
-}

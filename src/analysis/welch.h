@@ -49,6 +49,3 @@ inline double bin_hz(const WelchSum& sum, std::size_t k)
     return double(k) * sum.rate_hz / sum.segment;
 }
 
-// Every half-overlapping segment of values, as one call: the density
-// averaged over them (empty when fewer than N values).
-std::vector<double> welch_density(const std::vector<double>& values, double rate_hz, int segment);

@@ -49,13 +49,6 @@ bool take_detail(DetailReading& reading, ViewLines& lines, long long& id)
     return true;
 }
 
-void hold_detail(DetailReading& reading, bool held)
-{
-    std::lock_guard<std::mutex> lock(reading.mutex);
-    reading.held = held;
-    reading.wake.notify_all();
-}
-
 void stop_detail_reading(DetailReading& reading)
 {
     std::lock_guard<std::mutex> lock(reading.mutex);

@@ -38,7 +38,5 @@ long long ask_detail(DetailReading& reading, const ReviewView& view, const RunSh
 // The lines of the newest request read, if they are there.
 bool take_detail(DetailReading& reading, ViewLines& lines, long long& id);
 
-void hold_detail(DetailReading& reading, bool held);
-
 // Ends the thread: at once if it is not reading, else when its read ends.
 void stop_detail_reading(DetailReading& reading);

@@ -90,8 +90,8 @@ void add_keys(Review& review)
     };
     auto move_by_screens = [&review](double screens) {
         const SampleNumber span = review.view.upper - review.view.lower;
-        const auto dx = SampleNumber(std::llround(double(span) * screens));
-        move_to(review, moved_by(review.view.lower, dx), moved_by(review.view.upper, dx));
+        pan_by(review.view, SampleNumber(std::llround(double(span) * screens)));
+        move_to(review, review.view.lower, review.view.upper);
     };
     key(Qt::Key_Home, [&review] { move_to(review, review.view.first_x, review.view.last_x); });
     // The x axis in time from the run's start or of the day, or in samples.
