@@ -69,14 +69,12 @@ void TestRecordForm::parse()
     // The first read's fast path takes the record or leaves it to the parser,
     // never reads it otherwise.
     const QByteArray ended = line + '\n';
-    SampleNumber fast_number = 0;
-    double fast_value = 0;
-    const char* next = nullptr;
-    if (read_plain_record(ended.constData(), ended.constData() + ended.size(), fast_number, fast_value, next)) {
+    PlainRecord plain;
+    if (read_plain_record(ended.constData(), ended.constData() + ended.size(), plain)) {
         QVERIFY(record);
-        QCOMPARE(qlonglong(fast_number), number);
-        QCOMPARE(fast_value, value);
-        QCOMPARE(next, ended.constData() + ended.size());
+        QCOMPARE(qlonglong(plain.number), number);
+        QCOMPARE(plain.digits.value(), value);
+        QCOMPARE(plain.next, ended.constData() + ended.size());
     }
 }
 

@@ -65,22 +65,20 @@ void take_line(LogScan& scan, const char* begin, const char* end, long long offs
 // which says what is wrong.
 inline bool take_plain(LogScan& scan, const char*& line, const char* end, std::vector<LogRecord>& records)
 {
-    SampleNumber number = 0;
-    double value = 0;
-    const char* next = nullptr;
-    if (!read_plain_record(line, end, number, value, next) || (scan.any && number <= scan.previous))
+    PlainRecord plain;
+    if (!read_plain_record(line, end, plain) || (scan.any && plain.number <= scan.previous))
         return false;
     // Filled in place: a record made aside and copied in waits on its
     // halves' stores.
     LogRecord& record = records.emplace_back();
-    record.number = number;
-    record.value = value;
+    record.number = plain.number;
+    record.value = plain.digits.value();
     record.offset = scan.offset;
     ++scan.line;
     scan.any = true;
-    scan.previous = number;
-    scan.offset += next - line;
-    line = next;
+    scan.previous = plain.number;
+    scan.offset += plain.next - line;
+    line = plain.next;
     return true;
 }
 

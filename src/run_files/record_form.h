@@ -31,7 +31,8 @@ RecordLine parse_record(std::string_view line);
 
 namespace record_detail {
 
-inline constexpr double tens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+// Internal to each file that reads records: read without a look-up of its place.
+constexpr double tens[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
 
 // "-0.123456": a sign, at most 15 digits with a point among them. Their
 // digits make a whole number below 2^53 and the divisor a power of ten
@@ -78,25 +79,30 @@ inline const char* read_plain(const char* at, const char* end, PlainValue& plain
 
 // The form nearly every line takes, "N<TAB>V\n" with N at most 18 digits and
 // V a sign and at most 15 digits with a point among them, read in one pass
-// at the speed a first read needs. True with the number, the value and the
-// byte after the line end; false for any other form, which parse_record then
-// reads (and says what is wrong with).
+// at the speed a first read needs: its number, its value's digits (the
+// value is digits.value(), worked out once the record is wanted) and the
+// byte after its line end. Any other form is left to parse_record, which
+// says what is wrong with it.
+struct PlainRecord {
+    SampleNumber number = 0;
+    record_detail::PlainValue digits;
+    const char* next = nullptr;
+};
+
 // Inline: the first read's loop spends most of its time here.
-inline bool read_plain_record(const char* line, const char* end, SampleNumber& number, double& value, const char*& next)
+inline bool read_plain_record(const char* line, const char* end, PlainRecord& record)
 {
     const char* at = line;
-    SampleNumber n = 0;
+    SampleNumber number = 0;
     while (at < end && at - line < 18 && unsigned(*at - '0') < 10)
-        n = n * 10 + (*at++ - '0');
+        number = number * 10 + (*at++ - '0');
     if (at == line || at == end || *at != '\t')
         return false;
-    record_detail::PlainValue plain;
-    at = record_detail::read_plain(at + 1, end, plain);
-    if (at == end || *at != '\n' || !plain.exact())
+    at = record_detail::read_plain(at + 1, end, record.digits);
+    if (at == end || *at != '\n' || !record.digits.exact())
         return false;
-    number = n;
-    value = plain.value();
-    next = at + 1;
+    record.number = number;
+    record.next = at + 1;
     return true;
 }
 
