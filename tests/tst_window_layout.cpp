@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -39,6 +41,7 @@ private slots:
     void the_default_size_is_the_known_window();
     void larger_sizes_keep_the_arrangement_data();
     void larger_sizes_keep_the_arrangement();
+    void larger_panels_come_a_little_less_often();
 };
 
 void TestWindowLayout::the_default_size_is_the_known_window()
@@ -108,6 +111,23 @@ void TestWindowLayout::larger_sizes_keep_the_arrangement()
                 QVERIFY2(!overlap((*widgets)[i].second, (*widgets)[j].second),
                          ((*widgets)[i].first + " over " + (*widgets)[j].first).c_str());
         }
+    }
+}
+
+// At 900 by 600 frames come as they always have; larger, as the fourth
+// root of the panels' area.
+void TestWindowLayout::larger_panels_come_a_little_less_often()
+{
+    const double frame_ms = 1000.0 / 30;
+    QCOMPARE(frame_ms_for(frame_ms, layout_window({900, 600}, {}, {}).panel[0]), frame_ms);
+    const double full_hd = frame_ms_for(frame_ms, layout_window({1920, 1080}, {}, {}).panel[0]);
+    QVERIFY(std::fabs(1000.0 / full_hd - 30 / std::pow(910.0 * 460 / (400 * 220), 0.25)) < 1e-9);
+    QVERIFY(1000.0 / full_hd > 20 && 1000.0 / full_hd < 21);
+    double before = frame_ms;
+    for (Size size : {Size{1280, 800}, Size{1920, 1080}, Size{3840, 2160}, Size{7680, 4320}}) {
+        const double ms = frame_ms_for(frame_ms, layout_window(size, {}, {}).panel[0]);
+        QVERIFY(ms > before);
+        before = ms;
     }
 }
 

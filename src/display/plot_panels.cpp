@@ -166,6 +166,7 @@ PlotPanels build_plot_panels(QWidget* window, double range_g)
     const QScreen* screen = window->screen();
     if (screen && screen->refreshRate() > 0)
         panels.frame_ms = std::max(shortest_frame_ms, 1000.0 / screen->refreshRate());
+    panels.default_frame_ms = panels.frame_ms;
     return panels;
 }
 
@@ -313,6 +314,8 @@ void place_time_view(Views& views, const Rect (&panel)[3])
         label_x_axis(panels.panel[axis]);
     }
     panels.columns = panels.panel[0]->axisRect()->width();
+    // Larger panels cost more a frame: they come a little less often.
+    panels.frame_ms = frame_ms_for(panels.default_frame_ms, panel[0]);
     if (panels.latest.count > 0) {
         panels.undrawn = true;
         panels.unpainted = true;

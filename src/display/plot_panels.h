@@ -32,6 +32,7 @@ struct PlotPanels {
     double range_g = plot_range_g;   // the y axis shows -range_g to range_g
     int columns = 0;                 // pixels across a panel's page, the same on all three
     double frame_ms = shortest_frame_ms;
+    double default_frame_ms = shortest_frame_ms;  // at 400 by 220: the screen's own, at least shortest_frame_ms
     double last_frame_ms = -1e300;   // when painting was last let through
     Drawing latest;                  // the newest sample's drawing
     bool undrawn = false;            // samples taken since the lines were last drawn

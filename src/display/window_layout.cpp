@@ -1,6 +1,7 @@
 #include "display/window_layout.h"
 
 #include <algorithm>
+#include <cmath>
 
 WindowLayout layout_window(Size window, Size start_hint, Size stop_hint)
 {
@@ -28,4 +29,10 @@ WindowLayout layout_window(Size window, Size start_hint, Size stop_hint)
     layout.progress = {10, below_panels + 65, line_width, 22};
     layout.pointer_line = {10, below_panels + 95, line_width, 22};
     return layout;
+}
+
+double frame_ms_for(double default_frame_ms, const Rect& panel)
+{
+    const double area = double(panel.width) * double(panel.height) / (400.0 * 220.0);
+    return default_frame_ms * std::pow(std::max(area, 1.0), 0.25);
 }

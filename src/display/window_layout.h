@@ -31,6 +31,12 @@ struct WindowLayout {
     Rect pointer_line; // review: what the picture holds under the pointer
 };
 
+// How long a frame lasts at least for panels of this size, from how long it
+// lasts at 400 by 220: longer as the fourth root of the panels' area, so a
+// larger window's panels are drawn about as smoothly for a little more of
+// the processor (at 1920 by 1080, 20 frames a second for 30).
+double frame_ms_for(double default_frame_ms, const Rect& panel);
+
 // The layout of a window of this size (at least default_window_size), with
 // the buttons at their requested sizes: Stop stands as far right of Start as
 // the window's width allows, as it does at 900 by 600.
