@@ -4,6 +4,7 @@
 #include "run_files/run_file_names.h"
 #include "review/log_source.h"
 #include "bounded_queue.h"
+#include "run_files/three_logs.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -117,12 +118,18 @@ const LogRecord* next_batch(Join& join, int axis)
     return &join.batch[axis][join.at[axis]];
 }
 
-void drop(Join& join, int axis, SampleNumber number)
+// A record the other logs lack, counted to be said.
+void note_dropped(Join& join, int axis, SampleNumber number)
 {
     const bool first = join.dropped[0] + join.dropped[1] + join.dropped[2] == 0;
     ++join.dropped[axis];
     join.dropped_first = first ? number : std::min(join.dropped_first, number);
     join.dropped_last = first ? number : std::max(join.dropped_last, number);
+}
+
+void drop(Join& join, int axis, SampleNumber number)
+{
+    note_dropped(join, axis, number);
     ++join.at[axis];
 }
 
@@ -255,30 +262,23 @@ void join_logs(Join& join, long long largest_log, const std::atomic<bool>& stop)
             / double(join.batch[0].size() - 1);
         choose_blocks(join.run, (long long)(double(largest_log) / std::max(per_record, 1.0)));
     }
-    while (!stop.load(std::memory_order_relaxed)) {
-        const LogRecord* heads[3];
-        bool all = true;
-        for (int axis = 0; axis < 3; ++axis)
-            all = (heads[axis] = head(join, axis)) != nullptr && all;
-        if (!all)
-            break;
-        const SampleNumber number = std::max({heads[0]->number, heads[1]->number, heads[2]->number});
-        bool same = true;
-        for (int axis = 0; axis < 3; ++axis) {
-            if (heads[axis]->number < number) {
-                drop(join, axis, heads[axis]->number);
-                same = false;
-            }
-        }
-        if (!same)
-            continue;
-        const double value[3] = {heads[0]->value, heads[1]->value, heads[2]->value};
-        const long long offset[3] = {heads[0]->offset, heads[1]->offset, heads[2]->offset};
-        if (!add_to_summary(join, number, value, offset))
-            return;
-        for (std::size_t& at : join.at)
-            ++at;
-    }
+    match_records(
+        -1,
+        [&join](int axis, SampleNumber& number) {
+            const LogRecord* record = head(join, axis);
+            if (record)
+                number = record->number;
+            return record != nullptr;
+        },
+        [&join](int axis) { ++join.at[axis]; }, [&join](int axis, SampleNumber number) { note_dropped(join, axis, number); },
+        [&join, &stop](SampleNumber number) {
+            if (stop.load(std::memory_order_relaxed))
+                return false;
+            const LogRecord* at[3] = {&join.batch[0][join.at[0]], &join.batch[1][join.at[1]], &join.batch[2][join.at[2]]};
+            const double value[3] = {at[0]->value, at[1]->value, at[2]->value};
+            const long long offset[3] = {at[0]->offset, at[1]->offset, at[2]->offset};
+            return add_to_summary(join, number, value, offset);
+        });
     if (stop.load() || join.logs[0].error || join.logs[1].error || join.logs[2].error)
         return;
     // What the longer logs hold past the others' end.

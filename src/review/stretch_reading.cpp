@@ -1,6 +1,7 @@
 #include "review/stretch_reading.h"
 
 #include "bounded_queue.h"
+#include "run_files/three_logs.h"
 #include "run_files/record_form.h"
 #include "run_files/run_file_names.h"
 #include "review/log_reading.h"
@@ -135,34 +136,6 @@ void end_read(const std::string& folder, LogLines* (&logs)[3], StretchRead& read
     read.ok = read.said.empty();
 }
 
-// The three logs' records matched: `same(n)` for each number n that all
-// three hold, in order, up to `to` (-1: to their end), the others passed
-// over. `next(axis)` moves a log on to its next record, false at its end;
-// `number(axis)` is the one it is at. Ends early when `same` returns false.
-template <typename Next, typename Number, typename Same>
-void match_records(SampleNumber to, Next next, Number number, Same same)
-{
-    bool more = next(0) && next(1) && next(2);
-    while (more) {
-        const SampleNumber n = std::max({number(0), number(1), number(2)});
-        // A log's numbers only grow: none after this can be below `to` again.
-        if (to >= 0 && n > to)
-            return;
-        bool all = true;
-        for (int axis = 0; axis < 3; ++axis) {
-            if (number(axis) < n) {
-                all = false;
-                more = more && next(axis);
-            }
-        }
-        if (!all)
-            continue;
-        if (!same(n))
-            return;
-        for (int axis = 0; axis < 3; ++axis)
-            more = more && next(axis);
-    }
-}
 
 }
 
@@ -175,8 +148,14 @@ StretchRead read_stretch(const std::string& folder, SampleNumber from, SampleNum
     if (!open_logs(folder, logs, read))
         return read;
     StretchSample sample;
+    bool valid[3] = {next_record(lines[0]), next_record(lines[1]), next_record(lines[2])};
     match_records(
-        to, [&lines](int axis) { return next_record(lines[axis]); }, [&lines](int axis) { return lines[axis].number; },
+        to,
+        [&](int axis, SampleNumber& number) {
+            number = lines[axis].number;
+            return valid[axis];
+        },
+        [&](int axis) { valid[axis] = next_record(lines[axis]); }, [](int, SampleNumber) {},
         [&](SampleNumber number) {
             if (number < from)
                 return true;
@@ -270,9 +249,17 @@ StretchRead read_stretch_values(const std::string& folder, SampleNumber from, Sa
         parsers[axis] = std::thread(parse_ahead, std::ref(feeds[axis]), from, to, place.number, place.offset[axis]);
     StretchSample sample;
     SampleNumber numbers[3] = {0, 0, 0};
+    bool valid[3];
+    for (int axis = 0; axis < 3; ++axis)
+        valid[axis] = next_of(feeds[axis], numbers[axis], sample.values[axis]);
     match_records(
-        to, [&](int axis) { return next_of(feeds[axis], numbers[axis], sample.values[axis]); },
-        [&numbers](int axis) { return numbers[axis]; },
+        to,
+        [&](int axis, SampleNumber& number) {
+            number = numbers[axis];
+            return valid[axis];
+        },
+        [&](int axis) { valid[axis] = next_of(feeds[axis], numbers[axis], sample.values[axis]); },
+        [](int, SampleNumber) {},
         [&](SampleNumber number) {
             sample.number = number;
             return each(sample);
