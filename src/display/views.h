@@ -36,7 +36,7 @@ struct LiveFeed {
 // the row stands beside the view's struct, in its file.
 struct ViewRow {
     const char* name;       // "time", "spectrum", "spectrogram": --NAME opens in it
-    const char* next_hint;  // what F is said to show when this view's turn is before
+    const char* next_hint;  // how the texts name it where F shows it next: "F: spectrogram"
     void (*make)(Views& views, QWidget* window, double range_g);
     QCustomPlot* const* (*panels)(Views& views);
     void (*place)(Views& views, const Rect (&panel)[3]);
