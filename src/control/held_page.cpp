@@ -51,11 +51,6 @@ void build_held_page(HeldPage& held, QWidget* window, const PlotPanels& panels)
     }
 }
 
-void place_held_line(HeldPage& held, const Rect& place)
-{
-    place_widget(held.pointer, place);
-}
-
 void take_held_page(HeldPage& held, PlotPanels& panels, const SampleWindows& windows,
                     const std::vector<TimeEvent>& events)
 {

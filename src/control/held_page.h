@@ -5,7 +5,6 @@
 // under it, all within the page that was held.
 
 #include "display/page_columns.h"
-#include "display/window_layout.h"
 #include "review/review_view.h"
 #include "review/sample_times.h"
 #include "run_files/time_events.h"
@@ -35,9 +34,6 @@ struct HeldPage {
 // The reading's line below the panels and the pointer's line on each,
 // hidden until a picture is held.
 void build_held_page(HeldPage& held, QWidget* window, const PlotPanels& panels);
-
-// The reading's line moved to its place.
-void place_held_line(HeldPage& held, const Rect& place);
 
 // The picture is held: what it shows is kept to be moved about and read,
 // with the times the run's time file has been told so far.

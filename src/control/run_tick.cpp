@@ -82,7 +82,7 @@ void run_tick(Run& run)
         = plot_data(run.measuring, run.link, run.console, run.recorder, run.windows, run.views.time);
     run.ticking = false;
     const double now = steady_ms();
-    LiveFeed feed{run.windows, run.measuring.spectrum};
+    LiveFeed feed{run.measuring.spectrum};
     const ViewRow& shown = shown_row(run.views);
     shown.draw_live(run.views, feed, now);
     // A device that just sent will send again: it is polled, not heard, until

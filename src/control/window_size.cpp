@@ -13,7 +13,7 @@ void lay_out_live_window(Run& run)
     place_views(run.views, layout.panel);
     set_page_width(run.windows, run.views.time.columns);
     place_widget(run.status, layout.status);
-    place_held_line(run.held, layout.held_line);
+    place_widget(run.held.pointer, layout.held_line);
     place_buttons(layout, run.start_button, run.stop_button);
     // The frequency views are drawn again at their new size; a held picture
     // stays held, drawn at it.

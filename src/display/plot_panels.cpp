@@ -262,7 +262,13 @@ void paint_when_due(PlotPanels& panels, const SampleWindows& windows, double now
 void hold_picture(PlotPanels& panels, bool held)
 {
     panels.held = held;
-    if (!held && panels.latest.count > 0) {
+    if (!held)
+        draw_newest_again(panels);
+}
+
+void draw_newest_again(PlotPanels& panels)
+{
+    if (panels.latest.count > 0) {
         panels.undrawn = true;
         panels.unpainted = true;
     }
@@ -293,7 +299,6 @@ double x_label_char_px(QCustomPlot* plot)
     return QFontMetricsF(plot->xAxis->tickLabelFont()).horizontalAdvance(QLatin1Char('0'));
 }
 
-
 void place_panel(QCustomPlot* plot, const Rect& place)
 {
     plot->setGeometry(place.left, place.top, place.width, place.height);
@@ -316,21 +321,15 @@ void place_time_view(Views& views, const Rect (&panel)[3])
     panels.columns = panels.panel[0]->axisRect()->width();
     // Larger panels cost more a frame: they come a little less often.
     panels.frame_ms = frame_ms_for(panels.default_frame_ms, panel[0]);
-    if (panels.latest.count > 0) {
-        panels.undrawn = true;
-        panels.unpainted = true;
-    }
+    draw_newest_again(panels);
 }
 
 // Hidden, it draws nothing; shown again, its newest page.
 void show_time_view(Views& views, bool shown)
 {
-    PlotPanels& panels = views.time;
-    panels.hidden = !shown;
-    if (shown && panels.latest.count > 0) {
-        panels.undrawn = true;
-        panels.unpainted = true;
-    }
+    views.time.hidden = !shown;
+    if (shown)
+        draw_newest_again(views.time);
 }
 
 double time_view_due_ms(const Views& views, const LiveFeed&)
@@ -341,11 +340,11 @@ double time_view_due_ms(const Views& views, const LiveFeed&)
 
 }
 
-// The live page is drawn by the tick itself (paint_when_due); the status
-// says nothing more of it.
+// The live page is painted by the tick itself (plot_data's paint_when_due),
+// so the row draws nothing more; the status says nothing more of it.
 const ViewRow time_view_row = {
     "time", "time view", [](Views& views, QWidget* window, double range_g) { views.time = build_plot_panels(window, range_g); },
     [](Views& views) -> QCustomPlot* const* { return views.time.panel; }, place_time_view, show_time_view,
-    time_view_due_ms, [](Views& views, LiveFeed& feed, double now_ms) { paint_when_due(views.time, feed.windows, now_ms); },
+    time_view_due_ms, [](Views&, LiveFeed&, double) {},
     [](const Views&, const LiveFeed&) { return std::string(); },
 };

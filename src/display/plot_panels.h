@@ -77,6 +77,10 @@ void paint_when_due(PlotPanels& panels, const SampleWindows& windows, double now
 // newest page again, drawn at the next paint_when_due.
 void hold_picture(PlotPanels& panels, bool held);
 
+// The newest page is drawn whole at the next paint_when_due (shown again,
+// or at a new size), if there is one.
+void draw_newest_again(PlotPanels& panels);
+
 // A bare panel at its place in the window, titled: no legend, no top or
 // right axis, painted whole by itself; its texts laid out without shaping
 // (plain Latin, a large share of each redraw saved); a long title a little

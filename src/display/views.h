@@ -25,9 +25,9 @@ struct Views {
     SpectrogramPanels spectrogram;
 };
 
-// What the live views are drawn from.
+// What the live views are drawn from besides the samples' page, which the
+// tick paints itself.
 struct LiveFeed {
-    const SampleWindows& windows;
     LiveSpectrum& spectrum;
 };
 

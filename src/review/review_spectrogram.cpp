@@ -25,16 +25,12 @@ void spectrogram_done(Review& review, bool ok, long long samples)
     if (!review.spectrogram.picture)
         return;
     review.spectrogram.picture = false;
-    if (!ok)
-        return end_review(review, 1);
-    if (segments_in(samples, review.request.segment) == 0) {
-        say(*review.console, spectrum_too_short_text(samples, std::max(review.view.lower + 1, review.shown.first),
-                                                     std::min(review.view.upper + 1, review.shown.last),
-                                                     review.request.segment));
-        return end_review(review, 2);
-    }
-    write_picture(review);
-    end_review(review, review.status);
+    const bool too_short = ok && segments_in(samples, review.request.segment) == 0;
+    end_with_picture(review, ok,
+                     too_short ? spectrum_too_short_text(samples, std::max(review.view.lower + 1, review.shown.first),
+                                                         std::min(review.view.upper + 1, review.shown.last),
+                                                         review.request.segment)
+                               : std::string());
 }
 
 void show_spectrogram_grid(Review& review, SpectrogramGrid grid)

@@ -105,12 +105,7 @@ void take_spectrum(Review& review)
     if (!review.spectrum.picture)
         return;
     review.spectrum.picture = false;
-    if (!ok)
-        return end_review(review, 1);
-    if (review.spectrum.shown.segments == 0) {
-        say(*review.console, spectrum_too_short_text(review.spectrum.shown, review.request.segment));
-        return end_review(review, 2);
-    }
-    write_picture(review);
-    end_review(review, review.status);
+    const bool too_short = ok && review.spectrum.shown.segments == 0;
+    end_with_picture(review, ok,
+                     too_short ? spectrum_too_short_text(review.spectrum.shown, review.request.segment) : std::string());
 }

@@ -164,6 +164,10 @@ std::string range_line_text(const Review& review);
 // review_window: the picture for a script, and the end.
 void write_picture(Review& review);
 void end_review(Review& review, int status);
+// The end of a script's picture that waited for a view's work: written if
+// the work went well and there was enough to work on, else status 1 (what
+// went wrong was said), or 2 with too_short said.
+void end_with_picture(Review& review, bool ok, const std::string& too_short);
 
 // review_time_view
 QCPGraph* add_gap_marks(QCustomPlot* plot);

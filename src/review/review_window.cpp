@@ -265,6 +265,18 @@ void end_review(Review& review, int status)
     QApplication::exit(status);
 }
 
+void end_with_picture(Review& review, bool ok, const std::string& too_short)
+{
+    if (!ok)
+        return end_review(review, 1);
+    if (!too_short.empty()) {
+        say(*review.console, too_short);
+        return end_review(review, 2);
+    }
+    write_picture(review);
+    end_review(review, review.status);
+}
+
 int review_run(const ReviewRequest& request, Console& console, QWidget* window, QLabel* notes)
 {
     Review review;

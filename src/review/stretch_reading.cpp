@@ -98,15 +98,10 @@ bool next_record(LogLines& log)
         const RecordLine record = parse_record(line);
         if (record.fault || (log.any && record.number <= log.number))
             continue;
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        const SampleNumber number = record.number;
-        const double parsed = record.value;
-        const std::string_view value = line.substr(line.find('\t') + 1);
         log.any = true;
-        log.number = number;
-        log.value = value;
-        log.parsed = parsed;
+        log.number = record.number;
+        log.value = record.text;
+        log.parsed = record.value;
         return true;
     }
 }

@@ -63,6 +63,7 @@ RecordLine parse_record(std::string_view line)
     }
     auto [after_value, value_error] = read_value(after_number + 1, end, record.value);
     if (after_value == end && value_error == std::errc()) {
+        record.text = std::string_view(after_number + 1, std::size_t(end - after_number - 1));
         // No reading of the device is nan or infinite; one would hide its
         // block's extremes.
         if (!std::isfinite(record.value))

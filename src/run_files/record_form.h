@@ -21,6 +21,7 @@ inline constexpr SampleNumber largest_record_number = 9223372036854775806;
 struct RecordLine {
     SampleNumber number = 0;
     double value = 0;
+    std::string_view text;          // the value as the line holds it, for a record
     const char* fault = nullptr;    // null for a record
     std::size_t cut_at = 0;         // where the cut-off mark starts, if fault is that
     bool cut_off = false;
