@@ -1,7 +1,7 @@
 // accel-rates: end-to-end rates of the program's window, event loop and tick
 // against the simulated device, on the Qt platform of the environment (run it
 // under Xvfb for a real window). Prints one table; figures, not a test.
-#include "acquisition/serial_link.h"
+#include "acquisition/serial_port/serial_link.h"
 #include "control/tick.h"
 #include "control/run.h"
 #include "control/bring_up.h"

@@ -15,15 +15,15 @@
 // grid worked out from the logs (off the window's thread in the program).
 //   accel-review-frames [--cold | --simplest | --spectrogram] DIR
 #include "analysis/welch.h"
-#include "display/plot_panels.h"
-#include "display/views.h"
-#include "display/spectrogram_panels.h"
-#include "display/spectrum_panels.h"
-#include "display/main_window.h"
+#include "display/panels/plot_panels.h"
+#include "display/panels/views.h"
+#include "display/panels/spectrogram_panels.h"
+#include "display/panels/spectrum_panels.h"
+#include "display/panels/main_window.h"
 #include "review/review_view.h"
 #include "review/run_reading.h"
-#include "review/run_spectrogram.h"
-#include "review/stretch_spectrogram.h"
+#include "review/spectra/run_spectrogram.h"
+#include "review/spectra/stretch_spectrogram.h"
 
 #include <qcustomplot.h>
 

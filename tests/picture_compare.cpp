@@ -1,6 +1,6 @@
 #include "picture_compare.h"
 
-#include "display/main_window.h"
+#include "display/panels/main_window.h"
 
 #include <qcustomplot.h>
 

@@ -2,7 +2,7 @@
 
 // Pictures of the panels against pictures drawn from every sample.
 
-#include "display/plot_panels.h"
+#include "display/panels/plot_panels.h"
 
 #include <QRgb>
 #include <QString>

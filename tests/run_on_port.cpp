@@ -2,7 +2,7 @@
 
 #include "control/start_stop.h"
 #include "control/tick.h"
-#include "display/main_window.h"
+#include "display/panels/main_window.h"
 #include "control/bring_up.h"
 #include "control/run_tick.h"
 

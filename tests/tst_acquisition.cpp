@@ -1,6 +1,6 @@
 // The tick, Start and Stop in process, against a pseudo-terminal device.
-#include "acquisition/serial_link.h"
-#include "display/main_window.h"
+#include "acquisition/serial_port/serial_link.h"
+#include "display/panels/main_window.h"
 #include "control/run.h"
 #include "control/bring_up.h"
 #include "control/run_tick.h"

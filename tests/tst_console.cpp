@@ -1,7 +1,7 @@
 // The console against real pipes, a socket and a file: the echo and the
 // messages never block, drop whole lines past their bound, and say so.
 #include "console/console.h"
-#include "control/echo_line.h"
+#include "console/echo_line.h"
 
 #include <QtTest>
 

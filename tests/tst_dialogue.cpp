@@ -1,4 +1,4 @@
-#include "main/dialogue.h"
+#include "main/start_up/dialogue.h"
 
 #include <QtTest>
 

@@ -1,5 +1,5 @@
 #include "acquisition/parse_sample_line.h"
-#include "control/echo_line.h"
+#include "console/echo_line.h"
 #include "run_files/format_value.h"
 
 #include <QtTest>

@@ -1,7 +1,7 @@
 // The command line read in this process: what each option sets, each value
 // at the edges of its range, and the one line said of a bad one. The same
 // options through the program are tst_command_line's.
-#include "display/views.h"
+#include "display/panels/views.h"
 #include "main/options.h"
 
 #include <QtTest>

@@ -1,7 +1,7 @@
 // The three panels in the window, their updates and what they look like.
 #include "display/axis_ticks.h"
-#include "display/plot_panels.h"
-#include "display/main_window.h"
+#include "display/panels/plot_panels.h"
+#include "display/panels/main_window.h"
 #include "picture_compare.h"
 
 #include <qcustomplot.h>

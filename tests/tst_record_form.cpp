@@ -1,5 +1,6 @@
 // The record's form: one parser for every reader of the logs, and the
 // writer's records read back exactly.
+#include "run_files/log_formats.h"
 #include "run_files/record_form.h"
 
 #include <QtTest>
@@ -14,6 +15,8 @@ private slots:
     void parse();
     void written_records_read_back_data();
     void written_records_read_back();
+    void log_format_told_data();
+    void log_format_told();
 };
 
 void TestRecordForm::parse_data()
@@ -99,6 +102,48 @@ void TestRecordForm::written_records_read_back()
     QVERIFY2(!parsed.fault, parsed.fault);
     QCOMPARE(qlonglong(parsed.number), number);
     QCOMPARE(parsed.value, value);
+}
+
+void TestRecordForm::log_format_told_data()
+{
+    QTest::addColumn<QByteArray>("head");
+    QTest::addColumn<bool>("recognised");
+    QTest::newRow("records") << QByteArray("1\t0.5\n2\t-0.25\n") << true;
+    QTest::newRow("a record with a carriage return") << QByteArray("1\t0.5\r\n") << true;
+    QTest::newRow("a first record cut off") << QByteArray("1\t0.\t(cut off)\n1\t0.5\n") << true;
+    QTest::newRow("no whole line yet") << QByteArray("1\t0.") << true;
+    QTest::newRow("empty") << QByteArray() << true;
+    QTest::newRow("comma separated") << QByteArray("1,0.5\n") << false;
+    QTest::newRow("a header line") << QByteArray("sample\tx\n1\t0.5\n") << false;
+}
+
+// A log's form is told from its first line; what no row takes is read as
+// the recorder's own, whose scan says what is wrong with each line.
+void TestRecordForm::log_format_told()
+{
+    QFETCH(QByteArray, head);
+    QFETCH(bool, recognised);
+    const std::string_view bytes(head.constData(), std::size_t(head.size()));
+    QCOMPARE(tab_records_format.recognises(bytes), recognised);
+    QCOMPARE(&format_of_head(bytes), &tab_records_format);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("log.txt");
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(head);
+    file.close();
+    const LogFormat& format = format_of_log(QFile::encodeName(path).constData());
+    QCOMPARE(&format, &tab_records_format);
+    int error = 0;
+    LogFile opened(format.open(QFile::encodeName(path).constData(), error));
+    QVERIFY(opened);
+    LogScan scan;
+    std::vector<LogRecord> records;
+    format.scan(scan, head.constData(), std::size_t(head.size()), records);
+    format.scan_end(scan);
+    // What a recognised head holds is taken whole; the rest is said.
+    QCOMPARE(scan.problems.empty(), recognised);
 }
 
 QTEST_GUILESS_MAIN(TestRecordForm)

@@ -5,17 +5,17 @@
 #include "recorded_logs.h"
 #include "display/axis_ticks.h"
 #include "console/console.h"
-#include "display/main_window.h"
+#include "display/panels/main_window.h"
 #include "run_files/format_value.h"
 #include "review/detail_reading.h"
-#include "review/log_reading.h"
+#include "run_files/log_reading.h"
 #include "review/pointer_reading.h"
 #include "review/time_axis.h"
 #include "review/review_view.h"
 #include "review/run_opening.h"
 #include "review/run_reading.h"
-#include "review/review_window.h"
-#include "display/views.h"
+#include "review/window/review_window.h"
+#include "display/panels/views.h"
 
 #include <qcustomplot.h>
 

@@ -9,9 +9,9 @@
 #include "recorded_logs.h"
 #include "run_files/format_value.h"
 #include "review/run_places.h"
-#include "review/run_spectrogram.h"
-#include "review/stretch_spectrogram.h"
-#include "review/stretch_spectrum.h"
+#include "review/spectra/run_spectrogram.h"
+#include "review/spectra/stretch_spectrogram.h"
+#include "review/spectra/stretch_spectrum.h"
 
 #include <QtTest>
 

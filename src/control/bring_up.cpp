@@ -8,7 +8,7 @@
 #include "control/start_stop.h"
 #include "control/view_keys.h"
 #include "control/window_size.h"
-#include "display/main_window.h"
+#include "display/panels/main_window.h"
 #include "recording/recorder.h"
 
 #include <qcustomplot.h>

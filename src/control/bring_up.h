@@ -4,7 +4,7 @@
 // port opened and flushed, logs emptied, first tick armed.
 
 #include "acquisition/port_settings.h"
-#include "display/plot_panels.h"
+#include "display/panels/plot_panels.h"
 
 struct Run;
 

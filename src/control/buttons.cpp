@@ -1,6 +1,6 @@
 #include "control/buttons.h"
 
-#include "display/main_window.h"
+#include "display/panels/main_window.h"
 
 #include <QPushButton>
 

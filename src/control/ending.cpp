@@ -2,7 +2,7 @@
 
 #include "console/console.h"
 #include "control/run.h"
-#include "control/stop_signals.h"
+#include "control/stop_requests/stop_signals.h"
 #include "recording/recorder.h"
 #include "steady_ms.h"
 

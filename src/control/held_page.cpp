@@ -1,7 +1,7 @@
 #include "control/held_page.h"
 
-#include "display/main_window.h"
-#include "display/plot_panels.h"
+#include "display/panels/main_window.h"
+#include "display/panels/plot_panels.h"
 #include "display/sample_windows.h"
 #include "review/pointer_reading.h"
 #include "review/run_info.h"

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "acquisition/serial_link.h"
+#include "acquisition/serial_port/serial_link.h"
 #include "console/console.h"
 #include "control/held_page.h"
 #include "control/measuring.h"
 #include "display/sample_windows.h"
-#include "display/views.h"
+#include "display/panels/views.h"
 #include "recording/recorder.h"
 
 class QLabel;

@@ -1,6 +1,6 @@
 #include "control/start_stop.h"
 
-#include "acquisition/serial_link.h"
+#include "acquisition/serial_port/serial_link.h"
 #include "console/console.h"
 #include "control/measuring.h"
 #include "steady_ms.h"

@@ -3,7 +3,7 @@
 #include "control/buttons.h"
 #include "control/run.h"
 #include "control/run_tick.h"
-#include "display/main_window.h"
+#include "display/panels/main_window.h"
 
 #include <QWidget>
 

@@ -1,18 +1,18 @@
 // accel-plot: watch and record a three-axis accelerometer on a serial line.
-#include "acquisition/serial_link.h"
+#include "acquisition/serial_port/serial_link.h"
 #include "console/console.h"
 #include "control/bring_up.h"
 #include "control/ending.h"
 #include "control/run.h"
-#include "display/main_window.h"
-#include "main/dialogue.h"
+#include "display/panels/main_window.h"
+#include "main/start_up/dialogue.h"
 #include "main/options.h"
 #include "main/qt_messages.h"
 #include "main/quit_on_signal.h"
-#include "main/standard_streams.h"
+#include "main/start_up/standard_streams.h"
 #include "recording/log_lock.h"
-#include "review/review_commands.h"
-#include "review/review_window.h"
+#include "review/spectra/review_commands.h"
+#include "review/window/review_window.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -1,8 +1,8 @@
 #include "main/options.h"
 
 #include "analysis/welch.h"
-#include "display/plot_panels.h"
-#include "display/views.h"
+#include "display/panels/plot_panels.h"
+#include "display/panels/views.h"
 
 #include <QCommandLineParser>
 #include <QStringList>

@@ -2,7 +2,7 @@
 
 #include "analysis/live_spectrum.h"
 #include "display/sample_windows.h"
-#include "main/dialogue.h"
+#include "main/start_up/dialogue.h"
 #include "review/review_request.h"
 
 #include <string>

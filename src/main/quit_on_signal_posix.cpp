@@ -1,6 +1,6 @@
 #include "main/quit_on_signal.h"
 
-#include "control/stop_signals.h"
+#include "control/stop_requests/stop_signals.h"
 
 #include <QApplication>
 #include <QSocketNotifier>

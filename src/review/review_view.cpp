@@ -2,7 +2,7 @@
 
 #include "display/axis_ticks.h"
 #include "display/page_columns.h"
-#include "review/log_source.h"
+#include "run_files/log_formats.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,11 +41,13 @@ bool read_samples(Frame& frame, SampleNumber x0, SampleNumber x1, std::vector<do
     const BlockPlace& place = at(frame.run.places, block);
     for (int axis = 0; axis < 3; ++axis) {
         LogFile& file = frame.logs->files[axis];
+        const LogFormat*& format = frame.logs->formats[axis];
         if (!file) {
             int error = 0;
-            file.reset(open_log_to_read(frame.run.paths[axis].c_str(), error));
+            format = &format_of_log(frame.run.paths[axis].c_str());
+            file.reset(format->open(frame.run.paths[axis].c_str(), error));
         }
-        if (!read_values_at(file.get(), place.offset[axis], first, x1 - x0 + 1, values[axis]))
+        if (!file || !format->read_at(file.get(), place.offset[axis], first, x1 - x0 + 1, values[axis]))
             return false;
     }
     return true;

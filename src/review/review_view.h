@@ -41,8 +41,12 @@ void pan_by(ReviewView& view, SampleNumber dx);
 std::string range_text(const ReviewView& view, const RunShown& shown);
 
 // The logs, open for the values a picture needs.
+struct LogFormat;
+
+// The run's logs as opened for reading at a place, each with its form.
 struct OpenLogs {
     LogFile files[3];
+    const LogFormat* formats[3] = {};
 };
 
 // The lines the panels draw for the view, width pixels across: the line

@@ -1,8 +1,9 @@
 #include "review/run_reading.h"
 
 #include "display/axis_ticks.h"
+#include "run_files/log_formats.h"
 #include "run_files/run_file_names.h"
-#include "review/log_source.h"
+#include "run_files/log_source.h"
 #include "bounded_queue.h"
 #include "run_files/three_logs.h"
 
@@ -38,7 +39,8 @@ struct LogRead {
 void read_log(LogRead& log, const std::string& path, std::atomic<long long>& progress, const std::atomic<bool>& stop)
 {
     try {
-        LogFile file(open_log_to_read(path.c_str(), log.error));
+        const LogFormat& format = format_of_log(path.c_str());
+        LogFile file(format.open(path.c_str(), log.error));
         if (file) {
             std::vector<char> buffer(std::size_t(1) << 16);
             while (!stop.load(std::memory_order_relaxed)) {
@@ -51,11 +53,11 @@ void read_log(LogRead& log, const std::string& path, std::atomic<long long>& pro
                 progress.fetch_add(static_cast<long long>(got), std::memory_order_relaxed);
                 std::vector<LogRecord> batch = spare_item(log.queue);
                 batch.reserve(got / 12);
-                scan_bytes(log.scan, buffer.data(), got, batch);
+                format.scan(log.scan, buffer.data(), got, batch);
                 if (!batch.empty() && !put(log.queue, std::move(batch)))
                     break;
             }
-            scan_end(log.scan);
+            format.scan_end(log.scan);
         }
     } catch (const std::bad_alloc&) {
         log.error = ENOMEM;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "review/log_reading.h"
+#include "run_files/log_reading.h"
 #include "review/pages.h"
 
 #include <atomic>

@@ -4,8 +4,8 @@
 #include "run_files/three_logs.h"
 #include "run_files/record_form.h"
 #include "run_files/run_file_names.h"
-#include "review/log_reading.h"
-#include "review/log_source.h"
+#include "run_files/log_formats.h"
+#include "run_files/log_source.h"
 #include "review/run_reading.h"
 
 #include <algorithm>
@@ -24,6 +24,7 @@ namespace {
 constexpr std::size_t buffer_size = 1 << 16;
 
 struct LogLines {
+    const LogFormat* format = &tab_records_format;
     LogFile file;
     std::unique_ptr<char[]> buffer{new char[buffer_size]};
     std::size_t begin = 0, end = 0;
@@ -95,7 +96,7 @@ bool next_record(LogLines& log)
             return false;
         if (line.size() > longest_line)
             continue;
-        const RecordLine record = parse_record(line);
+        const RecordLine record = log.format->read_line(line);
         if (record.fault || (log.any && record.number <= log.number))
             continue;
         log.any = true;
@@ -113,7 +114,8 @@ bool open_logs(const std::string& folder, LogLines* (&logs)[3], StretchRead& rea
     for (int axis = 0; axis < 3; ++axis) {
         const std::string path = in_folder(folder, log_file_names[axis]);
         int error = 0;
-        logs[axis]->file.reset(open_log_to_read(path.c_str(), error));
+        logs[axis]->format = &format_of_log(path.c_str());
+        logs[axis]->file.reset(logs[axis]->format->open(path.c_str(), error));
         if (!logs[axis]->file) {
             read.said.push_back(cannot_read_text(path, error));
             return false;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "review/log_source.h"
+#include "run_files/log_source.h"
 #include "review/run_reading.h"
 
 #include <string>

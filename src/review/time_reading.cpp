@@ -1,8 +1,8 @@
 #include "review/time_reading.h"
 
 #include "run_files/run_file_names.h"
-#include "review/log_reading.h"
-#include "review/log_source.h"
+#include "run_files/log_reading.h"
+#include "run_files/log_source.h"
 #include "review/run_reading.h"
 
 #include <cerrno>

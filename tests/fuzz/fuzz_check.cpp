@@ -1,6 +1,6 @@
 #include "fuzz_check.h"
 
-#include "review/log_reading.h"
+#include "run_files/log_reading.h"
 #include "review/review_view.h"
 
 #include <algorithm>

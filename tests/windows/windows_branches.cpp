@@ -10,14 +10,14 @@
 //   windows-branches ctrl-c-twice
 #include "console/console.h"
 #include "console/console_out.h"
-#include "control/echo_line.h"
-#include "control/stop_signals.h"
+#include "console/echo_line.h"
+#include "control/stop_requests/stop_signals.h"
 #include "recording/log_file.h"
 #include "recording/log_lock.h"
 #include "recording/sample_logs.h"
 #include "review/cache_place.h"
-#include "review/log_reading.h"
-#include "review/log_source.h"
+#include "run_files/log_reading.h"
+#include "run_files/log_source.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,0 +1,148 @@
+#include "display/panels/spectrum_panels.h"
+
+#include "analysis/spectrum_figures.h"
+#include "analysis/live_spectrum.h"
+#include "display/panels/plot_panels.h"
+#include "display/panels/views.h"
+
+#include <qcustomplot.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+struct SpectrumLook {
+    const char* title;
+    QColor colour;
+};
+
+const SpectrumLook looks[3] = {
+    {"X acceleration spectral density (g/\u221aHz) vs frequency (Hz)", QColor("red")},
+    {"Y acceleration spectral density (g/\u221aHz) vs frequency (Hz)", QColor(0, 0, 255)},
+    {"Z acceleration spectral density (g/\u221aHz) vs frequency (Hz)", QColor("green")},
+};
+
+QCustomPlot* build_panel(QWidget* window, const Rect& place, const SpectrumLook& look, QCPGraph*& density,
+                         QCPGraph*& noise)
+{
+    QCustomPlot* plot = make_panel(window, place, look.title, 0.85);
+    plot->xAxis->setLabel("frequency (Hz)");
+    plot->yAxis->setLabel("g/\u221aHz");
+    plot->yAxis->setScaleType(QCPAxis::stLogarithmic);
+    plot->yAxis->setTicker(QSharedPointer<QCPAxisTickerLog>(new QCPAxisTickerLog));
+    plot->yAxis->setNumberFormat("eb");
+    plot->yAxis->setNumberPrecision(0);
+    plot->yAxis->setRange(1e-6, 1);
+    plot->xAxis->grid()->setVisible(true);
+    plot->yAxis->grid()->setVisible(true);
+    noise = plot->addGraph();
+    noise->setPen(QPen(QColor(150, 150, 150), 1.5, Qt::DashLine));
+    density = plot->addGraph();
+    density->setPen(QPen(look.colour));
+    density->setAdaptiveSampling(false);
+    plot->hide();
+    return plot;
+}
+
+// The frequency axis from the lowest frequency shown to half the rate.
+void set_frequency_axis(QCustomPlot* plot, bool log_frequency, double lowest_hz, double highest_hz)
+{
+    QCPAxis* axis = plot->xAxis;
+    const QCPAxis::ScaleType type = log_frequency ? QCPAxis::stLogarithmic : QCPAxis::stLinear;
+    if (axis->scaleType() != type) {
+        axis->setScaleType(type);
+        if (log_frequency)
+            axis->setTicker(QSharedPointer<QCPAxisTickerLog>(new QCPAxisTickerLog));
+        else
+            axis->setTicker(QSharedPointer<QCPAxisTicker>(new QCPAxisTicker));
+    }
+    axis->setRange(log_frequency ? lowest_hz : 0.0, highest_hz);
+}
+
+}
+
+SpectrumPanels build_spectrum_panels(QWidget* window)
+{
+    SpectrumPanels spectrum;
+    const WindowLayout layout = layout_window(default_window_size, {}, {});
+    for (int axis = 0; axis < 3; ++axis)
+        spectrum.panel[axis] = build_panel(window, layout.panel[axis], looks[axis], spectrum.density[axis],
+                                           spectrum.noise[axis]);
+    // The margins a panel's labels take, at the widest labels it shows.
+    spectrum.panel[0]->yAxis->setRange(1e-12, 1e3);
+    spectrum.panel[0]->replot();
+    spectrum.columns = spectrum.panel[0]->axisRect()->width();
+    return spectrum;
+}
+
+void show_densities(SpectrumPanels& spectrum, const std::vector<double> density[3], double rate_hz,
+                    bool log_frequency)
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        QCustomPlot* plot = spectrum.panel[axis];
+        const std::vector<double>& d = density[axis];
+        if (d.size() < 2 || rate_hz <= 0) {
+            spectrum.density[axis]->data()->clear();
+            spectrum.noise[axis]->data()->clear();
+            plot->replot(QCustomPlot::rpQueuedReplot);
+            continue;
+        }
+        const int columns = std::max(plot->axisRect()->width(), 1);
+        const SpectrumPoints points = spectrum_columns(d, rate_hz, columns, log_frequency);
+        std::vector<double> seen = points.amplitude;
+        seen.push_back(sensor_noise_g);
+        widen_decades(spectrum.decades[axis], seen);
+        const double bottom = std::pow(10.0, spectrum.decades[axis].low);
+        QVector<double> keys(points.hz.begin(), points.hz.end()), values;
+        values.reserve(keys.size());
+        for (double a : points.amplitude)
+            values << std::max(a, bottom * 1e-3);  // below the axis, not off a logarithm
+        spectrum.density[axis]->setData(keys, values, true);
+        const double lowest_hz = rate_hz / 2 / double(d.size() - 1);
+        const double noise_from = log_frequency ? lowest_hz : 0.0;
+        spectrum.noise[axis]->setData({noise_from, rate_hz / 4}, {sensor_noise_g, sensor_noise_g}, true);
+        set_frequency_axis(plot, log_frequency, lowest_hz, rate_hz / 2);
+        plot->yAxis->setRange(bottom, std::pow(10.0, spectrum.decades[axis].high));
+        plot->replot(QCustomPlot::rpQueuedReplot);
+    }
+}
+
+namespace {
+
+void place_spectrum_view(Views& views, const Rect (&panel)[3])
+{
+    for (int axis = 0; axis < 3; ++axis)
+        place_panel(views.spectrum.panel[axis], panel[axis]);
+    views.spectrum.columns = views.spectrum.panel[0]->axisRect()->width();
+}
+
+// Live: when a segment came or went, at most once a frame, and not while
+// the picture is held.
+double spectrum_view_due_ms(const Views& views, const LiveFeed& feed)
+{
+    return feed.spectrum.changed && !views.time.held ? views.spectrum.last_frame_ms + views.time.frame_ms : never_due;
+}
+
+void draw_spectrum_view(Views& views, LiveFeed& feed, double now_ms)
+{
+    if (now_ms < spectrum_view_due_ms(views, feed))
+        return;
+    LiveSpectrum& live = feed.spectrum;
+    std::vector<double> density[3];
+    for (int axis = 0; axis < 3; ++axis)
+        density[axis] = live_density(live, axis);
+    show_densities(views.spectrum, density, live_rate(live), views.log_frequency);
+    live.changed = false;
+    views.spectrum.last_frame_ms = now_ms;
+    ++views.spectrum.frames;
+}
+
+}
+
+const ViewRow spectrum_view_row = {
+    "spectrum", "each axis's spectrum", [](Views& views, QWidget* window, double) { views.spectrum = build_spectrum_panels(window); },
+    [](Views& views) -> QCustomPlot* const* { return views.spectrum.panel; }, place_spectrum_view,
+    [](Views&, bool) {}, spectrum_view_due_ms, draw_spectrum_view,
+    [](const Views& views, const LiveFeed& feed) { return live_spectrum_text(feed.spectrum, views.log_frequency); },
+};

@@ -1,0 +1,221 @@
+#include "review/spectra/review_commands.h"
+
+#include "console/console.h"
+#include "display/axis_ticks.h"
+#include "run_files/log_reading.h"
+#include "review/review_request.h"
+#include "review/review_texts.h"
+#include "review/run_info.h"
+#include "review/run_opening.h"
+#include "review/stretch_csv.h"
+#include "review/spectra/stretch_spectrogram.h"
+#include "review/spectra/stretch_spectrum.h"
+#include "review/time_reading.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// The run and its time file read without a window, what is wrong with them
+// said as review says it; false if a log cannot be read.
+bool read_without_a_window(const ReviewRequest& request, Console& console, RecordedRun& run, RunTimes& times)
+{
+    std::atomic<long long> progress{0};
+    std::atomic<bool> stop{false};
+    open_run(run, request.folder, request.use_cache, progress, stop);
+    times = read_run_times(request.folder);
+    for (const std::string& line : run.said)
+        say(console, line);
+    for (const std::string& line : times.said)
+        say(console, line);
+    return !run.unreadable;
+}
+
+// --info: what the run was, on standard output. Status 1 when nothing can
+// be shown.
+int print_run_info(const ReviewRequest& request, Console& console)
+{
+    RecordedRun run;
+    RunTimes times;
+    if (!read_without_a_window(request, console, run, times))
+        return 1;
+    const RunShown shown = run_shown(run);
+    const std::string text = run_info_text(run, shown, times);
+    add_lines(console.echo, text, (long long)std::count(text.begin(), text.end(), '\n'));
+    return shown.count > 0 ? 0 : 1;
+}
+
+// A run opened without a window for a stretch of it: the samples all three
+// logs hold and each one's time (from the time file or --rate).
+struct StretchSource {
+    RunShown shown;
+    RunTimes run_times;
+    SampleTimes times;
+};
+
+// False, with what is wrong said, when there is nothing to write.
+bool open_for_a_stretch(const ReviewRequest& request, Console& console, StretchSource& source)
+{
+    RecordedRun run;
+    if (!read_without_a_window(request, console, run, source.run_times))
+        return false;
+    source.shown = run_shown(run);
+    if (source.shown.count == 0) {
+        say(console, "nothing to write: no sample is in all three logs");
+        return false;
+    }
+    const TimeSummary summary = summarise_times(source.run_times.events);
+    source.times = sample_times(source.run_times.events, summary.rate_hz, request.rate_hz, source.shown.first);
+    return true;
+}
+
+// --csv: the stretch asked for, streamed from the logs; its numbers are
+// checked against what the run holds, as review checks them.
+int write_csv(const ReviewRequest& request, Console& console)
+{
+    StretchSource source;
+    if (!open_for_a_stretch(request, console, source))
+        return 1;
+    const RunShown& shown = source.shown;
+    const SampleTimes& times = source.times;
+    CsvRequest csv;
+    csv.folder = request.folder;
+    csv.file = request.output_file;
+    csv.from = request.from;
+    csv.to = request.to;
+    if (request.from_s >= 0 || request.to_s >= 0) {
+        if (!times.known) {
+            const bool present = source.run_times.present;
+            say(console, rate_needed_text(present ? "--from-time and --to-time need the run's rate"
+                                                  : "--from-time and --to-time need the run's times",
+                                          present));
+            return 2;
+        }
+        if (!samples_in_seconds(times, shown.first, shown.last, request.from_s, request.to_s, csv.from, csv.to)) {
+            say(console, "no sample of the run is in the stretch asked for: it holds "
+                             + duration_text(time_of(times, shown.last)) + " from its first sample");
+            return 2;
+        }
+    } else if (outside_the_run(shown, request.from, request.to)) {
+        say(console, outside_the_run_text(shown, request.from, request.to));
+        return 2;
+    }
+    const CsvWritten written = write_stretch_csv(csv, times);
+    for (const std::string& line : written.said)
+        say(console, line);
+    return written.ok ? 0 : 1;
+}
+
+// The segments a spectrum of the stretch asked for is worked out from: 0,
+// or the status to end with, what is wrong said (1: nothing to read; 2: the
+// run's rate unknown, or a stretch outside the run).
+int segments_asked(const ReviewRequest& request, Console& console, const char* option, SpectrumRequest& segments)
+{
+    StretchSource source;
+    if (!open_for_a_stretch(request, console, source))
+        return 1;
+    const SampleTimes& times = source.times;
+    if (!times.known || times.rate_hz <= 0) {
+        say(console, rate_needed_text(std::string(option) + " needs the run's rate", source.run_times.present));
+        return 2;
+    }
+    if (outside_the_run(source.shown, request.from, request.to)) {
+        say(console, outside_the_run_text(source.shown, request.from, request.to));
+        return 2;
+    }
+    segments.folder = request.folder;
+    segments.from = request.from >= 0 ? request.from : source.shown.first;
+    segments.to = request.to >= 0 ? request.to : source.shown.last;
+    segments.segment = request.segment;
+    segments.rate_hz = times.rate_hz;
+    segments.breaks = pause_breaks(times);
+    return 0;
+}
+
+// --spectrum-csv: each axis's density over the stretch asked for, streamed
+// from the logs; what cannot be worked out is said with status 2.
+int write_spectrum_csv(const ReviewRequest& request, Console& console)
+{
+    SpectrumRequest segments;
+    if (const int status = segments_asked(request, console, "--spectrum-csv", segments))
+        return status;
+    const StretchSpectrum spectrum = stretch_spectrum(segments);
+    for (const std::string& line : spectrum.said)
+        say(console, line);
+    if (!spectrum.ok)
+        return 1;
+    if (spectrum.segments == 0) {
+        say(console, spectrum_too_short_text(spectrum, request.segment));
+        return 2;
+    }
+    const std::string text = spectrum_text(spectrum, request.segment, segments.rate_hz);
+    const std::string& file = request.output_file;
+    LogFile out(std::fopen(file.c_str(), "wb"));
+    const bool wrote = out && std::fwrite(text.data(), 1, text.size(), out.get()) == text.size();
+    const int error = errno;
+    const bool closed = out && std::fclose(out.release()) == 0;
+    if (!wrote || !closed) {
+        say(console, "cannot write " + file + ": " + std::strerror(wrote ? errno : error));
+        return 1;
+    }
+    return 0;
+}
+
+// --spectrogram-csv: each segment's density over the stretch asked for,
+// streamed from the logs, if it holds no more segments than a script can be
+// handed.
+int write_spectrogram_csv(const ReviewRequest& request, Console& console)
+{
+    SpectrumRequest segments;
+    if (const int status = segments_asked(request, console, "--spectrogram-csv", segments))
+        return status;
+    const long long most = segments_in(segments.to - segments.from + 1, request.segment);
+    if (most > most_spectrogram_segments) {
+        say(console, "samples " + grouped_digits(segments.from) + " to " + grouped_digits(segments.to) + " hold up to "
+                         + grouped_digits(most) + " segments of " + grouped_digits(request.segment)
+                         + ": --spectrogram-csv writes at most 10,000 (give a shorter stretch or a longer --segment)");
+        return 2;
+    }
+    const std::string& file = request.output_file;
+    LogFile out(std::fopen(file.c_str(), "wb"));
+    if (!out) {
+        say(console, "cannot write " + file + ": " + std::strerror(errno));
+        return 1;
+    }
+    const SegmentsRead read = write_spectrogram_text(segments, out.get());
+    const bool failed = std::ferror(out.get()) != 0;
+    const int error = errno;
+    const bool closed = std::fclose(out.release()) == 0;
+    for (const std::string& line : read.said)
+        say(console, line);
+    if (failed || !closed) {
+        say(console, "cannot write " + file + ": " + std::strerror(failed ? error : errno));
+        return 1;
+    }
+    if (!read.ok)
+        return 1;
+    if (segments_in(read.samples, request.segment) == 0) {
+        std::remove(file.c_str());
+        say(console, spectrum_too_short_text(read.samples, read.first, read.last, request.segment));
+        return 2;
+    }
+    return 0;
+}
+
+}
+
+int write_review_output(const ReviewRequest& request, Console& console)
+{
+    switch (request.output) {
+    case Output::info: return print_run_info(request, console);
+    case Output::csv: return write_csv(request, console);
+    case Output::spectrum_csv: return write_spectrum_csv(request, console);
+    case Output::spectrogram_csv: return write_spectrogram_csv(request, console);
+    case Output::window: break;
+    }
+    return 2;
+}
