@@ -279,15 +279,17 @@ QStringList log_lines(const QDir& dir, const char* name)
 QStringList time_events(const QDir& dir, QList<qlonglong>* marks)
 {
     static const QRegularExpression form(
-        "^(0|[1-9][0-9]*)\t(20[0-9]{2}-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\\.[0-9]{6}Z)\t(start|stop|lost|back|at)$");
+        "^(0|[1-9][0-9]*)\t(20[0-9]{2}-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\\.[0-9]{6}Z)\t(start|stop|lost|back|at)\t([0-9]+\\.[0-9]{6})$");
     QStringList events;
     QString previous;
+    double previous_steady = 0;
     for (const QString& line : log_lines(dir, "data_time.txt")) {
         const QRegularExpressionMatch match = form.match(line);
-        // The times' text sorts as they do.
-        if (!match.hasMatch() || match.captured(2) < previous)
+        // The times' text sorts as they do; the steady clock never goes back.
+        if (!match.hasMatch() || match.captured(2) < previous || match.captured(4).toDouble() < previous_steady)
             return {"<bad line: " + line + ">"};
         previous = match.captured(2);
+        previous_steady = match.captured(4).toDouble();
         if (match.captured(3) != "at")
             events << match.captured(1) + " " + match.captured(3);
         else if (marks)

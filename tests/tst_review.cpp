@@ -13,7 +13,9 @@
 #include "review/time_axis.h"
 #include "review/review_view.h"
 #include "review/run_opening.h"
+#include "review/run_info.h"
 #include "review/run_reading.h"
+#include "review/window/review_state.h"
 #include "review/window/review_window.h"
 #include "display/panels/views.h"
 
@@ -241,10 +243,13 @@ private slots:
     void the_time_axis();
     void no_line_across_a_pause();
     void times_of_numbers_far_apart();
+    void samples_timed_from_a_time_file_data();
+    void samples_timed_from_a_time_file();
     void a_pause_takes_its_time_in_the_picture();
     void the_spectrum_view_shows_each_tone_at_its_frequency();
     void the_spectrogram_lights_a_tone_from_start_to_stop();
     void the_whole_runs_spectrogram_comes_with_its_first_read();
+    void a_spectrogram_picture_waits_for_the_first_reads_last_segments();
     void short_of_memory_for_the_whole_runs_spectrogram();
 };
 
@@ -969,9 +974,12 @@ void TestReview::what_the_run_was_data()
                            "80001\t2026-12-18T00:00:22.500000Z\tback\n"
                            "80001\t2026-12-18T00:00:22.500100Z\tat\n"
                            "100000\t2026-12-18T00:00:27.500000Z\tstop\n";
+    const QString steps = "the times above are the run's own, which never steps";
     QTest::newRow("a run with pauses") << run
         << samples + QStringList{"start 2026-12-17T23:59:59.000000Z", "end 2026-12-18T00:00:27.500000Z",
-                                 "duration 0:00:28.500", "rate 4000.00 Hz (measured over 0:00:18.000 of measuring)",
+                                 "measuring 0:00:24.750 (from each Start to its Stop)",
+                                 "samples' span 0:00:28.500 (the first sample's time to the last's)",
+                                 "rate 4000.00 Hz (measured over 0:00:18.000 of measuring)",
                                  "pause after sample 39,999: 2.500 s (stop then start)",
                                  "pause after sample 80,000: 1.250 s (lost then back)"} + gap
         << said;
@@ -981,16 +989,96 @@ void TestReview::what_the_run_was_data()
                                                   "1\t2026-12-17T25:00:00.000000Z\tat\n"
                                                   "100000\t2026-12-18T00:00:27.500000Z\tstop\n")
         << samples + QStringList{"start 2026-12-17T23:59:59.000000Z", "end 2026-12-18T00:00:27.500000Z",
-                                 "duration 0:00:28.500",
+                                 "measuring 0:00:28.500 (from each Start to its Stop)",
                                  "rate: not known (no two marks of a sample's time while measuring)"} + gap
-        << said + QStringList{"DIR/data_time.txt line 2: not an event (a sample number, a tab, a UTC time, a tab and"
-                              " start, stop, lost, back or at)"};
-    QTest::newRow("a clock set back") << QByteArray("1\t2026-12-17T23:59:59.000000Z\tstart\n"
-                                                    "1\t2026-12-17T23:59:58.000000Z\tat\n")
+        << said + QStringList{"DIR/data_time.txt line 2: not an event (a sample number, a tab, a UTC time, a tab,"
+                              " start, stop, lost, back or at, and a tab and seconds on a steady clock)"};
+    // Set back at the first mark: placed where the start was, no time passed.
+    QTest::newRow("a clock set back at once") << QByteArray("1\t2026-12-17T23:59:59.000000Z\tstart\n"
+                                                            "1\t2026-12-17T23:59:58.000000Z\tat\n")
         << samples + QStringList{"start 2026-12-17T23:59:59.000000Z", "end 2026-12-17T23:59:59.000000Z",
-                                 "duration 0:00:00.000",
-                                 "rate: not known (no two marks of a sample's time while measuring)"} + gap
-        << said + QStringList{"DIR/data_time.txt line 2: a time before the line above's (the clock was set back?)"};
+                                 "measuring 0:00:00.000 (from each Start to its Stop)",
+                                 "rate: not known (no two marks of a sample's time while measuring)",
+                                 "wall clock set back 0:00:01.000 before sample 1 (at 2026-12-17T23:59:59.000000Z): " + steps}
+                 + gap
+        << said;
+    // A steady clock beside the wall clock, which is set a day forward at
+    // sample 40,001 (NTP on a board with no clock of its own).
+    QTest::newRow("a clock set a day forward") << QByteArray(
+        "1\t2026-12-17T23:59:59.000000Z\tstart\t1000.000000\n"
+        "1\t2026-12-17T23:59:59.000100Z\tat\t1000.000100\n"
+        "4001\t2026-12-18T00:00:00.000100Z\tat\t1001.000100\n"
+        "40001\t2026-12-19T00:00:09.000100Z\tat\t1010.000100\n"
+        "100000\t2026-12-19T00:00:23.999850Z\tat\t1024.999850\n"
+        "100000\t2026-12-19T00:00:24.000000Z\tstop\t1025.000000\n")
+        << samples + QStringList{"start 2026-12-17T23:59:59.000000Z", "end 2026-12-18T00:00:24.000000Z",
+                                 "measuring 0:00:25.000 (from each Start to its Stop)",
+                                 "samples' span 0:00:25.000 (the first sample's time to the last's)",
+                                 "rate 4000.00 Hz (measured over 0:00:25.000 of measuring)",
+                                 "wall clock set forward 24:00:00.000 before sample 40,001 (at 2026-12-18T00:00:09.000100Z): "
+                                     + steps} + gap
+        << said;
+    // Without a steady clock: set back an hour, the run's clock goes on
+    // from the line above at the rate of the marks before.
+    QTest::newRow("a clock set back an hour") << QByteArray(
+        "1\t2026-12-17T23:59:59.000000Z\tstart\n"
+        "1\t2026-12-17T23:59:59.000100Z\tat\n"
+        "4001\t2026-12-18T00:00:00.000100Z\tat\n"
+        "8001\t2026-12-18T00:00:01.000100Z\tat\n"
+        "12001\t2026-12-17T23:00:02.000100Z\tat\n"
+        "16001\t2026-12-17T23:00:03.000100Z\tat\n"
+        "100000\t2026-12-17T23:00:23.999850Z\tat\n"
+        "100000\t2026-12-17T23:00:24.000000Z\tstop\n")
+        << samples + QStringList{"start 2026-12-17T23:59:59.000000Z", "end 2026-12-18T00:00:24.000000Z",
+                                 "measuring 0:00:25.000 (from each Start to its Stop)",
+                                 "samples' span 0:00:25.000 (the first sample's time to the last's)",
+                                 "rate 4000.00 Hz (measured over 0:00:25.000 of measuring)",
+                                 "wall clock set back 1:00:00.000 before sample 12,001 (at 2026-12-18T00:00:02.000100Z): "
+                                     + steps} + gap
+        << said;
+    QTest::newRow("one corrupt line") << QByteArray(
+        "1\t2026-12-17T23:59:59.000000Z\tstart\n"
+        "1\t2026-12-17T23:59:59.000100Z\tat\n"
+        "501\t2099-01-15T00:00:00.000000Z\tat\n"
+        "4001\t2026-12-18T00:00:00.000100Z\tat\n"
+        "20000\t2026-12-18T00:00:04.000000Z\tstop\n"
+        "20001\t2026-12-18T00:00:06.000000Z\tstart\n"
+        "20001\t2026-12-18T00:00:06.000100Z\tat\n"
+        "100000\t2026-12-18T00:00:25.999850Z\tat\n"
+        "100000\t2026-12-18T00:00:26.000000Z\tstop\n")
+        << samples + QStringList{"start 2026-12-17T23:59:59.000000Z", "end 2026-12-18T00:00:26.000000Z",
+                                 "measuring 0:00:25.000 (from each Start to its Stop)",
+                                 "samples' span 0:00:27.000 (the first sample's time to the last's)",
+                                 "rate 4000.00 Hz (measured over 0:00:21.000 of measuring)",
+                                 "pause after sample 20,000: 2.000 s (stop then start)"} + gap
+        << said + QStringList{"DIR/data_time.txt line 3: a sample number or a time out of order with the lines around it"};
+    // Its first start given up while the file could not be written: the
+    // first mark begins the run, and the first pause is kept.
+    QTest::newRow("no first start") << QByteArray(
+        "1001\t2026-12-17T23:59:59.250100Z\tat\n"
+        "4001\t2026-12-18T00:00:00.000100Z\tat\n"
+        "39999\t2026-12-18T00:00:09.000000Z\tstop\n"
+        "41000\t2026-12-18T00:00:11.500000Z\tstart\n"
+        "41001\t2026-12-18T00:00:11.500300Z\tat\n"
+        "100000\t2026-12-18T00:00:26.250050Z\tat\n"
+        "100000\t2026-12-18T00:00:26.500000Z\tstop\n")
+        << samples + QStringList{"start 2026-12-17T23:59:59.250100Z", "end 2026-12-18T00:00:26.500000Z",
+                                 "measuring 0:00:24.750 (from each Start to its Stop)",
+                                 "samples' span 0:00:27.250 (the first sample's time to the last's)",
+                                 "rate 4000.00 Hz (measured over 0:00:15.500 of measuring)",
+                                 "pause after sample 39,999: 2.500 s (stop then start)"} + gap
+        << said;
+    // The device's last line at 25 s, the Stop at a minute.
+    QTest::newRow("stopped long after the device went quiet") << QByteArray(
+        "1\t2026-12-17T23:59:59.000000Z\tstart\n"
+        "1\t2026-12-17T23:59:59.000100Z\tat\n"
+        "100000\t2026-12-18T00:00:23.999850Z\tat\n"
+        "100000\t2026-12-18T00:01:00.000000Z\tstop\n")
+        << samples + QStringList{"start 2026-12-17T23:59:59.000000Z", "end 2026-12-18T00:01:00.000000Z",
+                                 "measuring 0:01:01.000 (from each Start to its Stop)",
+                                 "samples' span 0:00:25.000 (the first sample's time to the last's)",
+                                 "rate 4000.00 Hz (measured over 0:00:25.000 of measuring)"} + gap
+        << said;
 }
 
 // --info prints what the run was, without a window: its samples, times,
@@ -1281,6 +1369,54 @@ void TestReview::times_of_numbers_far_apart()
     }
 }
 
+void TestReview::samples_timed_from_a_time_file_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QList<qlonglong>>("samples");
+    QTest::addColumn<QList<qlonglong>>("us");  // each sample's time from the first's
+    // 4000 a second, a mark a second.
+    QTest::newRow("marks") << QByteArray("1\t2026-12-17T23:59:59.000000Z\tstart\n"
+                                         "1\t2026-12-17T23:59:59.000000Z\tat\n"
+                                         "4001\t2026-12-18T00:00:00.000000Z\tat\n")
+                           << QList<qlonglong>{1, 2001, 4001, 6001} << QList<qlonglong>{0, 500'000, 1'000'000, 1'500'000};
+    // Stopped 20 ms after the mark while the rate would give samples 24.75
+    // ms: the hundred samples after the mark spread up to the Stop, none
+    // sharing its time with another.
+    QTest::newRow("a stop soon after a mark") << QByteArray("1\t2026-12-17T23:59:59.000000Z\tstart\n"
+                                                            "1\t2026-12-17T23:59:59.000000Z\tat\n"
+                                                            "4001\t2026-12-18T00:00:00.000000Z\tat\n"
+                                                            "4100\t2026-12-18T00:00:00.020000Z\tstop\n")
+        << QList<qlonglong>{4001, 4050, 4098, 4099, 4100}
+        << QList<qlonglong>{1'000'000, 1'009'899, 1'019'596, 1'019'798, 1'020'000};
+    // Its start given up: the samples before the first mark are timed back
+    // from it at the rate, not all at its time.
+    QTest::newRow("no first start") << QByteArray("1001\t2026-12-17T23:59:59.250000Z\tat\n"
+                                                  "5001\t2026-12-18T00:00:00.250000Z\tat\n")
+        << QList<qlonglong>{1, 2, 1001, 5001} << QList<qlonglong>{0, 250, 250'000, 1'250'000};
+    // The wall clock set forward a day and back an hour: the steady clock
+    // keeps every sample where it was taken.
+    QTest::newRow("a wall clock that steps") << QByteArray(
+        "1\t2026-12-17T23:59:59.000000Z\tstart\t50.000000\n"
+        "1\t2026-12-17T23:59:59.000000Z\tat\t50.000000\n"
+        "4001\t2026-12-19T00:00:00.000000Z\tat\t51.000000\n"
+        "8001\t2026-12-18T23:00:01.000000Z\tat\t52.000000\n")
+        << QList<qlonglong>{1, 4001, 6001, 8001} << QList<qlonglong>{0, 1'000'000, 1'500'000, 2'000'000};
+}
+
+// Each sample's time from a time file, as the reader puts its lines on the
+// run's clock.
+void TestReview::samples_timed_from_a_time_file()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(QList<qlonglong>, samples);
+    QFETCH(QList<qlonglong>, us);
+    const RunTimes run = time_events_of(file.toStdString());
+    QVERIFY(run.said.empty());
+    const SampleTimes times = sample_times(run.events, summarise_times(run.events).rate_hz, 0, 1);
+    for (int i = 0; i < samples.size(); ++i)
+        QCOMPARE(time_of(times, samples[i]), us[i]);
+}
+
 // On the time axis a pause takes the time it lasted: the run of 0.25 s, a
 // Stop of 2.5 s and 0.25 s more leaves the X panel's line in its first and
 // last twelfths only; on the sample axis (N) it runs across.
@@ -1398,6 +1534,22 @@ void TestReview::the_spectrogram_lights_a_tone_from_start_to_stop()
 // picture made as the logs were first read, and made again from a read of
 // its own when the run opens from its kept summary, are the same, with the
 // tone lit where it sounds and every segment counted.
+// The run is taken before the first read has kept its spectrogram's last
+// segments: a script's picture of the spectrogram waits for them (it ended
+// with status 2 and no picture when it came first), and is stuck only once
+// they are kept with no work left for it.
+void TestReview::a_spectrogram_picture_waits_for_the_first_reads_last_segments()
+{
+    Review review;
+    review.reading = std::make_shared<RunReading>();
+    review.reading->job.done = true;
+    const ReviewViewRow& row = review_view_rows[spectrogram_view];
+    row.want_picture(review);
+    QVERIFY(!row.picture_stuck(review));
+    review.reading->spectrogram_done = true;
+    QVERIFY(row.picture_stuck(review));
+}
+
 void TestReview::the_whole_runs_spectrogram_comes_with_its_first_read()
 {
     QTemporaryDir dir, cache;

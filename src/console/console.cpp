@@ -56,7 +56,7 @@ void say_echo_lost(Console& console, int error)
     console.echo_lost = true;
     say(console, std::string(error == EPIPE ? "standard output is closed"
                                             : "cannot write to standard output: " + std::string(std::strerror(error)))
-                     + ": samples are no longer echoed (measuring, the logs and the plots go on)");
+                     + ": " + console.echo_lost_means);
 }
 
 bool echo_whole(Console& console)
@@ -86,6 +86,11 @@ bool end_console(Console& console)
 {
     flush_console(console);
     bool stopped = console.echo_lost || stop_writer(console.echo, end_wait_ms);
+    // A writer thread may have failed on the last lines it was given.
+    if (!console.echo_lost) {
+        if (const int failed = write_pending(console.echo).failed)
+            say_echo_lost(console, failed);
+    }
     if (!console.echo_lost) {
         long long missed;
         {

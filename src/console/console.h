@@ -25,6 +25,8 @@ struct Console {
     // the other has cut, and a last message starts on a line of its own.
     bool shared = false;
     bool echo_lost = false;  // standard output failed; said once
+    // What a failed standard output means, said after why it failed.
+    std::string echo_lost_means = "samples are no longer echoed (measuring, the logs and the plots go on)";
     std::string line;        // the echo line being made
 };
 

@@ -31,7 +31,7 @@ int write_what_is_left(Run& run)
 {
     // The window closed while measuring: the run's time file says so.
     if (run.measuring.timed)
-        record_time(run.recorder, {run.windows.plotno, utc_now_us(), TimeMark::stop});
+        record_time(run.recorder, event_now(run.windows.plotno, TimeMark::stop));
     note_signals_while_ending();
     const double began = steady_ms();
     bool said = false;

@@ -81,7 +81,8 @@ void take_held_page(HeldPage& held, PlotPanels& panels, const SampleWindows& win
     // Samples past the last mark are timed at the rate, yet none came later
     // than now.
     if (!held.times.stretches.empty())
-        held.times.stretches.back().last_us = std::min(held.times.stretches.back().last_us, utc_now_us());
+        held.times.stretches.back().last_us =
+            std::min(held.times.stretches.back().last_us, on_run_clock(events.front(), event_now(0, TimeMark::at)).time_us);
     held.dragging = false;
 }
 

@@ -21,7 +21,9 @@ namespace {
 void tell_time(Measuring& measuring, Recorder& recorder, const TimeEvent& event)
 {
     record_time(recorder, event);
-    measuring.time_events.push_back(event);
+    // Kept on the run's clock, as review reads them, for a held page's times.
+    measuring.time_events.push_back(measuring.time_events.empty() ? event
+                                                                  : on_run_clock(measuring.time_events.front(), event));
 }
 
 void warn_of_backlog(Measuring& measuring, const SerialLink& link, Console& console, std::size_t line_bytes,
@@ -78,16 +80,16 @@ void note_measuring(Measuring& measuring, Recorder& recorder, SampleNumber taken
     if (measuring.cond != measuring.timed) {
         measuring.timed = measuring.cond;
         if (measuring.cond) {
-            event = {taken + 1, utc_now_us(), measuring.timed_lost ? TimeMark::back : TimeMark::start};
+            event = event_now(taken + 1, measuring.timed_lost ? TimeMark::back : TimeMark::start);
             measuring.timed_lost = false;
             measuring.next_time_mark_ms = 0;
         } else {
             measuring.timed_lost = measuring.awaiting_device;
-            event = {taken, utc_now_us(), measuring.timed_lost ? TimeMark::lost : TimeMark::stop};
+            event = event_now(taken, measuring.timed_lost ? TimeMark::lost : TimeMark::stop);
         }
     } else if (!measuring.cond && measuring.timed_lost && !measuring.awaiting_device) {
         measuring.timed_lost = false;
-        event = {taken, utc_now_us(), TimeMark::stop};
+        event = event_now(taken, TimeMark::stop);
     } else {
         return;
     }
@@ -122,7 +124,7 @@ bool plot_data(Measuring& measuring, SerialLink& link, Console& console, Recorde
     // came since the last look: its time is now, to within the polling.
     const bool caught_up = !has_whole_line(link.received);
     pull_arrived(link);
-    const long long pulled_us = utc_now_us();
+    const TimeEvent pulled = event_now(0, TimeMark::at);
     bool over_budget = false;
     const double began = steady_ms();
     if (measuring.cond) {
@@ -132,7 +134,9 @@ bool plot_data(Measuring& measuring, SerialLink& link, Console& console, Recorde
         // A full queue for the logs (a slow disk) leaves lines in the link.
         while (recorder_has_room(recorder) && next_line(link, line)) {
             if (first && caught_up && began >= measuring.next_time_mark_ms) {
-                tell_time(measuring, recorder, {windows.plotno + 1, pulled_us, TimeMark::at});
+                TimeEvent at = pulled;
+                at.number = windows.plotno + 1;
+                tell_time(measuring, recorder, at);
                 measuring.next_time_mark_ms = began + 1000.0;
             }
             first = false;

@@ -9,14 +9,17 @@
 #include "main/options.h"
 #include "main/qt_messages.h"
 #include "main/quit_on_signal.h"
+#include "main/window_system.h"
 #include "main/start_up/standard_streams.h"
 #include "recording/log_lock.h"
+#include "review/review_texts.h"
 #include "review/spectra/review_commands.h"
 #include "review/window/review_window.h"
 
 #include <QApplication>
 #include <QWidget>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <iostream>
@@ -44,8 +47,29 @@ int finish(Run& run, int status)
     return end_with(run.console, status, signal);
 }
 
-// --review: no port, no questions, no lock, nothing written but what is
-// asked for.
+// --info, --csv, --spectrum-csv, --spectrogram-csv: no window, no display,
+// no Qt at all. A standard output that fails cuts the output short: status 1.
+int write_without_a_window(const Options& options, const ClosedStreams& closed)
+{
+    Console console;
+    open_console(console);
+    console.echo_lost_means = "what --info prints is cut short";
+    if (closed.output)
+        say_echo_lost(console, EPIPE);
+    const std::string missing = missing_folder_text(options.request.folder);
+    if (!missing.empty())
+        say(console, missing);
+    int status = missing.empty() ? write_review_output(options.request, console) : 1;
+    const bool ended = end_console(console);
+    if (console.echo_lost && options.request.output == Output::info)
+        status = std::max(status, 1);
+    if (!ended)
+        std::_Exit(status);
+    return status;
+}
+
+// --review in a window: no port, no questions, no lock, nothing written but
+// what is asked for.
 int look_at_a_recorded_run(const Options& options, const ClosedStreams& closed)
 {
     Console console;
@@ -54,8 +78,11 @@ int look_at_a_recorded_run(const Options& options, const ClosedStreams& closed)
     if (closed.output)
         say_echo_lost(console, EPIPE);
     const ReviewRequest& request = options.request;
-    if (request.output != Output::window)
-        return end_with(console, write_review_output(request, console));
+    const std::string missing = missing_folder_text(request.folder);
+    if (!missing.empty()) {
+        say(console, missing);
+        return end_with(console, 1);
+    }
     std::unique_ptr<QWidget> window(create_main_window(request.size, true));
     const int status = review_run(request, console, window.get(), add_status_area(window.get()));
     window.reset();
@@ -125,6 +152,11 @@ int main(int argc, char** argv)
         return 0;
     }
     keep_going_when_writes_fail();
+    if (options.review && options.request.output != Output::window)
+        return write_without_a_window(options, closed);
+    // A script's picture needs no display: drawn offscreen where there is none.
+    if (options.review && !options.request.png.empty() && !window_system_present())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     catch_qt_messages();
     int qt_argc = 1;
     QApplication app(qt_argc, argv);

@@ -2,6 +2,8 @@
 
 #include "display/axis_ticks.h"
 
+#include <filesystem>
+
 std::string stretch_given_text(SampleNumber from, SampleNumber to)
 {
     return (from >= 0 ? "--from " + std::to_string(from) : std::string()) + (from >= 0 && to >= 0 ? " " : "")
@@ -25,4 +27,11 @@ std::string rate_needed_text(const std::string& needs, bool time_file_present)
 {
     return needs + (time_file_present ? ": its data_time.txt does not tell it (give --rate HZ)"
                                       : ": it has no data_time.txt (give --rate HZ)");
+}
+
+std::string missing_folder_text(const std::string& folder)
+{
+    std::error_code error;
+    const auto status = std::filesystem::status(folder.empty() ? std::string(".") : folder, error);
+    return status.type() == std::filesystem::file_type::not_found ? "no such folder: " + folder : std::string();
 }

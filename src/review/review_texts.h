@@ -22,3 +22,8 @@ bool outside_the_run(const RunShown& shown, SampleNumber from, SampleNumber to);
 // has no data_time.txt (give --rate HZ)", needs being, say, "the spectrum
 // needs the run's rate".
 std::string rate_needed_text(const std::string& needs, bool time_file_present);
+
+// "no such folder: DIR" where the folder asked for is not there at all (a
+// typing slip, said once rather than as each file that cannot be read);
+// empty otherwise.
+std::string missing_folder_text(const std::string& folder);

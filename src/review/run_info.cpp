@@ -1,8 +1,10 @@
 #include "review/run_info.h"
 
 #include "display/axis_ticks.h"
+#include "review/sample_times.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 
 namespace {
@@ -41,31 +43,37 @@ TimeSummary summarise_times(const std::vector<TimeEvent>& events)
     if (events.empty())
         return summary;
     summary.any = true;
-    summary.start_us = events.front().utc_us;
-    summary.end_us = events.back().utc_us;
+    summary.start_us = events.front().time_us;
+    summary.end_us = events.back().time_us;
     SampleNumber samples = 0;
-    bool measuring = false;
+    // A file whose first start was given up measures from its first line.
+    bool measuring = !begins(events.front().mark);
     const TimeEvent* first_mark = nullptr;
     const TimeEvent* last_mark = nullptr;
     const TimeEvent* ended = nullptr;
+    long long began_us = events.front().time_us;
     auto close_stretch = [&] {
         if (first_mark && last_mark != first_mark) {
             samples += last_mark->number - first_mark->number;
-            summary.rate_over_us += last_mark->utc_us - first_mark->utc_us;
+            summary.rate_over_us += last_mark->time_us - first_mark->time_us;
         }
         first_mark = last_mark = nullptr;
     };
     for (const TimeEvent& event : events) {
         if (begins(event.mark)) {
             close_stretch();
+            if (!measuring)
+                began_us = event.time_us;
             if (ended)
-                summary.pauses.push_back({ended->number, ended->utc_us, event.utc_us, ended->mark, event.mark});
+                summary.pauses.push_back({ended->number, ended->time_us, event.time_us, ended->mark, event.mark});
             ended = nullptr;
             measuring = true;
         } else if (ends(event.mark)) {
             close_stretch();
-            if (measuring)
+            if (measuring) {
                 ended = &event;
+                summary.measuring_us += event.time_us - began_us;
+            }
             measuring = false;
         } else if (measuring) {
             if (!first_mark)
@@ -74,6 +82,9 @@ TimeSummary summarise_times(const std::vector<TimeEvent>& events)
         }
     }
     close_stretch();
+    // A run cut short measured to its last event.
+    if (measuring)
+        summary.measuring_us += events.back().time_us - began_us;
     if (summary.rate_over_us > 0 && samples > 0)
         summary.rate_hz = double(samples) * 1e6 / double(summary.rate_over_us);
     return summary;
@@ -104,13 +115,20 @@ std::string run_info_text(RecordedRun& run, const RunShown& shown, const RunTime
     } else {
         text += "start " + utc_text(summary.start_us) + "\n";
         text += "end " + utc_text(summary.end_us) + "\n";
-        text += "duration " + duration_text(summary.end_us - summary.start_us) + "\n";
+        text += "measuring " + duration_text(summary.measuring_us) + " (from each Start to its Stop)\n";
+        const SampleTimes sampled = sample_times(times.events, summary.rate_hz, 0, shown.first);
+        if (sampled.known && shown.count > 0)
+            text += "samples' span " + duration_text(time_of(sampled, shown.last)) + " (the first sample's time to the last's)\n";
         text += summary.rate_hz > 0 ? "rate " + rate_text(summary.rate_hz) + " Hz (measured over "
                                           + duration_text(summary.rate_over_us) + " of measuring)\n"
                                     : std::string("rate: not known (no two marks of a sample's time while measuring)\n");
         for (const Pause& pause : summary.pauses)
             text += "pause after sample " + grouped_digits(pause.after) + ": " + seconds_text(pause.to_us - pause.from_us)
                 + " (" + mark_name(pause.ended) + " then " + mark_name(pause.resumed) + ")\n";
+        for (const ClockStep& step : times.steps)
+            text += std::string("wall clock set ") + (step.by_us > 0 ? "forward " : "back ")
+                + duration_text(std::llabs(step.by_us)) + " before sample " + grouped_digits(step.number) + " (at "
+                + utc_text(step.time_us) + "): the times above are the run's own, which never steps\n";
     }
     for (std::size_t i = 0; i + 1 < shown.stretches; ++i) {
         const Stretch& stretch = at(run.stretches, i);

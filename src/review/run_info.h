@@ -23,6 +23,7 @@ struct TimeSummary {
     long long start_us = 0, end_us = 0;
     double rate_hz = 0;               // samples a second, 0 when not known
     long long rate_over_us = 0;       // the measuring time the rate is taken over
+    long long measuring_us = 0;       // from each Start to its Stop, pauses left out
     std::vector<Pause> pauses;
 };
 

@@ -15,6 +15,19 @@ long long at_rate(double rate_hz, SampleNumber samples)
 
 long long within_stretch(const SampleTimes& times, const TimedStretch& stretch, SampleNumber n);
 
+// Sample n past the stretch's last mark (number, us): at the rate, yet
+// spread evenly up to the stretch's end where the rate would run past it,
+// so the last samples before a Stop never share one time.
+long long past_mark(const SampleTimes& times, const TimedStretch& stretch, SampleNumber number, long long us,
+                    SampleNumber n)
+{
+    const long long at_the_rate = us + at_rate(times.rate_hz, n - number);
+    if (stretch.last <= number || n > stretch.last)
+        return at_the_rate;
+    const double part = double(n - number) / double(stretch.last - number);
+    return std::min(at_the_rate, us + (long long)std::llround(part * double(stretch.last_us - us)));
+}
+
 long long absolute_time(const SampleTimes& times, SampleNumber n)
 {
     if (!times.from_file)
@@ -22,28 +35,29 @@ long long absolute_time(const SampleTimes& times, SampleNumber n)
     // The stretch n was taken in: the last that began at or before it.
     auto after = std::upper_bound(times.stretches.begin(), times.stretches.end(), n,
                                   [](SampleNumber number, const TimedStretch& s) { return number < s.first; });
-    const TimedStretch& stretch = after == times.stretches.begin() ? times.stretches.front() : *(after - 1);
+    const auto stretch = after == times.stretches.begin() ? after : after - 1;
+    const auto next = stretch + 1;
     // A stretch's samples come before it ended, and before the next began.
-    const long long t = std::min(within_stretch(times, stretch, n), stretch.last_us);
-    return after == times.stretches.end() ? t : std::min(t, after->first_us);
+    const long long t = std::min(within_stretch(times, *stretch, n), stretch->last_us);
+    return next == times.stretches.end() ? t : std::min(t, next->first_us);
 }
 
 long long within_stretch(const SampleTimes& times, const TimedStretch& stretch, SampleNumber n)
 {
     const std::vector<TimeEvent>& marks = stretch.marks;
     if (marks.empty())
-        return stretch.first_us + at_rate(times.rate_hz, n - stretch.first);
+        return past_mark(times, stretch, stretch.first, stretch.first_us, n);
     auto next = std::upper_bound(marks.begin(), marks.end(), n,
                                  [](SampleNumber number, const TimeEvent& mark) { return number < mark.number; });
     if (next == marks.begin())
-        return std::max(stretch.first_us, marks.front().utc_us - at_rate(times.rate_hz, marks.front().number - n));
+        return std::max(stretch.first_us, marks.front().time_us - at_rate(times.rate_hz, marks.front().number - n));
     if (next == marks.end())
-        return marks.back().utc_us + at_rate(times.rate_hz, n - marks.back().number);
+        return past_mark(times, stretch, marks.back().number, marks.back().time_us, n);
     const TimeEvent& before = *(next - 1);
     const double part = double(n - before.number) / double(next->number - before.number);
     // Marks far apart are a line rounded to a few microseconds: never past
     // the next mark's own time.
-    return std::min(next->utc_us, before.utc_us + (long long)std::llround(part * double(next->utc_us - before.utc_us)));
+    return std::min(next->time_us, before.time_us + (long long)std::llround(part * double(next->time_us - before.time_us)));
 }
 
 }
@@ -55,13 +69,22 @@ SampleTimes sample_times(const std::vector<TimeEvent>& events, double measured_h
     times.rate_hz = given_hz > 0 ? given_hz : measured_hz;
     times.origin = first_sample;
     for (const TimeEvent& event : events) {
-        if (event.mark == TimeMark::start || event.mark == TimeMark::back)
-            times.stretches.push_back({event.number, event.utc_us, std::numeric_limits<long long>::max(), {}});
-        else if ((event.mark == TimeMark::stop || event.mark == TimeMark::lost) && !times.stretches.empty())
-            times.stretches.back().last_us = std::min(times.stretches.back().last_us, event.utc_us);
-        else if (event.mark == TimeMark::at && !times.stretches.empty()
-                 && (times.stretches.back().marks.empty() || event.number > times.stretches.back().marks.back().number))
-            times.stretches.back().marks.push_back(event);
+        const bool begins = event.mark == TimeMark::start || event.mark == TimeMark::back;
+        if (begins || times.stretches.empty())
+            times.stretches.push_back({event.number, begins ? event.time_us : std::numeric_limits<long long>::min(),
+                                       std::numeric_limits<long long>::max(), -1, {}});
+        TimedStretch& stretch = times.stretches.back();
+        if (event.mark == TimeMark::stop || event.mark == TimeMark::lost) {
+            if (event.time_us < stretch.last_us) {
+                stretch.last_us = event.time_us;
+                stretch.last = event.number;
+            }
+            // A stretch begun by the file's first event has its end as its mark.
+            if (stretch.marks.empty() && stretch.first_us == std::numeric_limits<long long>::min())
+                stretch.marks.push_back(event);
+        } else if (event.mark == TimeMark::at && (stretch.marks.empty() || event.number > stretch.marks.back().number)) {
+            stretch.marks.push_back(event);
+        }
     }
     times.from_file = !times.stretches.empty() && times.rate_hz > 0;
     times.known = times.rate_hz > 0;

@@ -12,8 +12,12 @@
 
 struct TimedStretch {
     SampleNumber first = 0;      // its first sample (start or back)
-    long long first_us = 0;      // when measuring began
+    // When measuring began; the smallest time for a stretch begun by the
+    // file's first mark, whose start is not in it (given up while the file
+    // could not be written).
+    long long first_us = 0;
     long long last_us = std::numeric_limits<long long>::max();  // and ended, if it says
+    SampleNumber last = -1;      // its last sample, if it says (stop or lost)
     std::vector<TimeEvent> marks;  // its samples' times, in order
 };
 

@@ -4,7 +4,8 @@
 
 namespace {
 
-const char not_an_event[] = "not an event (a sample number, a tab, a UTC time, a tab and start, stop, lost, back or at)";
+const char not_an_event[] = "not an event (a sample number, a tab, a UTC time, a tab, start, stop, lost, back or at,"
+                            " and a tab and seconds on a steady clock)";
 
 bool read_mark(std::string_view name, TimeMark& mark)
 {
@@ -16,9 +17,6 @@ bool read_mark(std::string_view name, TimeMark& mark)
     }
     return false;
 }
-
-// "N<TAB>TIME<TAB>EVENT", or why not.
-
 
 // Days since 1970-01-01 as a civil date (proleptic Gregorian), after
 // Howard Hinnant's days_from_civil, in reverse.
@@ -55,6 +53,20 @@ bool digits(std::string_view text, std::size_t at, std::size_t count, long long&
             return false;
         value = value * 10 + (text[i] - '0');
     }
+    return true;
+}
+
+
+// Seconds with six decimals, "86.123456", as microseconds.
+bool read_mono(std::string_view text, long long& mono_us)
+{
+    const std::size_t point = text.find('.');
+    if (point == 0 || point == text.npos || point > 12 || text.size() != point + 7)
+        return false;
+    long long seconds = 0, micro = 0;
+    if (!digits(text, 0, point, seconds) || !digits(text, point + 1, 6, micro))
+        return false;
+    mono_us = seconds * 1'000'000 + micro;
     return true;
 }
 
@@ -113,7 +125,15 @@ bool read_utc(std::string_view text, long long& utc_us)
 
 std::string time_line(const TimeEvent& event)
 {
-    return std::to_string(event.number) + "\t" + utc_text(event.utc_us) + "\t" + mark_name(event.mark);
+    // An event told only on the run's clock is written at that time.
+    const long long wall = event.utc_us != unknown_clock ? event.utc_us : event.time_us;
+    std::string line = std::to_string(event.number) + "\t" + utc_text(wall) + "\t" + mark_name(event.mark);
+    if (event.mono_us != unknown_clock && event.mono_us >= 0) {
+        char mono[40];
+        std::snprintf(mono, sizeof mono, "\t%lld.%06lld", event.mono_us / 1'000'000, event.mono_us % 1'000'000);
+        line += mono;
+    }
+    return line;
 }
 
 const char* read_time_line(std::string_view line, TimeEvent& event)
@@ -130,10 +150,15 @@ const char* read_time_line(std::string_view line, TimeEvent& event)
             return not_an_event;
         number = number * 10 + (line[i] - '0');
     }
+    const std::size_t third_tab = line.find('\t', second_tab + 1);
+    event.mono_us = unknown_clock;
     if (!read_utc(line.substr(first_tab + 1, second_tab - first_tab - 1), event.utc_us)
-        || !read_mark(line.substr(second_tab + 1), event.mark))
+        || !read_mark(line.substr(second_tab + 1, third_tab == line.npos ? line.npos : third_tab - second_tab - 1),
+                      event.mark)
+        || (third_tab != line.npos && !read_mono(line.substr(third_tab + 1), event.mono_us)))
         return not_an_event;
     event.number = number;
+    event.time_us = event.utc_us;
     return nullptr;
 }
 

@@ -22,7 +22,7 @@ namespace {
 std::size_t base_bytes = 0;
 
 // The line's events in order: each event is a line of the text, read as
-// written ("N<TAB>UTC<TAB>mark", a CR before the end allowed).
+// written.
 void check_events_are_lines(const std::string& text, const std::vector<TimeEvent>& events)
 {
     std::size_t next = 0, at = 0;
@@ -35,17 +35,11 @@ void check_events_are_lines(const std::string& text, const std::vector<TimeEvent
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         const TimeEvent& event = events[next];
-        const std::string tail = "\t" + utc_text(event.utc_us) + "\t" + mark_name(event.mark);
-        const std::size_t digits = line.size() >= tail.size() ? line.size() - tail.size() : 0;
-        if (digits == 0 || line.compare(digits, std::string::npos, tail) != 0)
-            continue;
-        SampleNumber number = 0;
-        bool all_digits = true;
-        for (std::size_t i = 0; i < digits && digits <= 18; ++i) {
-            all_digits = all_digits && line[i] >= '0' && line[i] <= '9';
-            number = all_digits ? number * 10 + (line[i] - '0') : 0;
-        }
-        if (all_digits && digits <= 18 && number == event.number)
+        // The line's fields as written; which lines are kept is the
+        // reader's to judge.
+        TimeEvent read;
+        if (read_time_line(line, read) == nullptr && read.number == event.number && read.utc_us == event.utc_us
+            && read.mark == event.mark && read.mono_us == event.mono_us)
             ++next;
     }
     if (next != events.size())
@@ -107,7 +101,7 @@ void read_time_file(const std::string& text)
     reset_peak();
     const RunTimes times = read_run_times(folder);
     const std::size_t taken = peak_bytes() - held_before;
-    // The file is read whole into memory, then its events: at most a few
+    // The file is read as a stream, keeping its events: at most a few
     // times its size, and what is said of a few lines.
     if (base_bytes && taken > base_bytes + 16384 + 8 * text.size())
         fail("reading a time file of " + std::to_string(text.size()) + " bytes took " + std::to_string(taken) + " bytes");

@@ -18,7 +18,9 @@ std::string frequency_view_status(const Review& review, const char* view)
 
 // A row for each row of view_rows, in the same order. A script's picture
 // of the time view waits for the values of the view drawn last; of a
-// frequency view, for its work, which may not have begun (no rate, said).
+// frequency view, for its work, which may not have begun (no rate, said);
+// of the spectrogram, also for the first read's last segments, kept after
+// the run is taken.
 const ReviewViewRow review_view_rows[view_count] = {
     {time_view_shown, nullptr, nullptr, take_detail_lines, time_view_status,
      [](Review& review) { review.time.picture_id = review.time.asked; }, [](const Review&) { return false; }},
@@ -30,7 +32,8 @@ const ReviewViewRow review_view_rows[view_count] = {
      [](const Review& review) { return frequency_view_status(review, "spectrogram view"); },
      [](Review& review) { review.spectrogram.picture = true; },
      [](const Review& review) {
-         return review.spectrogram.picture && !review.spectrogram.job && !review.spectrogram.keeping;
+         return review.spectrogram.picture && !review.spectrogram.job && !review.spectrogram.keeping
+             && review.reading && review.reading->spectrogram_done;
      }},
 };
 
