@@ -236,6 +236,10 @@ private slots:
     void a_run_being_recorded();
     void what_the_run_was_data();
     void what_the_run_was();
+    void outputs_with_no_display_data();
+    void outputs_with_no_display();
+    void a_missing_folder_said_once();
+    void info_into_a_full_standard_output();
     void a_stretch_for_other_tools_data();
     void a_stretch_for_other_tools();
     void what_the_pointer_reads();
@@ -1079,6 +1083,72 @@ void TestReview::what_the_run_was_data()
                                  "samples' span 0:00:25.000 (the first sample's time to the last's)",
                                  "rate 4000.00 Hz (measured over 0:00:25.000 of measuring)"} + gap
         << said;
+}
+
+void TestReview::outputs_with_no_display_data()
+{
+    QTest::addColumn<QStringList>("options");  // FILE for the output's file
+    QTest::newRow("--info") << QStringList{"--info"};
+    QTest::newRow("--csv") << QStringList{"--csv", "FILE"};
+    QTest::newRow("--spectrum-csv") << QStringList{"--spectrum-csv", "FILE"};
+    QTest::newRow("--spectrogram-csv") << QStringList{"--spectrogram-csv", "FILE"};
+    QTest::newRow("--png") << QStringList{"--png", "FILE"};
+}
+
+// On a machine with no display (a server, an ssh session) and no platform
+// chosen, the outputs with no window are written, and a script's picture
+// is drawn offscreen.
+void TestReview::outputs_with_no_display()
+{
+    QFETCH(QStringList, options);
+    QTemporaryDir dir;
+    write_tone_on_x(dir.path(), 8000, 2000, 6000);
+    const QString file = dir.filePath("output");
+    options.replaceInStrings("FILE", file);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(name);
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(qEnvironmentVariable("ACCEL_PLOT"), QStringList{"--review", dir.path(), "--rate", "4000"} + options);
+    QVERIFY(program.waitForFinished(60000));
+    const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+    QCOMPARE(program.exitCode(), 0);
+    QVERIFY2(err.isEmpty(), qPrintable(err));
+    if (options.contains(file))
+        QVERIFY(QFileInfo(file).size() > 0);
+    else
+        QVERIFY(program.readAllStandardOutput().contains("samples 1 to 8,000"));
+}
+
+// A folder that is not there is a typing slip: said once, not as each file
+// that cannot be read in it.
+void TestReview::a_missing_folder_said_once()
+{
+    QTemporaryDir dir;
+    const QString missing = dir.filePath("no-run");
+    for (const QStringList& more : {QStringList{"--info"}, QStringList{"--png", dir.filePath("run.png")}}) {
+        const Ran ran = review(missing, more);
+        QCOMPARE(ran.status, 1);
+        QCOMPARE(ran.err, "no such folder: " + missing + "\n");
+    }
+}
+
+// --info whose standard output fails (a full disk) says so in review's words
+// and ends with status 1: a script must not take a cut output for the run's.
+void TestReview::info_into_a_full_standard_output()
+{
+    if (!QFileInfo::exists("/dev/full"))
+        QSKIP("no /dev/full here");
+    QTemporaryDir dir;
+    write_logs(dir.path(), 1000, [](int, SampleNumber, const std::string& r) { return r; });
+    QProcess program;
+    program.setStandardOutputFile("/dev/full");
+    program.start(qEnvironmentVariable("ACCEL_PLOT"), QStringList{"--review", dir.path(), "--info"});
+    QVERIFY(program.waitForFinished(60000));
+    QCOMPARE(program.exitCode(), 1);
+    QCOMPARE(QString::fromLocal8Bit(program.readAllStandardError()),
+             "cannot write to standard output: No space left on device: what --info prints is cut short\n");
 }
 
 // --info prints what the run was, without a window: its samples, times,

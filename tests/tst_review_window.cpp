@@ -15,6 +15,9 @@
 #include <cmath>
 #include <thread>
 
+#include <csignal>
+#include <sys/types.h>
+
 namespace {
 
 QImage picture_of(const Program& program)
@@ -72,6 +75,7 @@ private slots:
     void drawn_while_it_is_read();
     void the_pointer_draws_a_line_across_the_panels();
     void resized_shows_every_spike_at_the_new_width();
+    void a_csv_stopped_leaves_no_torn_file();
 };
 
 // The whole run when it opens; the wheel over a panel zooms in, the Right
@@ -288,4 +292,47 @@ void TestReviewWindow::resized_shows_every_spike_at_the_new_width()
 }
 
 QTEST_MAIN(TestReviewWindow)
+// --csv stopped by Ctrl+C part way (held on a share that stopped answering,
+// with rows already written): nothing under the output's name, nothing of
+// its part left, and why said.
+void TestReviewWindow::a_csv_stopped_leaves_no_torn_file()
+{
+    StallShare share;
+    const QString why_not = mount_share(share, "data_z.txt", 3'000'000);
+    if (!why_not.isEmpty())
+        QSKIP(qPrintable(why_not));
+    write_logs(share.backing.path(), 400'000);
+    QTemporaryDir cache, out;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CACHE_HOME", cache.path());
+    auto run = [&](QProcess& program, const QStringList& options) {
+        program.setProcessEnvironment(environment);
+        program.start(qEnvironmentVariable("ACCEL_PLOT"), QStringList{"--review", share.mount_point.path()} + options);
+    };
+    // The run's summary kept first: the --csv then reads the logs only for
+    // its rows.
+    QProcess info;
+    run(info, {"--info"});
+    QVERIFY(info.waitForFinished(60000));
+    QCOMPARE(info.exitCode(), 0);
+
+    stall(share, true);
+    const QString file = QDir(out.path()).filePath("run.csv");
+    QProcess csv;
+    run(csv, {"--csv", file});
+    const auto parts = [&] { return QDir(out.path()).entryInfoList({"run.csv.*.part"}, QDir::Files); };
+    const bool rows_written = wait_until([&] { return !parts().isEmpty() && parts().front().size() > 0; });
+    ::kill(pid_t(csv.processId()), SIGINT);
+    stall(share, false);
+    const bool finished = csv.waitForFinished(60000);
+    unmount_share(share);
+    QVERIFY(rows_written);
+    QVERIFY(finished);
+    QCOMPARE(csv.exitCode(), 128 + SIGINT);
+    QVERIFY(!QFileInfo::exists(file));
+    QVERIFY(parts().isEmpty());
+    QCOMPARE(QString::fromLocal8Bit(csv.readAllStandardError()),
+             QString("stopped by signal %1: %2 is not written\n").arg(SIGINT).arg(file));
+}
+
 #include "tst_review_window.moc"

@@ -4,6 +4,7 @@
 #include "control/bring_up.h"
 #include "control/ending.h"
 #include "control/run.h"
+#include "control/stop_requests/stop_signals.h"
 #include "display/panels/main_window.h"
 #include "main/start_up/dialogue.h"
 #include "main/options.h"
@@ -20,11 +21,13 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -48,7 +51,9 @@ int finish(Run& run, int status)
 }
 
 // --info, --csv, --spectrum-csv, --spectrogram-csv: no window, no display,
-// no Qt at all. A standard output that fails cuts the output short: status 1.
+// no Qt at all. A standard output that fails cuts --info short: status 1.
+// Ctrl+C (or SIGTERM, SIGHUP) ends the work early, said, and leaves nothing
+// under the output's name.
 int write_without_a_window(const Options& options, const ClosedStreams& closed)
 {
     Console console;
@@ -56,13 +61,36 @@ int write_without_a_window(const Options& options, const ClosedStreams& closed)
     console.echo_lost_means = "what --info prints is cut short";
     if (closed.output)
         say_echo_lost(console, EPIPE);
-    const std::string missing = missing_folder_text(options.request.folder);
-    if (!missing.empty())
+    const ReviewRequest& request = options.request;
+    const std::string missing = missing_folder_text(request.folder);
+    if (!missing.empty()) {
         say(console, missing);
-    int status = missing.empty() ? write_review_output(options.request, console) : 1;
+        return end_with(console, 1);
+    }
+    std::atomic<bool> stop{false}, done{false};
+    std::atomic<int> signal{0};
+    if (auto failure = catch_stop_requests())
+        say(console, *failure);
+    std::thread watcher([&] {
+        while (!done)
+            if (const int number = signal_came(100)) {
+                signal = number;
+                stop = true;
+                return;
+            }
+    });
+    int status = write_review_output(request, console, stop);
+    done = true;
+    watcher.join();
+    if (signal != 0)
+        say(console, "stopped by signal " + std::to_string(signal.load()) + ": "
+                         + (request.output == Output::info ? std::string("nothing printed")
+                                                          : request.output_file + " is not written"));
     const bool ended = end_console(console);
-    if (console.echo_lost && options.request.output == Output::info)
+    if (console.echo_lost && request.output == Output::info)
         status = std::max(status, 1);
+    if (signal != 0)
+        status = 128 + signal;
     if (!ended)
         std::_Exit(status);
     return status;

@@ -1,5 +1,7 @@
 #include "review/stretch_csv.h"
 
+#include "review/output_file.h"
+
 #include "run_files/run_file_names.h"
 #include "run_files/log_reading.h"
 #include "run_files/log_source.h"
@@ -50,9 +52,10 @@ bool samples_in_seconds(const SampleTimes& times, SampleNumber first, SampleNumb
 CsvWritten write_stretch_csv(const CsvRequest& request, const SampleTimes& times)
 {
     CsvWritten written;
-    LogFile out(std::fopen(request.file.c_str(), "wb"));
-    if (!out) {
-        written.said.push_back("cannot write " + request.file + ": " + std::strerror(errno));
+    OutputFile out;
+    std::string why;
+    if (!open_output(out, request.file, why)) {
+        written.said.push_back(why);
         return written;
     }
     std::string rows = "sample,time_s,x,y,z\n";
@@ -68,19 +71,19 @@ CsvWritten write_stretch_csv(const CsvRequest& request, const SampleTimes& times
         }
         rows += '\n';
         if (rows.size() >= (1 << 20)) {
-            wrote = std::fwrite(rows.data(), 1, rows.size(), out.get()) == rows.size();
+            wrote = std::fwrite(rows.data(), 1, rows.size(), out.file.get()) == rows.size();
             rows.clear();
+            written.stopped = request.stop && request.stop->load();
         }
-        return wrote;
+        return wrote && !written.stopped;
     });
-    if (!std::ferror(out.get()))
-        std::fwrite(rows.data(), 1, rows.size(), out.get());
-    const bool failed = std::ferror(out.get()) != 0;
-    const int write_error = errno;
-    const bool closed = std::fclose(out.release()) == 0;
+    written.stopped = written.stopped || (request.stop && request.stop->load());
+    if (wrote && !written.stopped)
+        std::fwrite(rows.data(), 1, rows.size(), out.file.get());
     written.said = read.said;
-    if (failed || !closed)
-        written.said.push_back("cannot write " + request.file + ": " + std::strerror(failed ? write_error : errno));
-    written.ok = written.said.empty();
+    const bool placed = finish_output(out, read.said.empty() && !written.stopped, why);
+    if (!why.empty())
+        written.said.push_back(why);
+    written.ok = placed;
     return written;
 }

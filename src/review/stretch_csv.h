@@ -7,6 +7,7 @@
 
 #include "review/sample_times.h"
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,12 @@ struct CsvRequest {
     SampleNumber to = -1;        // the last's; -1: the run's last
     double from_s = -1;          // or the first at or after this time
     double to_s = -1;            // and the last at or before this one
+    const std::atomic<bool>* stop = nullptr;  // set: the writing ends, nothing left under the name
 };
 
 struct CsvWritten {
     bool ok = false;
+    bool stopped = false;           // by `stop`, the file not written
     std::vector<std::string> said;  // why not, in one line
 };
 

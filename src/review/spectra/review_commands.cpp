@@ -4,6 +4,7 @@
 #include "display/axis_ticks.h"
 #include "run_files/log_reading.h"
 #include "review/review_request.h"
+#include "review/output_file.h"
 #include "review/review_texts.h"
 #include "review/run_info.h"
 #include "review/run_opening.h"
@@ -22,11 +23,13 @@ namespace {
 
 // The run and its time file read without a window, what is wrong with them
 // said as review says it; false if a log cannot be read.
-bool read_without_a_window(const ReviewRequest& request, Console& console, RecordedRun& run, RunTimes& times)
+bool read_without_a_window(const ReviewRequest& request, Console& console, const std::atomic<bool>& stop,
+                           RecordedRun& run, RunTimes& times)
 {
     std::atomic<long long> progress{0};
-    std::atomic<bool> stop{false};
     open_run(run, request.folder, request.use_cache, progress, stop);
+    if (stop)
+        return false;
     times = read_run_times(request.folder);
     for (const std::string& line : run.said)
         say(console, line);
@@ -37,11 +40,11 @@ bool read_without_a_window(const ReviewRequest& request, Console& console, Recor
 
 // --info: what the run was, on standard output. Status 1 when nothing can
 // be shown.
-int print_run_info(const ReviewRequest& request, Console& console)
+int print_run_info(const ReviewRequest& request, Console& console, const std::atomic<bool>& stop)
 {
     RecordedRun run;
     RunTimes times;
-    if (!read_without_a_window(request, console, run, times))
+    if (!read_without_a_window(request, console, stop, run, times))
         return 1;
     const RunShown shown = run_shown(run);
     const std::string text = run_info_text(run, shown, times);
@@ -58,10 +61,11 @@ struct StretchSource {
 };
 
 // False, with what is wrong said, when there is nothing to write.
-bool open_for_a_stretch(const ReviewRequest& request, Console& console, StretchSource& source)
+bool open_for_a_stretch(const ReviewRequest& request, Console& console, const std::atomic<bool>& stop,
+                        StretchSource& source)
 {
     RecordedRun run;
-    if (!read_without_a_window(request, console, run, source.run_times))
+    if (!read_without_a_window(request, console, stop, run, source.run_times))
         return false;
     source.shown = run_shown(run);
     if (source.shown.count == 0) {
@@ -75,10 +79,10 @@ bool open_for_a_stretch(const ReviewRequest& request, Console& console, StretchS
 
 // --csv: the stretch asked for, streamed from the logs; its numbers are
 // checked against what the run holds, as review checks them.
-int write_csv(const ReviewRequest& request, Console& console)
+int write_csv(const ReviewRequest& request, Console& console, const std::atomic<bool>& stop)
 {
     StretchSource source;
-    if (!open_for_a_stretch(request, console, source))
+    if (!open_for_a_stretch(request, console, stop, source))
         return 1;
     const RunShown& shown = source.shown;
     const SampleTimes& times = source.times;
@@ -87,6 +91,7 @@ int write_csv(const ReviewRequest& request, Console& console)
     csv.file = request.output_file;
     csv.from = request.from;
     csv.to = request.to;
+    csv.stop = &stop;
     if (request.from_s >= 0 || request.to_s >= 0) {
         if (!times.known) {
             const bool present = source.run_times.present;
@@ -113,10 +118,11 @@ int write_csv(const ReviewRequest& request, Console& console)
 // The segments a spectrum of the stretch asked for is worked out from: 0,
 // or the status to end with, what is wrong said (1: nothing to read; 2: the
 // run's rate unknown, or a stretch outside the run).
-int segments_asked(const ReviewRequest& request, Console& console, const char* option, SpectrumRequest& segments)
+int segments_asked(const ReviewRequest& request, Console& console, const std::atomic<bool>& stop, const char* option,
+                   SpectrumRequest& segments)
 {
     StretchSource source;
-    if (!open_for_a_stretch(request, console, source))
+    if (!open_for_a_stretch(request, console, stop, source))
         return 1;
     const SampleTimes& times = source.times;
     if (!times.known || times.rate_hz <= 0) {
@@ -138,12 +144,14 @@ int segments_asked(const ReviewRequest& request, Console& console, const char* o
 
 // --spectrum-csv: each axis's density over the stretch asked for, streamed
 // from the logs; what cannot be worked out is said with status 2.
-int write_spectrum_csv(const ReviewRequest& request, Console& console)
+int write_spectrum_csv(const ReviewRequest& request, Console& console, const std::atomic<bool>& stop)
 {
     SpectrumRequest segments;
-    if (const int status = segments_asked(request, console, "--spectrum-csv", segments))
+    if (const int status = segments_asked(request, console, stop, "--spectrum-csv", segments))
         return status;
-    const StretchSpectrum spectrum = stretch_spectrum(segments);
+    const StretchSpectrum spectrum = stretch_spectrum(segments, nullptr, &stop);
+    if (stop)
+        return 1;
     for (const std::string& line : spectrum.said)
         say(console, line);
     if (!spectrum.ok)
@@ -153,25 +161,24 @@ int write_spectrum_csv(const ReviewRequest& request, Console& console)
         return 2;
     }
     const std::string text = spectrum_text(spectrum, request.segment, segments.rate_hz);
-    const std::string& file = request.output_file;
-    LogFile out(std::fopen(file.c_str(), "wb"));
-    const bool wrote = out && std::fwrite(text.data(), 1, text.size(), out.get()) == text.size();
-    const int error = errno;
-    const bool closed = out && std::fclose(out.release()) == 0;
-    if (!wrote || !closed) {
-        say(console, "cannot write " + file + ": " + std::strerror(wrote ? errno : error));
-        return 1;
+    OutputFile out;
+    std::string why;
+    if (open_output(out, request.output_file, why)) {
+        std::fwrite(text.data(), 1, text.size(), out.file.get());
+        if (finish_output(out, true, why))
+            return 0;
     }
-    return 0;
+    say(console, why);
+    return 1;
 }
 
 // --spectrogram-csv: each segment's density over the stretch asked for,
 // streamed from the logs, if it holds no more segments than a script can be
 // handed.
-int write_spectrogram_csv(const ReviewRequest& request, Console& console)
+int write_spectrogram_csv(const ReviewRequest& request, Console& console, const std::atomic<bool>& stop)
 {
     SpectrumRequest segments;
-    if (const int status = segments_asked(request, console, "--spectrogram-csv", segments))
+    if (const int status = segments_asked(request, console, stop, "--spectrogram-csv", segments))
         return status;
     const long long most = segments_in(segments.to - segments.from + 1, request.segment);
     if (most > most_spectrogram_segments) {
@@ -180,41 +187,34 @@ int write_spectrogram_csv(const ReviewRequest& request, Console& console)
                          + ": --spectrogram-csv writes at most 10,000 (give a shorter stretch or a longer --segment)");
         return 2;
     }
-    const std::string& file = request.output_file;
-    LogFile out(std::fopen(file.c_str(), "wb"));
-    if (!out) {
-        say(console, "cannot write " + file + ": " + std::strerror(errno));
+    OutputFile out;
+    std::string why;
+    if (!open_output(out, request.output_file, why)) {
+        say(console, why);
         return 1;
     }
-    const SegmentsRead read = write_spectrogram_text(segments, out.get());
-    const bool failed = std::ferror(out.get()) != 0;
-    const int error = errno;
-    const bool closed = std::fclose(out.release()) == 0;
+    const SegmentsRead read = write_spectrogram_text(segments, out.file.get(), &stop);
     for (const std::string& line : read.said)
         say(console, line);
-    if (failed || !closed) {
-        say(console, "cannot write " + file + ": " + std::strerror(failed ? error : errno));
-        return 1;
-    }
-    if (!read.ok)
-        return 1;
-    if (segments_in(read.samples, request.segment) == 0) {
-        std::remove(file.c_str());
-        say(console, spectrum_too_short_text(read.samples, read.first, read.last, request.segment));
-        return 2;
-    }
-    return 0;
+    const bool some = segments_in(read.samples, request.segment) > 0;
+    const bool placed = finish_output(out, read.ok && some && !stop, why);
+    if (!why.empty())
+        say(console, why);
+    if (placed || !read.ok || !why.empty() || stop)
+        return placed ? 0 : 1;
+    say(console, spectrum_too_short_text(read.samples, read.first, read.last, request.segment));
+    return 2;
 }
 
 }
 
-int write_review_output(const ReviewRequest& request, Console& console)
+int write_review_output(const ReviewRequest& request, Console& console, const std::atomic<bool>& stop)
 {
     switch (request.output) {
-    case Output::info: return print_run_info(request, console);
-    case Output::csv: return write_csv(request, console);
-    case Output::spectrum_csv: return write_spectrum_csv(request, console);
-    case Output::spectrogram_csv: return write_spectrogram_csv(request, console);
+    case Output::info: return print_run_info(request, console, stop);
+    case Output::csv: return write_csv(request, console, stop);
+    case Output::spectrum_csv: return write_spectrum_csv(request, console, stop);
+    case Output::spectrogram_csv: return write_spectrogram_csv(request, console, stop);
     case Output::window: break;
     }
     return 2;

@@ -44,7 +44,7 @@ SpectrumRequest view_grid_request(SpectrumRequest request, const RecordedRun& ru
     return request;
 }
 
-SegmentsRead write_spectrogram_text(const SpectrumRequest& request, std::FILE* out)
+SegmentsRead write_spectrogram_text(const SpectrumRequest& request, std::FILE* out, const std::atomic<bool>* stop)
 {
     const int bins = request.segment / 2 + 1;
     std::string text = "first_sample\taxis";
@@ -56,7 +56,7 @@ SegmentsRead write_spectrogram_text(const SpectrumRequest& request, std::FILE* o
     WelchSum welch = make_welch_sum(request.segment, request.rate_hz);
     std::vector<double> density(static_cast<std::size_t>(bins));
     bool wrote = true;
-    SegmentsRead read = stretch_segments(request, nullptr, nullptr, [&](SampleNumber first, const double* const values[3]) {
+    SegmentsRead read = stretch_segments(request, nullptr, stop, [&](SampleNumber first, const double* const values[3]) {
         for (int axis = 0; axis < 3; ++axis) {
             segment_density(welch, values[axis], density);
             text += std::to_string(first);

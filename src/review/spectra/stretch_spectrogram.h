@@ -40,5 +40,5 @@ long long segments_in(long long samples, int segment);
 // Writes "first_sample\taxis\t" and each bin's frequency, then a line a
 // segment and axis: its first sample, x, y or z, and its density a bin
 // (g²/Hz, the shortest form that reads back exactly). What is wrong is in
-// the result's said.
-SegmentsRead write_spectrogram_text(const SpectrumRequest& request, std::FILE* out);
+// the result's said. `stop` set ends it early (not ok, nothing said).
+SegmentsRead write_spectrogram_text(const SpectrumRequest& request, std::FILE* out, const std::atomic<bool>* stop);
