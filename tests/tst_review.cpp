@@ -13,6 +13,7 @@
 #include "review/time_axis.h"
 #include "review/review_view.h"
 #include "review/run_opening.h"
+#include "run_files/record_form.h"
 #include "review/run_info.h"
 #include "review/run_reading.h"
 #include "review/window/review_state.h"
@@ -228,6 +229,7 @@ private slots:
     void short_of_memory_data();
     void short_of_memory();
     void the_kept_summary();
+    void two_reviews_of_one_run_at_once();
     void drawn_from_the_blocks_while_the_values_are_read();
     void any_first_number_data();
     void any_first_number();
@@ -593,6 +595,36 @@ void TestReview::short_of_memory()
     QVERIFY(run_shown(*run).done);
 }
 
+// Two reviews of one run started together each keep its summary under a
+// part of their own: neither says a fault, and a third opens from it whole.
+void TestReview::two_reviews_of_one_run_at_once()
+{
+    QTemporaryDir dir, cache;
+    qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit());
+    write_logs(dir.path(), 300'000);
+    QDir kept(QDir(cache.path()).filePath("accel-plot"));
+    for (int time = 0; time < 10; ++time) {
+        QVERIFY(kept.removeRecursively() || !kept.exists());
+        QProcess reviews[2];
+        for (QProcess& review : reviews)
+            review.start(qEnvironmentVariable("ACCEL_PLOT"), {"--review", dir.path(), "--info"});
+        for (QProcess& review : reviews) {
+            QVERIFY(review.waitForFinished(60000));
+            QCOMPARE(review.exitCode(), 0);
+            QCOMPARE(QString::fromLocal8Bit(review.readAllStandardError()), QString());
+        }
+        QCOMPARE(kept.entryList({"*.summary"}, QDir::Files).size(), 1);
+        QCOMPARE(kept.entryList({"*.part"}, QDir::Files), QStringList());
+        std::atomic<long long> progress{0};
+        std::atomic<bool> stop{false};
+        RecordedRun third;
+        QVERIFY(!open_run(third, dir.path().toStdString(), true, progress, stop));
+        QCOMPARE(said_in(third, dir.path()), QStringList());
+        QCOMPARE(run_shown(third).count, SampleNumber(300'000));
+    }
+    qunsetenv("XDG_CACHE_HOME");
+}
+
 void TestReview::the_kept_summary()
 {
     QTemporaryDir dir, cache;
@@ -625,6 +657,14 @@ void TestReview::the_kept_summary()
     QCOMPARE(stretches_of(*again.run), stretches_of(*first.run));
     QCOMPARE(said_in(*again.run, dir.path()), said);
     check_blocks(*again.run);
+    // Its folder typed another way: what was said names the logs as typed now.
+    {
+        RecordedRun other;
+        std::atomic<long long> progress{0};
+        std::atomic<bool> stop{false};
+        QVERIFY(!open_run(other, (dir.path() + "/.").toStdString(), true, progress, stop));
+        QCOMPARE(said_in(other, dir.path() + "/."), said);
+    }
 
     // Each byte of it damaged in turn would be a long test: a few places,
     // the header, the blocks and the end.
@@ -659,6 +699,39 @@ void TestReview::the_kept_summary()
     QVERIFY(again.read > 0);
     QCOMPARE(summaries().size(), 2);
 
+    // A part left by a review that ended before it was done counts towards
+    // the cap and goes once it is old; one being written stays.
+    QFile stale(kept.filePath("0123456789abcdef.summary.0badf00d.part")), fresh(kept.filePath("fresh.part"));
+    for (QFile* part : {&stale, &fresh}) {
+        QVERIFY(part->open(QIODevice::WriteOnly));
+        part->write(QByteArray(1000, 'x'));
+        part->close();
+    }
+    QVERIFY(stale.open(QIODevice::ReadOnly));
+    QVERIFY(stale.setFileTime(QDateTime::currentDateTime().addSecs(-7200), QFileDevice::FileModificationTime));
+    stale.close();
+    write_logs(dir.path(), 7000);
+    QVERIFY(open(true).read > 0);
+    QVERIFY(!stale.exists());
+    QVERIFY(fresh.exists());
+
+    // A run up to the largest number a record may carry is kept and used,
+    // not taken for damage.
+    {
+        QTemporaryDir largest;
+        write_logs(largest.path(), 1000, [](int, SampleNumber k, const std::string& r) {
+            return std::to_string(largest_record_number - 1000 + k) + r.substr(r.find('\t'));
+        });
+        std::atomic<long long> progress{0};
+        std::atomic<bool> stop{false};
+        for (bool first_time : {true, false}) {
+            RecordedRun run;
+            QCOMPARE(open_run(run, largest.path().toStdString(), true, progress, stop), first_time);
+            QCOMPARE(said_in(run, largest.path()), QStringList());
+            QCOMPARE(run_shown(run).last, largest_record_number);
+        }
+    }
+
     // A cache that cannot be written is said once; the run is shown all the same.
     QVERIFY(QDir(cache.path()).removeRecursively());
     QVERIFY(QDir().mkpath(cache.path()));
@@ -666,7 +739,7 @@ void TestReview::the_kept_summary()
     QVERIFY(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     again = open(true);
-    QCOMPARE(stretches_of(*again.run), QString("1-6000"));
+    QCOMPARE(stretches_of(*again.run), QString("1-7000"));
     QCOMPARE(said_in(*again.run, dir.path()).size(), 1);
     QVERIFY2(said_in(*again.run, dir.path()).first().startsWith("the run's summary is not kept for next time: cannot make "),
              qPrintable(said_in(*again.run, dir.path()).first()));

@@ -1,12 +1,16 @@
 #include "review/summary_cache.h"
 
+#include "run_files/record_form.h"
+
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <random>
 #include <system_error>
 #include <vector>
 
@@ -14,7 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char magic[16] = "accel-plot sum1";
+// sum2: lines said of a log keep its axis, not its path.
+const char magic[16] = "accel-plot sum2";
 
 // FNV-1a, 64 bits: enough to name a file and to see a damaged one.
 struct Hash {
@@ -78,6 +83,27 @@ bool get_pages(In& in, Pages<T>& array, unsigned long long count)
     return true;
 }
 
+// A line said of a log names it as the folder was typed: kept as the log's
+// axis, so a later review names it as typed then.
+constexpr char log_named = '\x01';
+
+std::string kept_line(const RecordedRun& run, const std::string& line)
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        const std::string& path = run.paths[axis];
+        if (!path.empty() && line.compare(0, path.size(), path) == 0)
+            return std::string{log_named, char('0' + axis)} + line.substr(path.size());
+    }
+    return line;
+}
+
+std::string line_from_kept(const RecordedRun& run, const std::string& line)
+{
+    if (line.size() < 2 || line[0] != log_named || line[1] < '0' || line[1] > '2')
+        return line;
+    return run.paths[line[1] - '0'] + line.substr(2);
+}
+
 // The stretches follow one another, and their blocks are those a read
 // makes: nothing read at a place can lie outside what was loaded.
 bool sound(const RecordedRun& run)
@@ -92,8 +118,8 @@ bool sound(const RecordedRun& run)
     SampleNumber before = 0;
     for (std::size_t i = 0; i < run.stretches.size; ++i) {
         const Stretch& s = at(run.stretches, i);
-        if (s.count <= 0 || s.first < 0 || s.first > std::numeric_limits<SampleNumber>::max() - 1 - s.count
-            || s.before != before)
+        // Its last sample, first + count - 1, is a number a record may carry.
+        if (s.count <= 0 || s.first < 0 || s.first > largest_record_number + 1 - s.count || s.before != before)
             return false;
         if (i > 0) {
             const Stretch& last = at(run.stretches, i - 1);
@@ -131,17 +157,29 @@ std::string why(const std::error_code& error)
     return error.message();
 }
 
-// The least lately used summaries removed while they hold more than most_cached_bytes.
+// A part is being written for at most seconds: one an hour old was left by
+// a review that ended before it was done.
+constexpr auto stale_part_age = std::chrono::hours(1);
+
+// The least lately used summaries removed while they hold more than
+// most_cached_bytes, parts left behind counted and removed first.
 void trim_cache(const fs::path& folder)
 {
     std::error_code error;
     std::vector<std::pair<fs::file_time_type, fs::path>> kept;
     long long total = 0;
+    const auto now = fs::file_time_type::clock::now();
     for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
-        if (entry.path().extension() != ".summary" || !entry.is_regular_file(error))
+        const bool part = entry.path().extension() == ".part";
+        if ((!part && entry.path().extension() != ".summary") || !entry.is_regular_file(error))
             continue;
-        total += (long long)entry.file_size(error);
-        kept.emplace_back(entry.last_write_time(error), entry.path());
+        const long long size = (long long)entry.file_size(error);
+        const fs::file_time_type when = entry.last_write_time(error);
+        if (part && now - when > stale_part_age && fs::remove(entry.path(), error))
+            continue;
+        total += size;
+        if (!part)
+            kept.emplace_back(when, entry.path());
     }
     std::sort(kept.begin(), kept.end());
     for (const auto& [when, path] : kept) {
@@ -209,7 +247,7 @@ bool load_summary(RecordedRun& run, const std::string& path, const LogIdentity (
         good = in.get(&size, sizeof size) && size <= 65536;
         std::string line(good ? size : 0, '\0');
         good = good && in.get(line.data(), line.size());
-        loaded.said.push_back(line);
+        loaded.said.push_back(line_from_kept(run, line));
     }
     unsigned long long sum = 0;
     const unsigned long long expected = in.hash.value;
@@ -244,7 +282,11 @@ std::string save_summary(const RecordedRun& run, const std::string& path, const 
     fs::create_directories(place.parent_path(), error);
     if (error)
         return "cannot make " + place.parent_path().string() + ": " + why(error);
-    const std::string part = path + ".part";
+    // A name of this writer's own: two reviews of one run may keep its
+    // summary at once, and the last to finish puts its own in place.
+    char tag[16];
+    std::snprintf(tag, sizeof tag, "%08x", unsigned(std::random_device{}()));
+    const std::string part = path + "." + tag + ".part";
     std::FILE* file = std::fopen(part.c_str(), "wb");
     if (!file)
         return "cannot write " + part + ": " + std::strerror(errno);
@@ -262,7 +304,8 @@ std::string save_summary(const RecordedRun& run, const std::string& path, const 
     for (const Pages<BlockSpan>& blocks : run.blocks)
         put_pages(out, blocks);
     put_pages(out, run.places);
-    for (const std::string& line : run.said) {
+    for (const std::string& said : run.said) {
+        const std::string line = kept_line(run, said);
         const unsigned long long size = line.size();
         out.put(&size, sizeof size);
         out.put(line.data(), line.size());
@@ -277,8 +320,9 @@ std::string save_summary(const RecordedRun& run, const std::string& path, const 
     }
     fs::rename(part, place, error);
     if (error) {
+        const std::string reason = why(error);
         fs::remove(part, error);
-        return "cannot write " + path + ": " + why(error);
+        return "cannot write " + path + ": " + reason;
     }
     trim_cache(place.parent_path());
     return {};
