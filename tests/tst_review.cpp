@@ -15,7 +15,9 @@
 #include "review/run_opening.h"
 #include "run_files/record_form.h"
 #include "review/run_info.h"
+#include "review/run_places.h"
 #include "review/run_reading.h"
+#include "review/spectra/stretch_spectrum.h"
 #include "review/window/review_state.h"
 #include "review/window/review_window.h"
 #include "display/panels/views.h"
@@ -230,6 +232,7 @@ private slots:
     void short_of_memory();
     void the_kept_summary();
     void two_reviews_of_one_run_at_once();
+    void a_stretch_of_logs_changed_since_they_were_read();
     void drawn_from_the_blocks_while_the_values_are_read();
     void any_first_number_data();
     void any_first_number();
@@ -623,6 +626,50 @@ void TestReview::two_reviews_of_one_run_at_once()
         QCOMPARE(run_shown(third).count, SampleNumber(300'000));
     }
     qunsetenv("XDG_CACHE_HOME");
+}
+
+// A stretch read at the places the first read found: from logs that grew
+// (a run still recorded) as they are, from logs recorded again over the
+// run (the same files emptied and written anew, or other files) not at all,
+// and said, where it used to read the new run from its start.
+void TestReview::a_stretch_of_logs_changed_since_they_were_read()
+{
+    QTemporaryDir dir;
+    write_tone_on_x(dir.path(), 40'000, 0, 40'000);
+    const std::unique_ptr<RecordedRun> run = read_folder(dir.path());
+    const RunShown shown = run_shown(*run);
+    SpectrumRequest request;
+    request.folder = dir.path().toStdString();
+    request.from = 20'001;
+    request.to = 30'000;
+    request.segment = 256;
+    request.rate_hz = 4000;
+    request.place = place_of(*run, shown, request.from);
+    QVERIFY(stretch_spectrum(request).ok);
+
+    // Grown: the stretch is where it was.
+    for (const char* name : {"data_x.txt", "data_y.txt", "data_z.txt"}) {
+        QFile log(QDir(dir.path()).filePath(name));
+        QVERIFY(log.open(QIODevice::Append));
+        log.write("40001\t0.0\n");
+    }
+    const StretchSpectrum grown = stretch_spectrum(request);
+    QVERIFY(grown.ok);
+    QCOMPARE(grown.segments, 77);
+
+    // Recorded again, in the same files and in new ones.
+    for (bool same_files : {true, false}) {
+        if (!same_files)
+            for (const char* name : {"data_x.txt", "data_y.txt", "data_z.txt"})
+                QVERIFY(QFile::remove(QDir(dir.path()).filePath(name)));
+        write_logs(dir.path(), 50'000, [](int, SampleNumber k, const std::string&) {
+            return std::to_string(k) + "\t" + format_value(std::sin(double(k))) + "\n";
+        });
+        const StretchSpectrum changed = stretch_spectrum(request);
+        QVERIFY(!changed.ok);
+        QCOMPARE(changed.segments, 0);
+        QCOMPARE(changed.said, std::vector<std::string>{logs_changed_text});
+    }
 }
 
 void TestReview::the_kept_summary()

@@ -25,6 +25,8 @@ std::size_t stretch_at(const RecordedRun& run, const RunShown& shown, SampleNumb
 LogPlace place_of(const RecordedRun& run, const RunShown& shown, SampleNumber from)
 {
     LogPlace place;
+    place.identified = run.identified;
+    std::copy(std::begin(run.identity), std::end(run.identity), place.identity);
     const std::size_t i = stretch_at(run, shown, from);
     if (i == shown.stretches)
         return place;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "run_files/log_reading.h"
+#include "run_files/log_source.h"
 #include "review/pages.h"
 
 #include <atomic>
@@ -58,6 +59,10 @@ struct RunShown {
 
 struct RecordedRun {
     std::string paths[3];                      // data_x.txt, data_y.txt, data_z.txt
+    // The logs as they were when the run was opened: a log replaced since
+    // is another run's.
+    LogIdentity identity[3];
+    bool identified = false;
     SampleNumber block_size[block_levels] = {16, 16 * level_ratio, 16 * level_ratio * level_ratio};
     // Grown by the reading, read by frames up to what shown says.
     Pages<Stretch> stretches;

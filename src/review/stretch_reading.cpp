@@ -181,6 +181,7 @@ struct RecordBlock {
 
 struct AxisFeed {
     LogLines log;
+    bool changed = false;  // the record at its place is not there: written anew since
     BoundedQueue<RecordBlock> ready;  // parsed, blocks_ahead at most
     RecordBlock at;       // the block being matched
     std::size_t next = 0; // its next record
@@ -189,11 +190,11 @@ struct AxisFeed {
 void parse_ahead(AxisFeed& feed, SampleNumber from, SampleNumber to, SampleNumber placed, long long offset)
 {
     // A log read from a place must hold the record there: else it changed
-    // since the place was found, and it is read from its start.
-    const bool at_place = placed < 0
+    // since the place was found, and none of it is the run's.
+    const bool readable = placed < 0
         || (seek_lines(feed.log, offset) && next_record(feed.log) && feed.log.number == placed
             && seek_lines(feed.log, offset));
-    const bool readable = at_place || seek_lines(feed.log, 0);
+    feed.changed = !readable && feed.log.error == 0;
     RecordBlock block;
     auto hand_over = [&feed, &block] {
         const bool wanted = put(feed.ready, std::move(block));
@@ -241,6 +242,20 @@ StretchRead read_stretch_values(const std::string& folder, SampleNumber from, Sa
     LogLines* logs[3] = {&feeds[0].log, &feeds[1].log, &feeds[2].log};
     if (!open_logs(folder, logs, read))
         return read;
+    // Another file in a log's place, or the log cut or written again where
+    // it was (a run recorded again over it), is not read at the places this
+    // run's records had. A log that grew (a run still recorded) is, as long
+    // as its records are where they were.
+    for (int axis = 0; axis < 3 && place.identified; ++axis) {
+        LogIdentity now;
+        const LogIdentity& then = place.identity[axis];
+        if (log_identity(in_folder(folder, log_file_names[axis]).c_str(), now)
+            && (now.device != then.device || now.inode != then.inode || now.size < then.size
+                || (now.size == then.size && now.modified_ns != then.modified_ns))) {
+            read.said.push_back(logs_changed_text);
+            return read;
+        }
+    }
     std::thread parsers[3];
     for (int axis = 0; axis < 3; ++axis)
         parsers[axis] = std::thread(parse_ahead, std::ref(feeds[axis]), from, to, place.number, place.offset[axis]);
@@ -265,6 +280,8 @@ StretchRead read_stretch_values(const std::string& folder, SampleNumber from, Sa
         abandon_queue(feed.ready);
     for (std::thread& parser : parsers)
         parser.join();
+    if (feeds[0].changed || feeds[1].changed || feeds[2].changed)
+        read.said.push_back(logs_changed_text);
     end_read(folder, logs, read);
     return read;
 }

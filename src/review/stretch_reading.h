@@ -1,5 +1,7 @@
 #pragma once
 
+#include "run_files/log_source.h"
+
 // A stretch of a recorded run streamed from its three logs: each sample in
 // all three, in order, with its values as numbers and as the logs' text.
 // Lines that are no record of a finite value, or out of order, are passed
@@ -32,12 +34,19 @@ StretchRead read_stretch(const std::string& folder, SampleNumber from, SampleNum
 
 // Where the logs may be read from for a stretch: where the record of
 // `number`, at or before the stretch's first, starts in each log (as the
-// run's first read found it). A log that does not hold that record there
-// (it changed since) is read from its start.
+// run's first read found it), and the logs' identity then. A log that is
+// another file now, or does not hold that record there, changed since: it is
+// not read, and that is said.
 struct LogPlace {
     SampleNumber number = -1;   // -1: from the logs' start
     long long offset[3] = {0, 0, 0};
+    bool identified = false;    // identity holds the logs' as the run was read
+    LogIdentity identity[3];
 };
+
+// What a stretch read says of logs that changed since the run was read.
+inline constexpr const char* logs_changed_text =
+    "the logs changed since the run was read: review it again";
 
 // The same samples, their values only (the texts are left empty), each log
 // parsed on a thread of its own a block of records ahead: reading the logs'

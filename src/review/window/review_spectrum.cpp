@@ -68,6 +68,11 @@ void show_spectrum_figures(Review& review)
     const StretchSpectrum& spectrum = review.spectrum.shown;
     const double rate_hz = review.times.rate_hz;
     show_densities(review.views.spectrum, spectrum.density, rate_hz, review.views.log_frequency);
+    // What stopped the read is the cause, not the stretch's length.
+    if (!spectrum.ok && !spectrum.said.empty()) {
+        review.notes->setText(QString::fromStdString(spectrum.said.front()));
+        return;
+    }
     if (spectrum.segments == 0) {
         review.notes->setText(QString::fromStdString(spectrum_too_short_text(spectrum, review.request.segment)));
         return;
