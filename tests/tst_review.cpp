@@ -1334,6 +1334,10 @@ void TestReview::a_stretch_for_other_tools_data()
         << "the run holds samples 1 to 2,000: --from 5000 is outside it\n";
     QTest::newRow("a time past the run") << paused_run << QStringList{"--from-time", "10"} << 2 << QStringList()
         << "no sample of the run is in the stretch asked for: it holds 0:00:03.000 from its first sample\n";
+    // Its microseconds past the largest number: they wrapped round to
+    // before the run, which was then written whole.
+    QTest::newRow("a time past any run") << paused_run << QStringList{"--from-time", "1e13"} << 2 << QStringList()
+        << "no sample of the run is in the stretch asked for: it holds 0:00:03.000 from its first sample\n";
 }
 
 // --csv writes a stretch as sample,time_s,x,y,z: every sample in all three

@@ -146,6 +146,8 @@ private slots:
     void a_run_against_scipys_spectrogram();
     void the_spectrogram_csv_refuses_data();
     void the_spectrogram_csv_refuses();
+    void the_spectrogram_csv_counts_the_samples_there();
+    void values_too_large_to_square();
 };
 
 void TestSpectrum::a_tone_is_found_and_measured_data()
@@ -807,8 +809,8 @@ void TestSpectrum::kept_groups_hold_the_largest_of_theirs()
 // A view too narrow for the kept groups is worked out from the samples,
 // read from their place in the logs and from the first of the run's own
 // segments that reaches into it: the cells of the whole run's segments,
-// to the bit; and from the logs' start where the place found is not in
-// them (the logs changed since).
+// to the bit; and from the logs' start where the place found is astray in
+// logs just as they were read.
 void TestSpectrum::a_zoomed_stretch_has_the_whole_runs_segments()
 {
     QTemporaryDir dir;
@@ -917,6 +919,45 @@ void TestSpectrum::the_spectrogram_csv_refuses()
     QCOMPARE(ran.err, err);
     QCOMPARE(ran.status, 2);
     QVERIFY(!QFile::exists(tsv));
+}
+
+// Its segments are counted over the samples the run holds, not over the
+// numbers a gap spans: two pieces of 5,000 samples ten million apart hold
+// 76 segments of 256, written, not refused as 78,000.
+void TestSpectrum::the_spectrogram_csv_counts_the_samples_there()
+{
+    QTemporaryDir dir;
+    write_logs(dir.path(), 10'000, [](int, SampleNumber k, const std::string&) {
+        return std::to_string(k <= 5000 ? k : k + 9'995'000) + "\t" + std::to_string(std::sin(double(k))) + "\n";
+    });
+    const QString tsv = dir.filePath("cells.tsv");
+    const Ran ran = accel_plot({"--review", dir.path(), "--spectrogram-csv", tsv, "--rate", "4000", "--segment", "256"});
+    QCOMPARE(ran.err, QString("samples 5001 to 10000000 are in none of the logs: a gap, drawn as a break\n"));
+    QCOMPARE(ran.status, 0);
+    QFile cells(tsv);
+    QVERIFY(cells.open(QIODevice::ReadOnly));
+    QCOMPARE(cells.readAll().count('\n'), 1 + 76 * 3);
+}
+
+// A value beyond about 1e154 g squares past the largest double: its
+// segments are left out of the spectrum and said, the rest averaged, and
+// no density is infinite.
+void TestSpectrum::values_too_large_to_square()
+{
+    QTemporaryDir dir;
+    write_logs(dir.path(), 2000, [](int axis, SampleNumber k, const std::string&) {
+        return std::to_string(k) + "\t" + (axis == 0 && k == 1000 ? std::string("1e300") : std::to_string(std::sin(double(k))))
+            + "\n";
+    });
+    const QString csv = dir.filePath("spectrum.csv");
+    const Ran ran = accel_plot({"--review", dir.path(), "--spectrum-csv", csv, "--rate", "4000", "--segment", "256"});
+    QCOMPARE(ran.err, QString("2 segments left out of the spectrum: values too large to square (beyond about 1e154 g)\n"));
+    QCOMPARE(ran.status, 0);
+    QFile spectrum(csv);
+    QVERIFY(spectrum.open(QIODevice::ReadOnly));
+    const QByteArray text = spectrum.readAll();
+    QVERIFY(!text.contains("inf") && !text.contains("nan"));
+    QCOMPARE(text.count('\n'), 1 + 129);
 }
 
 QTEST_GUILESS_MAIN(TestSpectrum)

@@ -97,9 +97,22 @@ void add_segment(WelchSum& sum, const double* values)
     std::vector<double>& density = sum.one;
     density.resize(sum.sum.size());
     segment_density(sum, values, density);
+    add_density(sum, density);
+}
+
+void add_density(WelchSum& sum, const std::vector<double>& density)
+{
     for (std::size_t k = 0; k < density.size(); ++k)
         sum.sum[k] += density[k];
     ++sum.segments;
+}
+
+bool density_in_range(const std::vector<double>& density)
+{
+    for (double d : density)
+        if (!std::isfinite(d))
+            return false;
+    return true;
 }
 
 std::vector<double> mean_density(const WelchSum& sum)

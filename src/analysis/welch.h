@@ -37,6 +37,13 @@ WelchSum make_welch_sum(int segment, double rate_hz);
 // Adds the density of one segment, its N samples at values.
 void add_segment(WelchSum& sum, const double* values);
 
+// Adds a segment's density worked out by segment_density.
+void add_density(WelchSum& sum, const std::vector<double>& density);
+
+// False where a bin overflowed: values beyond about 1e154 g square past the
+// largest double, and such a segment has no density to add.
+bool density_in_range(const std::vector<double>& density);
+
 // The density of one segment alone, into density (N/2 + 1 bins).
 void segment_density(WelchSum& sum, const double* values, std::vector<double>& density);
 

@@ -7,7 +7,6 @@ bool open_run(RecordedRun& run, const std::string& folder, bool use_cache, std::
               const std::atomic<bool>& stop, const ShownSink& sink)
 {
     name_logs(run, folder);
-    run.identified = run_identity(run, run.identity);
     const std::string cache = use_cache ? summary_cache_folder() : std::string();
     LogIdentity before[3];
     std::string path, note;

@@ -27,6 +27,7 @@ LogPlace place_of(const RecordedRun& run, const RunShown& shown, SampleNumber fr
     LogPlace place;
     place.identified = run.identified;
     std::copy(std::begin(run.identity), std::end(run.identity), place.identity);
+    std::copy(std::begin(run.head_hash), std::end(run.head_hash), place.head_hash);
     const std::size_t i = stretch_at(run, shown, from);
     if (i == shown.stretches)
         return place;
@@ -39,6 +40,20 @@ LogPlace place_of(const RecordedRun& run, const RunShown& shown, SampleNumber fr
     const BlockPlace& found = at(run.places, block);
     std::copy(found.offset, found.offset + 3, place.offset);
     return place;
+}
+
+std::vector<SampleNumber> pieces_within(const RecordedRun& run, const RunShown& shown, SampleNumber from,
+                                        SampleNumber to)
+{
+    std::vector<SampleNumber> pieces;
+    for (std::size_t i = stretch_at(run, shown, from); i < shown.stretches; ++i) {
+        const Stretch& stretch = at(run.stretches, i);
+        if (stretch.first > to)
+            break;
+        const SampleNumber last = stretch.first + stretch_count(run, shown, i) - 1;
+        pieces.push_back(std::min(last, to) - std::max(stretch.first, from) + 1);
+    }
+    return pieces;
 }
 
 SampleNumber segment_start(const RecordedRun& run, const RunShown& shown, const std::vector<SampleNumber>& breaks,

@@ -13,6 +13,11 @@
 // after it in a gap; from the logs' start if the run holds neither.
 LogPlace place_of(const RecordedRun& run, const RunShown& shown, SampleNumber from);
 
+// The samples of from .. to that the run holds, stretch by stretch: the
+// stretches' pieces, gaps left out.
+std::vector<SampleNumber> pieces_within(const RecordedRun& run, const RunShown& shown, SampleNumber from,
+                                        SampleNumber to);
+
 // The first sample, at or before `from`, of a segment of `segment` samples
 // as the run is cut into them: half overlapping from each stretch's first
 // sample, a stretch begun anew after a gap and at each of `breaks`.

@@ -312,6 +312,11 @@ void name_logs(RecordedRun& run, const std::string& folder)
 {
     for (int axis = 0; axis < 3; ++axis)
         run.paths[axis] = in_folder(folder, log_file_names[axis]);
+    run.identified = true;
+    for (int axis = 0; axis < 3; ++axis) {
+        run.identified = log_identity(run.paths[axis].c_str(), run.identity[axis]) && run.identified;
+        run.head_hash[axis] = log_head_hash(run.paths[axis].c_str());
+    }
 }
 
 void read_run(RecordedRun& run, const std::string& folder, std::atomic<long long>& progress,

@@ -62,6 +62,7 @@ struct RecordedRun {
     // The logs as they were when the run was opened: a log replaced since
     // is another run's.
     LogIdentity identity[3];
+    unsigned long long head_hash[3] = {};  // of each log's first bytes
     bool identified = false;
     SampleNumber block_size[block_levels] = {16, 16 * level_ratio, 16 * level_ratio * level_ratio};
     // Grown by the reading, read by frames up to what shown says.
@@ -87,7 +88,8 @@ inline SampleNumber stretch_count(const RecordedRun& run, const RunShown& shown,
 // Makes what was read so far known to the frames; done: all of it.
 void publish_run(RecordedRun& run, bool done);
 
-// Sets the paths of the three logs of folder.
+// Sets the paths of the three logs of folder, and notes what they are now
+// (their identity and first bytes), for a later read to see they changed.
 void name_logs(RecordedRun& run, const std::string& folder);
 
 // Bytes of the three logs in folder, for a progress bar's whole.

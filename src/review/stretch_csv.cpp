@@ -38,13 +38,16 @@ void append_seconds(std::string& out, long long us)
 bool samples_in_seconds(const SampleTimes& times, SampleNumber first, SampleNumber last, double from_s, double to_s,
                         SampleNumber& from, SampleNumber& to)
 {
+    // In microseconds held within some 127,000 years: a time past any run
+    // stays past it, never wraps round to before it.
+    const auto us = [](double s) { return (long long)std::clamp(s * 1e6, -4e18, 4e18); };
     from = first;
-    if (from_s >= 0 && !first_taken_at(times, (long long)std::ceil(from_s * 1e6), first, last, from))
+    if (from_s >= 0 && !first_taken_at(times, us(std::ceil(from_s * 1e6) / 1e6), first, last, from))
         return false;
     // Up to the sample before the first taken after to_s; the last if none is.
     to = last;
     SampleNumber after = 0;
-    if (to_s >= 0 && first_taken_at(times, (long long)std::floor(to_s * 1e6) + 1, first, last, after))
+    if (to_s >= 0 && first_taken_at(times, us(std::floor(to_s * 1e6) / 1e6) + 1, first, last, after))
         to = after - 1;
     return from <= to;
 }

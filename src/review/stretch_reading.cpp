@@ -187,14 +187,17 @@ struct AxisFeed {
     std::size_t next = 0; // its next record
 };
 
-void parse_ahead(AxisFeed& feed, SampleNumber from, SampleNumber to, SampleNumber placed, long long offset)
+void parse_ahead(AxisFeed& feed, SampleNumber from, SampleNumber to, SampleNumber placed, long long offset,
+                 bool grown)
 {
-    // A log read from a place must hold the record there: else it changed
-    // since the place was found, and none of it is the run's.
-    const bool readable = placed < 0
+    // A log read from a place must hold the record there. A log that grew
+    // since and does not was written anew: none of it is the run's. One
+    // just as it was is read from its start.
+    const bool at_place = placed < 0
         || (seek_lines(feed.log, offset) && next_record(feed.log) && feed.log.number == placed
             && seek_lines(feed.log, offset));
-    feed.changed = !readable && feed.log.error == 0;
+    feed.changed = !at_place && grown && feed.log.error == 0;
+    const bool readable = at_place || (!grown && seek_lines(feed.log, 0));
     RecordBlock block;
     auto hand_over = [&feed, &block] {
         const bool wanted = put(feed.ready, std::move(block));
@@ -246,19 +249,25 @@ StretchRead read_stretch_values(const std::string& folder, SampleNumber from, Sa
     // it was (a run recorded again over it), is not read at the places this
     // run's records had. A log that grew (a run still recorded) is, as long
     // as its records are where they were.
+    bool grown[3] = {false, false, false};
     for (int axis = 0; axis < 3 && place.identified; ++axis) {
         LogIdentity now;
         const LogIdentity& then = place.identity[axis];
-        if (log_identity(in_folder(folder, log_file_names[axis]).c_str(), now)
-            && (now.device != then.device || now.inode != then.inode || now.size < then.size
-                || (now.size == then.size && now.modified_ns != then.modified_ns))) {
+        if (!log_identity(in_folder(folder, log_file_names[axis]).c_str(), now))
+            continue;
+        const std::string path = in_folder(folder, log_file_names[axis]);
+        if (now.device != then.device || now.inode != then.inode || now.size < then.size
+            || (now.size == then.size && now.modified_ns != then.modified_ns)
+            || (now.size > then.size && log_head_hash(path.c_str()) != place.head_hash[axis])) {
             read.said.push_back(logs_changed_text);
             return read;
         }
+        grown[axis] = now.size > then.size;
     }
     std::thread parsers[3];
     for (int axis = 0; axis < 3; ++axis)
-        parsers[axis] = std::thread(parse_ahead, std::ref(feeds[axis]), from, to, place.number, place.offset[axis]);
+        parsers[axis] =
+            std::thread(parse_ahead, std::ref(feeds[axis]), from, to, place.number, place.offset[axis], grown[axis]);
     StretchSample sample;
     SampleNumber numbers[3] = {0, 0, 0};
     bool valid[3];

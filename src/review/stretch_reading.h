@@ -35,13 +35,14 @@ StretchRead read_stretch(const std::string& folder, SampleNumber from, SampleNum
 // Where the logs may be read from for a stretch: where the record of
 // `number`, at or before the stretch's first, starts in each log (as the
 // run's first read found it), and the logs' identity then. A log that is
-// another file now, or does not hold that record there, changed since: it is
-// not read, and that is said.
+// another file now, cut or written again in place, or grown without that
+// record there, changed since: it is not read, and that is said.
 struct LogPlace {
     SampleNumber number = -1;   // -1: from the logs' start
     long long offset[3] = {0, 0, 0};
     bool identified = false;    // identity holds the logs' as the run was read
     LogIdentity identity[3];
+    unsigned long long head_hash[3] = {};
 };
 
 // What a stretch read says of logs that changed since the run was read.

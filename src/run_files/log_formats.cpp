@@ -31,6 +31,21 @@ const LogFormat& format_of_head(std::string_view head)
     return *log_formats[0];
 }
 
+unsigned long long log_head_hash(const char* path)
+{
+    int error = 0;
+    LogFile file(open_log_to_read(path, error));
+    if (!file)
+        return 0;
+    char head[log_head_bytes];
+    const std::size_t got = std::fread(head, 1, sizeof head, file.get());
+    // FNV-1a, 64 bits.
+    unsigned long long hash = 1469598103934665603ULL;
+    for (std::size_t i = 0; i < got; ++i)
+        hash = (hash ^ static_cast<unsigned char>(head[i])) * 1099511628211ULL;
+    return hash;
+}
+
 const LogFormat& format_of_log(const char* path)
 {
     int error = 0;

@@ -46,3 +46,8 @@ const LogFormat& format_of_head(std::string_view head);
 // The form of the log at path, from its first bytes; the recorder's own
 // when it cannot be read (its open then says why).
 const LogFormat& format_of_log(const char* path);
+
+// A hash of the log's first log_head_bytes (0 if it cannot be read): a log
+// emptied and written again by another run begins otherwise, though it may
+// have grown past the size it had.
+unsigned long long log_head_hash(const char* path);

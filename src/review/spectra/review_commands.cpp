@@ -8,6 +8,7 @@
 #include "review/review_texts.h"
 #include "review/run_info.h"
 #include "review/run_opening.h"
+#include "review/run_places.h"
 #include "review/stretch_csv.h"
 #include "review/spectra/stretch_spectrogram.h"
 #include "review/spectra/stretch_spectrum.h"
@@ -55,6 +56,7 @@ int print_run_info(const ReviewRequest& request, Console& console, const std::at
 // A run opened without a window for a stretch of it: the samples all three
 // logs hold and each one's time (from the time file or --rate).
 struct StretchSource {
+    RecordedRun run;
     RunShown shown;
     RunTimes run_times;
     SampleTimes times;
@@ -64,7 +66,7 @@ struct StretchSource {
 bool open_for_a_stretch(const ReviewRequest& request, Console& console, const std::atomic<bool>& stop,
                         StretchSource& source)
 {
-    RecordedRun run;
+    RecordedRun& run = source.run;
     if (!read_without_a_window(request, console, stop, run, source.run_times))
         return false;
     source.shown = run_shown(run);
@@ -119,7 +121,7 @@ int write_csv(const ReviewRequest& request, Console& console, const std::atomic<
 // or the status to end with, what is wrong said (1: nothing to read; 2: the
 // run's rate unknown, or a stretch outside the run).
 int segments_asked(const ReviewRequest& request, Console& console, const std::atomic<bool>& stop, const char* option,
-                   SpectrumRequest& segments)
+                   SpectrumRequest& segments, long long* most_segments = nullptr)
 {
     StretchSource source;
     if (!open_for_a_stretch(request, console, stop, source))
@@ -139,6 +141,10 @@ int segments_asked(const ReviewRequest& request, Console& console, const std::at
     segments.segment = request.segment;
     segments.rate_hz = times.rate_hz;
     segments.breaks = pause_breaks(times);
+    // Counted over the samples the run holds: a gap's numbers hold none.
+    if (most_segments)
+        for (SampleNumber piece : pieces_within(source.run, source.shown, segments.from, segments.to))
+            *most_segments += segments_in(piece, request.segment);
     return 0;
 }
 
@@ -178,9 +184,9 @@ int write_spectrum_csv(const ReviewRequest& request, Console& console, const std
 int write_spectrogram_csv(const ReviewRequest& request, Console& console, const std::atomic<bool>& stop)
 {
     SpectrumRequest segments;
-    if (const int status = segments_asked(request, console, stop, "--spectrogram-csv", segments))
+    long long most = 0;
+    if (const int status = segments_asked(request, console, stop, "--spectrogram-csv", segments, &most))
         return status;
-    const long long most = segments_in(segments.to - segments.from + 1, request.segment);
     if (most > most_spectrogram_segments) {
         say(console, "samples " + grouped_digits(segments.from) + " to " + grouped_digits(segments.to) + " hold up to "
                          + grouped_digits(most) + " segments of " + grouped_digits(request.segment)

@@ -13,11 +13,27 @@ StretchSpectrum stretch_spectrum(const SpectrumRequest& request, std::atomic<lon
     WelchSum sums[3];
     for (WelchSum& sum : sums)
         sum = make_welch_sum(request.segment, request.rate_hz);
-    const SegmentsRead read = stretch_segments(request, progress, stop, [&sums](SampleNumber, const double* const values[3]) {
+    std::vector<double> one[3];
+    long long too_large = 0;
+    const SegmentsRead read = stretch_segments(request, progress, stop, [&](SampleNumber, const double* const values[3]) {
+        bool in_range = true;
+        for (int axis = 0; axis < 3; ++axis) {
+            one[axis].resize(sums[axis].sum.size());
+            segment_density(sums[axis], values[axis], one[axis]);
+            in_range = in_range && density_in_range(one[axis]);
+        }
+        // Left out of all three, so each axis is the mean of the same segments.
+        if (!in_range) {
+            ++too_large;
+            return;
+        }
         for (int axis = 0; axis < 3; ++axis)
-            add_segment(sums[axis], values[axis]);
+            add_density(sums[axis], one[axis]);
     });
     spectrum.said = read.said;
+    if (too_large > 0)
+        spectrum.said.push_back(grouped_digits(too_large) + " segment" + (too_large == 1 ? "" : "s")
+                                + " left out of the spectrum: values too large to square (beyond about 1e154 g)");
     spectrum.samples = read.samples;
     spectrum.first = read.first;
     spectrum.last = read.last;
