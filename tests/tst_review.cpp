@@ -1470,7 +1470,7 @@ void TestReview::the_time_axis()
     // An hour at 4000 a second from 23:30 UTC, a Stop after sample
     // 7,200,000.
     const long long t0 = 1'797'204'600'000'000LL;  // 2026-12-13T23:30:00Z
-    std::vector<TimeEvent> events{{1, t0, TimeMark::start}};
+    std::vector<RunEvent> events{{1, t0, TimeMark::start}};
     for (SampleNumber n = 1; n <= 7'200'000; n += 4000)
         events.push_back({n, t0 + (n - 1) * 250, TimeMark::at});
     events.push_back({7'200'000, t0 + 1'800'000'000, TimeMark::stop});
@@ -1527,8 +1527,8 @@ void TestReview::times_of_numbers_far_apart()
 {
     const SampleNumber largest = std::numeric_limits<SampleNumber>::max();
     const long long t0 = 1'797'204'600'000'000LL;  // 2026-12-13T23:30:00Z
-    const std::vector<TimeEvent> none, started{{1, t0, TimeMark::start}, {1, t0, TimeMark::at}};
-    for (const std::vector<TimeEvent>* events : {&none, &started}) {
+    const std::vector<RunEvent> none, started{{1, t0, TimeMark::start}, {1, t0, TimeMark::at}};
+    for (const std::vector<RunEvent>* events : {&none, &started}) {
         const SampleTimes times = sample_times(*events, 0, 4000, 1);
         long long before = time_of(times, 1);
         for (SampleNumber n : {SampleNumber(2), SampleNumber(4'000'001), SampleNumber(1) << 55, largest - 1, largest}) {
@@ -1551,7 +1551,7 @@ void TestReview::times_of_numbers_far_apart()
     // rounded to 4 µs: a sample just before the later mark is never timed
     // after it.
     const long long start = 1'797'526'683'123'456LL;
-    const std::vector<TimeEvent> marks_apart{{1, start, TimeMark::start},
+    const std::vector<RunEvent> marks_apart{{1, start, TimeMark::start},
                                              {4001, start + 1'000'050, TimeMark::at},
                                              {999'999'999'999'999'999, 33'354'435'483'123'457LL, TimeMark::at}};
     const SampleTimes times = sample_times(marks_apart, 4000, 0, 1);

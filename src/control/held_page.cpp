@@ -76,8 +76,12 @@ void take_held_page(HeldPage& held, PlotPanels& panels, const SampleWindows& win
                 held.lines.values[axis].push_back(point.value);
             }
     }
+    std::vector<RunEvent> run_events;
+    run_events.reserve(events.size());
+    for (const TimeEvent& event : events)
+        run_events.push_back({event.number, event.time_us, event.mark});
     const SampleNumber first = events.empty() ? 1 : events.front().number;
-    held.times = sample_times(events, summarise_times(events).rate_hz, 0, first);
+    held.times = sample_times(run_events, summarise_times(run_events).rate_hz, 0, first);
     // Samples past the last mark are timed at the rate, yet none came later
     // than now.
     if (!held.times.stretches.empty())

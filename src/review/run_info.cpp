@@ -37,7 +37,7 @@ std::string seconds_text(long long us)
 
 }
 
-TimeSummary summarise_times(const std::vector<TimeEvent>& events)
+TimeSummary summarise_times(const std::vector<RunEvent>& events)
 {
     TimeSummary summary;
     if (events.empty())
@@ -48,9 +48,9 @@ TimeSummary summarise_times(const std::vector<TimeEvent>& events)
     SampleNumber samples = 0;
     // A file whose first start was given up measures from its first line.
     bool measuring = !begins(events.front().mark);
-    const TimeEvent* first_mark = nullptr;
-    const TimeEvent* last_mark = nullptr;
-    const TimeEvent* ended = nullptr;
+    const RunEvent* first_mark = nullptr;
+    const RunEvent* last_mark = nullptr;
+    const RunEvent* ended = nullptr;
     long long began_us = events.front().time_us;
     auto close_stretch = [&] {
         if (first_mark && last_mark != first_mark) {
@@ -59,7 +59,7 @@ TimeSummary summarise_times(const std::vector<TimeEvent>& events)
         }
         first_mark = last_mark = nullptr;
     };
-    for (const TimeEvent& event : events) {
+    for (const RunEvent& event : events) {
         if (begins(event.mark)) {
             close_stretch();
             if (!measuring)

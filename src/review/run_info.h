@@ -30,7 +30,7 @@ struct TimeSummary {
 // From the time file's events: the rate is the samples between the first
 // and the last mark of each measuring stretch over the time between them,
 // all stretches together.
-TimeSummary summarise_times(const std::vector<TimeEvent>& events);
+TimeSummary summarise_times(const std::vector<RunEvent>& events);
 
 // "1:02:03.456" (hours, minutes, seconds and milliseconds).
 std::string duration_text(long long us);

@@ -44,16 +44,16 @@ long long absolute_time(const SampleTimes& times, SampleNumber n)
 
 long long within_stretch(const SampleTimes& times, const TimedStretch& stretch, SampleNumber n)
 {
-    const std::vector<TimeEvent>& marks = stretch.marks;
+    const std::vector<RunEvent>& marks = stretch.marks;
     if (marks.empty())
         return past_mark(times, stretch, stretch.first, stretch.first_us, n);
     auto next = std::upper_bound(marks.begin(), marks.end(), n,
-                                 [](SampleNumber number, const TimeEvent& mark) { return number < mark.number; });
+                                 [](SampleNumber number, const RunEvent& mark) { return number < mark.number; });
     if (next == marks.begin())
         return std::max(stretch.first_us, marks.front().time_us - at_rate(times.rate_hz, marks.front().number - n));
     if (next == marks.end())
         return past_mark(times, stretch, marks.back().number, marks.back().time_us, n);
-    const TimeEvent& before = *(next - 1);
+    const RunEvent& before = *(next - 1);
     const double part = double(n - before.number) / double(next->number - before.number);
     // Marks far apart are a line rounded to a few microseconds: never past
     // the next mark's own time.
@@ -62,17 +62,26 @@ long long within_stretch(const SampleTimes& times, const TimedStretch& stretch, 
 
 }
 
-SampleTimes sample_times(const std::vector<TimeEvent>& events, double measured_hz, double given_hz,
+SampleTimes sample_times(const std::vector<RunEvent>& events, double measured_hz, double given_hz,
                          SampleNumber first_sample)
 {
     SampleTimes times;
     times.rate_hz = given_hz > 0 ? given_hz : measured_hz;
     times.origin = first_sample;
-    for (const TimeEvent& event : events) {
+    // Each stretch's marks given their room first: a long run's are millions.
+    std::vector<std::size_t> marks_of;
+    for (const RunEvent& event : events) {
+        if (event.mark == TimeMark::start || event.mark == TimeMark::back || marks_of.empty())
+            marks_of.push_back(0);
+        marks_of.back() += event.mark != TimeMark::start && event.mark != TimeMark::back;
+    }
+    for (const RunEvent& event : events) {
         const bool begins = event.mark == TimeMark::start || event.mark == TimeMark::back;
-        if (begins || times.stretches.empty())
+        if (begins || times.stretches.empty()) {
             times.stretches.push_back({event.number, begins ? event.time_us : std::numeric_limits<long long>::min(),
                                        std::numeric_limits<long long>::max(), -1, {}});
+            times.stretches.back().marks.reserve(marks_of[times.stretches.size() - 1]);
+        }
         TimedStretch& stretch = times.stretches.back();
         if (event.mark == TimeMark::stop || event.mark == TimeMark::lost) {
             if (event.time_us < stretch.last_us) {

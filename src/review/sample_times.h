@@ -18,7 +18,7 @@ struct TimedStretch {
     long long first_us = 0;
     long long last_us = std::numeric_limits<long long>::max();  // and ended, if it says
     SampleNumber last = -1;      // its last sample, if it says (stop or lost)
-    std::vector<TimeEvent> marks;  // its samples' times, in order
+    std::vector<RunEvent> marks;   // its samples' times, in order
 };
 
 struct SampleTimes {
@@ -33,7 +33,7 @@ struct SampleTimes {
 // From the time file's events, the run's measured rate (0 if unknown) and
 // the first sample the logs hold; a rate given (above 0) stands for the
 // measured one, and for the time file when there is none.
-SampleTimes sample_times(const std::vector<TimeEvent>& events, double measured_hz, double given_hz,
+SampleTimes sample_times(const std::vector<RunEvent>& events, double measured_hz, double given_hz,
                          SampleNumber first_sample);
 
 // Microseconds from the run's first sample to sample n; the times never go

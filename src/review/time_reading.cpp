@@ -46,12 +46,12 @@ void say_line(TimeLines& lines, long long line, const std::string& what)
 // The time that passed from `before` to `event`, where the wall clock was
 // set back between them and no steady clock tells it: their samples at the
 // rate of the last two marks of the stretch, none if it is not known.
-long long passed_over_set_back(const std::vector<TimeEvent>& events, const TimeEvent& event)
+long long passed_over_set_back(const std::vector<RunEvent>& events, const TimeEvent& event)
 {
-    const TimeEvent& before = events.back();
+    const RunEvent& before = events.back();
     if (event.mark == TimeMark::start || event.mark == TimeMark::back)
         return 0;
-    const TimeEvent* marks[2] = {};
+    const RunEvent* marks[2] = {};
     for (auto at = events.rbegin(); at != events.rend() && !marks[1]; ++at) {
         if (at->mark == TimeMark::start || at->mark == TimeMark::back)
             break;
@@ -71,7 +71,7 @@ constexpr long long last_time_us = 253'402'300'799'999'999;
 
 void accept(TimeLines& lines, TimeEvent event)
 {
-    std::vector<TimeEvent>& events = lines.times.events;
+    std::vector<RunEvent>& events = lines.times.events;
     if (events.size() >= most_time_events)
         return;
     if (steady(event)) {
@@ -85,20 +85,21 @@ void accept(TimeLines& lines, TimeEvent event)
     } else {
         event.time_us = event.utc_us + lines.offset_us;
         // A wall clock set back is a new origin: the run's clock goes on.
-        if (!events.empty() && event.time_us < events.back().time_us) {
+        if (lines.any && event.time_us < lines.last.time_us) {
             const long long placed = std::max(events.back().time_us,
                                               std::min(events.back().time_us + passed_over_set_back(events, event), last_time_us));
             lines.offset_us += placed - event.time_us;
             event.time_us = placed;
         }
     }
-    if (!events.empty()) {
-        const TimeEvent& before = events.back();
-        const long long wall = event.utc_us - before.utc_us, passed = event.time_us - before.time_us;
+    if (lines.any) {
+        const long long wall = event.utc_us - lines.last.utc_us, passed = event.time_us - lines.last.time_us;
         if (stepped(wall, passed))
             lines.times.steps.push_back({event.number, event.time_us, wall - passed});
     }
-    events.push_back(event);
+    lines.any = true;
+    lines.last = event;
+    events.push_back({event.number, event.time_us, event.mark});
 }
 
 // The line that waits, judged by the lines around it: left out only where
@@ -109,8 +110,7 @@ void judge_waiting(TimeLines& lines, const TimeEvent* next)
         return;
     lines.pending = false;
     const TimeEvent& event = lines.waiting;
-    const std::vector<TimeEvent>& events = lines.times.events;
-    const TimeEvent* before = events.empty() ? nullptr : &events.back();
+    const TimeEvent* before = lines.any ? &lines.last : nullptr;
     const bool after_before = !before || in_order(*before, event);
     const bool before_next = !next || in_order(event, *next);
     const bool around_agree = before && next && in_order(*before, *next);
@@ -203,6 +203,11 @@ RunTimes read_run_times(const std::string& folder)
         return times;
     }
     TimeLines lines;
+    // Room for the events a file of its size may hold, taken only as they
+    // come: the events are never copied to a larger place.
+    const long long bytes = log_bytes(path.c_str());
+    if (bytes > 0)
+        lines.times.events.reserve(std::min<std::size_t>(std::size_t(bytes / 30) + 16, most_time_events));
     char buffer[65536];
     for (std::size_t got; (got = std::fread(buffer, 1, sizeof buffer, file.get())) > 0;)
         take_time_text(lines, buffer, got);

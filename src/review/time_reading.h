@@ -19,7 +19,7 @@ struct ClockStep {
 
 struct RunTimes {
     bool present = false;           // the file is there and could be read
-    std::vector<TimeEvent> events;  // its events, damaged lines left out
+    std::vector<RunEvent> events;  // its events, damaged lines left out
     std::vector<ClockStep> steps;
     std::vector<std::string> said;  // "PATH line L: what", and why it could not be read
 };
@@ -42,6 +42,8 @@ struct TimeLines {
     long long waiting_line = 0;
     bool anchored = false;          // the run's clock is set by a line with MONO
     TimeEvent anchor;
+    bool any = false;               // a line was accepted
+    TimeEvent last;                 // the last line accepted, as it reads
     long long offset_us = 0;        // the run's clock less the wall clock, for lines without MONO
 };
 

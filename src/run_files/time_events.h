@@ -18,6 +18,14 @@ enum class TimeMark {
     at,     // a sample, and when its line was read from the port
 };
 
+// An event as review keeps it, all it tells samples' times from: its
+// sample, its time on the run's clock and what it marks.
+struct RunEvent {
+    SampleNumber number = 0;
+    long long time_us = 0;
+    TimeMark mark = TimeMark::at;
+};
+
 // A clock's reading that a line does not give.
 inline constexpr long long unknown_clock = std::numeric_limits<long long>::min();
 

@@ -23,7 +23,7 @@ std::size_t base_bytes = 0;
 
 // The line's events in order: each event is a line of the text, read as
 // written.
-void check_events_are_lines(const std::string& text, const std::vector<TimeEvent>& events)
+void check_events_are_lines(const std::string& text, const std::vector<RunEvent>& events)
 {
     std::size_t next = 0, at = 0;
     while (next < events.size() && at < text.size()) {
@@ -34,12 +34,11 @@ void check_events_are_lines(const std::string& text, const std::vector<TimeEvent
         at = end + 1;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        const TimeEvent& event = events[next];
-        // The line's fields as written; which lines are kept is the
-        // reader's to judge.
+        const RunEvent& event = events[next];
+        // The line's number and mark as written; which lines are kept, and
+        // their times on the run's clock, are the reader's to judge.
         TimeEvent read;
-        if (read_time_line(line, read) == nullptr && read.number == event.number && read.utc_us == event.utc_us
-            && read.mark == event.mark && read.mono_us == event.mono_us)
+        if (read_time_line(line, read) == nullptr && read.number == event.number && read.mark == event.mark)
             ++next;
     }
     if (next != events.size())
@@ -48,14 +47,14 @@ void check_events_are_lines(const std::string& text, const std::vector<TimeEvent
 }
 
 // The samples' times, as review tells them, at numbers about the events'.
-void check_times(const std::vector<TimeEvent>& events)
+void check_times(const std::vector<RunEvent>& events)
 {
     const TimeSummary summary = summarise_times(events);
     for (const Pause& pause : summary.pauses)
         if (pause.to_us < pause.from_us)
             fail("a pause ends before it begins");
     std::vector<SampleNumber> numbers{0, 1, std::numeric_limits<SampleNumber>::max()};
-    for (const TimeEvent& event : events)
+    for (const RunEvent& event : events)
         for (SampleNumber d : {-1, 0, 1})
             if (event.number + d >= 0)
                 numbers.push_back(event.number + d);

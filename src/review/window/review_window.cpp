@@ -185,7 +185,7 @@ void take_run(Review& review)
     review.progress->hide();
     if (!run_has_samples(review))
         return end_review(review, 1);
-    const std::vector<TimeEvent>& events = review.reading->times.events;
+    const std::vector<RunEvent>& events = review.reading->times.events;
     const TimeSummary summary = summarise_times(events);
     review.times = sample_times(events, summary.rate_hz, review.request.rate_hz, review.shown.first);
     review.time.pauses = pause_places(summary);
