@@ -3,6 +3,7 @@
 // logs, and what the program says of a spectrum it cannot work out.
 #include "analysis/kept_spectrogram.h"
 #include "analysis/live_spectrum.h"
+#include "analysis/spectrum_figures.h"
 #include "analysis/peaks.h"
 #include "analysis/spectrum_columns.h"
 #include "analysis/welch.h"
@@ -148,6 +149,7 @@ private slots:
     void the_spectrogram_csv_refuses();
     void the_spectrogram_csv_counts_the_samples_there();
     void values_too_large_to_square();
+    void live_values_too_large_to_square();
 };
 
 void TestSpectrum::a_tone_is_found_and_measured_data()
@@ -958,6 +960,24 @@ void TestSpectrum::values_too_large_to_square()
     const QByteArray text = spectrum.readAll();
     QVERIFY(!text.contains("inf") && !text.contains("nan"));
     QCOMPARE(text.count('\n'), 1 + 129);
+}
+
+// Live likewise: the segments holding 1e300 are left out of the average
+// (one would make every bin infinite), and the status says so.
+void TestSpectrum::live_values_too_large_to_square()
+{
+    LiveSpectrum live = make_live_spectrum(256, 1000, 4000);
+    for (int k = 1; k <= 2000; ++k) {
+        const double sample[3] = {k == 1000 ? 1e300 : std::sin(double(k)), 0.5, 1.0};
+        add_live_sample(live, sample, k * 0.25);
+    }
+    QCOMPARE(live.too_large, 2LL);
+    QCOMPARE(live.segments, 12LL);
+    for (int axis = 0; axis < 3; ++axis)
+        for (double d : live_density(live, axis))
+            QVERIFY(std::isfinite(d));
+    const QString text = QString::fromStdString(live_spectrum_text(live, false));
+    QVERIFY2(text.contains("2 segments left out: values too large to square (beyond about 1e154 g)"), qPrintable(text));
 }
 
 QTEST_GUILESS_MAIN(TestSpectrum)

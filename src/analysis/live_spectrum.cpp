@@ -54,13 +54,22 @@ void add_live_sample(LiveSpectrum& spectrum, const double values[3], double now_
     }
     LiveBucket& bucket = spectrum.buckets.back();
     std::vector<double> (&one)[3] = spectrum.one;
+    bool in_range = true;
     for (int axis = 0; axis < 3; ++axis) {
         one[axis].resize(half + 1);
         segment_density(spectrum.welch, spectrum.cutter.held[axis].data(), one[axis]);
-        for (std::size_t k = 0; k <= half; ++k)
-            bucket.density[axis][k] += one[axis][k];
+        in_range = in_range && density_in_range(one[axis]);
     }
     segment_taken(spectrum.cutter);
+    // One infinite bin would make the whole average infinite: such a
+    // segment is left out, and counted for the status to say.
+    if (!in_range) {
+        ++spectrum.too_large;
+        return;
+    }
+    for (int axis = 0; axis < 3; ++axis)
+        for (std::size_t k = 0; k <= half; ++k)
+            bucket.density[axis][k] += one[axis][k];
     add_to_live_grid(spectrum.grid, one, now_ms);
     bucket.last_ms = now_ms;
     ++bucket.count;

@@ -38,6 +38,7 @@ struct LiveSpectrum {
     std::vector<double> one[3];      // the newest segment's densities, kept for their storage
     std::deque<LiveBucket> buckets;  // the last average_s seconds' segments, oldest first
     long long segments = 0;          // in the buckets
+    long long too_large = 0;         // segments left out: values too large to square
     // (when, samples come by then), one about every tenth of a second, over
     // the last rate_over_ms.
     std::deque<std::pair<double, long long>> arrivals;

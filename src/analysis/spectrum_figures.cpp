@@ -63,6 +63,8 @@ std::string live_spectrum_text(const LiveSpectrum& spectrum, bool log_frequency)
     if (!live_head(text, "spectrum", "spectrogram", spectrum, log_frequency, rate_hz))
         return text;
     char line[160];
+    if (spectrum.too_large > 0)
+        text += std::to_string(spectrum.too_large) + " segments left out: values too large to square (beyond about 1e154 g)\n";
     if (spectrum.segments == 0) {
         std::snprintf(line, sizeof line, "waiting for a segment of %d samples", spectrum.segment);
         return text + line;

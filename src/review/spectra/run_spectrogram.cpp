@@ -32,10 +32,15 @@ void keep_batches(RunSpectrogram& spectrogram)
                 const double values[3] = {batch.values[0][i], batch.values[1][i], batch.values[2][i]};
                 if (!cut_sample(cutter, batch.numbers[i], values))
                     continue;
-                for (int axis = 0; axis < 3; ++axis)
+                bool in_range = true;
+                for (int axis = 0; axis < 3; ++axis) {
                     segment_density(welch, cutter.held[axis].data(), density[axis]);
+                    in_range = in_range && density_in_range(density[axis]);
+                }
+                // Values too large to square leave their segment's place blank.
                 const double x0 = double(cutter.held_first - 1) + quarter;
-                keep_segment(spectrogram.kept, x0, x0 + 2 * quarter, density);
+                if (in_range)
+                    keep_segment(spectrogram.kept, x0, x0 + 2 * quarter, density);
                 segment_taken(cutter);
             }
         } catch (const std::bad_alloc&) {

@@ -25,9 +25,14 @@ StretchSpectrogram stretch_spectrogram(const SpectrumRequest& request, int colum
     const double quarter = request.segment / 4.0;
     result.read = stretch_segments(request, progress, stop, [&](SampleNumber first, const double* const values[3]) {
         const double x0 = double(first - 1) + quarter;
-        for (int axis = 0; axis < 3; ++axis)
+        bool in_range = true;
+        for (int axis = 0; axis < 3; ++axis) {
             segment_density(welch, values[axis], density[axis]);
-        add_to_grid(result.grid, x0, x0 + 2 * quarter, density);
+            in_range = in_range && density_in_range(density[axis]);
+        }
+        // Values too large to square leave their segment's place blank.
+        if (in_range)
+            add_to_grid(result.grid, x0, x0 + 2 * quarter, density);
     });
     return result;
 }
@@ -54,14 +59,24 @@ SegmentsRead write_spectrogram_text(const SpectrumRequest& request, std::FILE* o
     }
     text += '\n';
     WelchSum welch = make_welch_sum(request.segment, request.rate_hz);
-    std::vector<double> density(static_cast<std::size_t>(bins));
+    std::vector<double> density[3];
     bool wrote = true;
+    long long too_large = 0;
     SegmentsRead read = stretch_segments(request, nullptr, stop, [&](SampleNumber first, const double* const values[3]) {
+        bool in_range = true;
         for (int axis = 0; axis < 3; ++axis) {
-            segment_density(welch, values[axis], density);
+            density[axis].resize(std::size_t(bins));
+            segment_density(welch, values[axis], density[axis]);
+            in_range = in_range && density_in_range(density[axis]);
+        }
+        if (!in_range) {
+            ++too_large;
+            return;
+        }
+        for (int axis = 0; axis < 3; ++axis) {
             text += std::to_string(first);
             text += axis == 0 ? "\tx" : axis == 1 ? "\ty" : "\tz";
-            for (double d : density) {
+            for (double d : density[axis]) {
                 text += '\t';
                 append_exact(text, d);
             }
@@ -74,5 +89,7 @@ SegmentsRead write_spectrogram_text(const SpectrumRequest& request, std::FILE* o
     });
     if (wrote)
         std::fwrite(text.data(), 1, text.size(), out);
+    if (too_large > 0)
+        read.said.push_back(std::to_string(too_large) + " segments left out: values too large to square (beyond about 1e154 g)");
     return read;
 }
