@@ -14,7 +14,9 @@ private slots:
 };
 
 // 4000 samples in a second: X a sine of amplitude 1 (RMS 0.707), Y a
-// single spike up to 1.5 among zeros, Z steady at 1.
+// single spike up to 1.5 among zeros, Z steady at 1 (gravity: no
+// vibration); then a vibration of 2 mg RMS about a large offset, which a sum
+// of squares less the mean's square would lose.
 void TestRunStatus::the_last_whole_second_is_shown()
 {
     RunStatus status;
@@ -29,9 +31,18 @@ void TestRunStatus::the_last_whole_second_is_shown()
     QCOMPARE(QString::fromStdString(status_text(status, facts)),
              "measuring: 4000 samples taken, 4000 in the last second\n"
              "the logs are up to date\n"
-             "X: smallest -1.000 g, largest 1.000 g, RMS 0.707 g\n"
-             "Y: smallest 0.000 g, largest 1.500 g, RMS 0.024 g\n"
-             "Z: smallest 1.000 g, largest 1.000 g, RMS 1.000 g");
+             "X: smallest -1.000 g, largest 1.000 g, mean 0.000 g, RMS about it 0.707 g\n"
+             "Y: smallest 0.000 g, largest 1.500 g, mean 0.000 g, RMS about it 0.024 g\n"
+             "Z: smallest 1.000 g, largest 1.000 g, mean 1.000 g, RMS about it 0.000 g");
+    // 2 mg RMS about a large offset, to a part in a thousand.
+    RunStatus offset;
+    for (int k = 0; k < 4000; ++k) {
+        const double vibration = 0.002 * std::sqrt(2.0) * std::sin(2 * M_PI * k / 400.0);
+        note_sample_spread(offset, Sample{1e6 + vibration, 0, 0}, k * 0.25);
+    }
+    roll_second(offset, 1000);
+    QCOMPARE(offset.last.axis[0].mean, 1e6);
+    QVERIFY(std::abs(std::sqrt(offset.last.axis[0].squared_deviations / 4000) / 0.002 - 1) < 1e-3);
 }
 
 void TestRunStatus::each_state_is_said_data()

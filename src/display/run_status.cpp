@@ -10,6 +10,9 @@ constexpr double second_ms = 1000;
 
 std::string with_places(double value)
 {
+    // No "-0.000" for a mean a rounding below zero.
+    if (std::fabs(value) < 0.0005)
+        value = 0;
     char text[32];
     std::snprintf(text, sizeof text, "%.3f", value);
     return text;
@@ -26,7 +29,9 @@ void note_sample_spread(RunStatus& status, const Sample& sample, double now_ms)
         AxisSpread& spread = second.axis[axis];
         spread.smallest = second.count == 0 ? values[axis] : std::min(spread.smallest, values[axis]);
         spread.largest = second.count == 0 ? values[axis] : std::max(spread.largest, values[axis]);
-        spread.sum_of_squares += values[axis] * values[axis];
+        const double from_mean = values[axis] - spread.mean;
+        spread.mean += from_mean / double(second.count + 1);
+        spread.squared_deviations += from_mean * (values[axis] - spread.mean);
     }
     ++second.count;
 }
@@ -63,9 +68,11 @@ std::string status_text(const RunStatus& status, const RunFacts& facts)
         return text + "no samples in the last second";
     for (int axis = 0; axis < 3; ++axis) {
         const AxisSpread& spread = last.axis[axis];
+        // The RMS about the mean is the vibration; about zero, Z's would be
+        // mostly gravity.
         text += std::string(1, "XYZ"[axis]) + ": smallest " + with_places(spread.smallest) + " g, largest "
-            + with_places(spread.largest) + " g, RMS " + with_places(std::sqrt(spread.sum_of_squares / last.count))
-            + " g";
+            + with_places(spread.largest) + " g, mean " + with_places(spread.mean) + " g, RMS about it "
+            + with_places(std::sqrt(spread.squared_deviations / double(last.count))) + " g";
         if (axis < 2)
             text += '\n';
     }

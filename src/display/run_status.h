@@ -8,10 +8,14 @@
 #include <string>
 
 // One axis over a second.
+// The mean and the spread about it are kept as Welford's running sums: the
+// vibration about 1 g of gravity is a few mg, which a sum of squares less
+// the mean's square would lose.
 struct AxisSpread {
     double smallest = 0;
     double largest = 0;
-    double sum_of_squares = 0;
+    double mean = 0;
+    double squared_deviations = 0;  // about the running mean
 };
 
 // The samples of one second of the run.
