@@ -259,6 +259,7 @@ private slots:
     void the_spectrogram_lights_a_tone_from_start_to_stop();
     void the_whole_runs_spectrogram_comes_with_its_first_read();
     void a_spectrogram_picture_waits_for_the_first_reads_last_segments();
+    void the_pointer_reads_the_view_after_the_wheel();
     void short_of_memory_for_the_whole_runs_spectrogram();
 };
 
@@ -1742,6 +1743,92 @@ void TestReview::a_spectrogram_picture_waits_for_the_first_reads_last_segments()
     QVERIFY(!row.picture_stuck(review));
     review.reading->spectrogram_done = true;
     QVERIFY(row.picture_stuck(review));
+}
+
+// Zoomed with the wheel and the pointer kept still, the line below the
+// panels reads the samples under it as the logs hold them once the view's
+// values come (it kept what the summary had given, values of no sample it
+// named). X holds each sample's own number, so a reading is checked by
+// itself: its X values are the numbers of the samples it names.
+void TestReview::the_pointer_reads_the_view_after_the_wheel()
+{
+    QTemporaryDir dir;
+    write_logs(dir.path(), 200'000, [](int axis, SampleNumber k, const std::string& r) {
+        return axis == 0 ? std::to_string(k) + "\t" + std::to_string(k) + "\n" : r;
+    });
+    ReviewRequest request;
+    request.folder = dir.path().toStdString();
+    request.use_cache = false;
+    std::ostringstream echo, messages;
+    Console console;
+    open_console(console, echo, messages);
+    std::unique_ptr<QWidget> window(create_main_window(default_window_size, true));
+    QLabel* notes = add_status_area(window.get());
+    static const QRegularExpression form("^samples? ([0-9,]+)(?: to ([0-9,]+))?: X ([0-9.e+]+)(?: to ([0-9.e+]+))?,");
+    auto number = [](const QString& text) { return text.isEmpty() ? -1.0 : QString(text).remove(',').toDouble(); };
+    // A reading whose X values are the numbers of the samples it names.
+    auto true_reading = [&](const QString& text) {
+        const QRegularExpressionMatch match = form.match(text);
+        if (!match.hasMatch())
+            return false;
+        const double first = number(match.captured(1)), low = number(match.captured(3));
+        const double last = match.captured(2).isEmpty() ? first : number(match.captured(2));
+        const double high = match.captured(4).isEmpty() ? low : number(match.captured(4));
+        return first == low && last == high;
+    };
+    QLabel* pointer = nullptr;
+    QCustomPlot* panel = nullptr;
+    QString last_read;
+    bool wheeled = false, read_true = false;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (clock.elapsed() > 30000)
+            return window->close(), void();
+        if (!panel) {
+            for (QCustomPlot* plot : window->findChildren<QCustomPlot*>())
+                if (plot->isVisible() && plot->graphCount() > 0 && plot->graph(0)->dataCount() > 0)
+                    panel = plot;
+            return;
+        }
+        const QPointF at(panel->axisRect()->left() + 0.4 * panel->axisRect()->width(), panel->axisRect()->center().y());
+        if (!pointer) {
+            QMouseEvent move(QEvent::MouseMove, at, panel->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(panel, &move);
+            for (QLabel* label : window->findChildren<QLabel*>())
+                if (label->text().startsWith("sample"))
+                    pointer = label;
+            return;
+        }
+        if (!wheeled) {
+            wheeled = true;
+            for (int step = 0; step < 25; ++step) {
+                QWheelEvent wheel(at, panel->mapToGlobal(at), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                                  Qt::NoScrollPhase, false);
+                QCoreApplication::sendEvent(panel, &wheel);
+            }
+            return;
+        }
+        // The values of the view come from the logs on a thread of their
+        // own: once they have come, without a move, the reading is of the
+        // one sample under the pointer (some 750 samples are in view across
+        // 830 pixels), where the summary's gave a block of them.
+        last_read = pointer->text();
+        const QRegularExpressionMatch match = form.match(last_read);
+        const bool one = match.hasMatch() && (match.captured(2).isEmpty()
+                                              || number(match.captured(2)) - number(match.captured(1)) <= 1);
+        if (true_reading(last_read) && one) {
+            read_true = true;
+            window->close();
+        }
+    });
+    driver.start(20);
+    QCOMPARE(review_run(request, console, window.get(), notes), 0);
+    end_console(console);
+    QVERIFY(pointer);
+    QVERIFY(wheeled);
+    QVERIFY2(read_true, qPrintable(last_read));
 }
 
 void TestReview::the_whole_runs_spectrogram_comes_with_its_first_read()

@@ -66,16 +66,17 @@ void connect_time_panel(Review& review, QCustomPlot* plot)
     QObject::connect(plot, &QCustomPlot::mouseWheel, plot, [&review, plot](QWheelEvent* event) {
         if (!review.loaded)
             return;
-        const double place = plot->xAxis->pixelToCoord(event->position().x());
-        zoom_about(review, event, sample_x_at(review, place));
-        show_pointer(review, place);
+        const double px = event->position().x();
+        zoom_about(review, event, sample_x_at(review, plot->xAxis->pixelToCoord(px)));
+        // Read on the axis as it is now, and again once the values come.
+        show_pointer_at_pixel(review, px);
     });
     connect_drag(review, plot);
     // Not dragging, the pointer reads the picture.
     plot->setMouseTracking(true);
     QObject::connect(plot, &QCustomPlot::mouseMove, plot, [&review, plot](QMouseEvent* event) {
         if (review.loaded && !review.dragging)
-            show_pointer(review, plot->xAxis->pixelToCoord(event->position().x()));
+            show_pointer_at_pixel(review, event->position().x());
     });
 }
 

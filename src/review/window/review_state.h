@@ -81,6 +81,9 @@ struct ReviewTime {
     long long picture_id = -1;               // the view whose values the picture waits on
     bool changed_said = false;
     std::string notes;                       // the notes shown beside it
+    // Where the pointer is across the panels, in pixels, while its reading
+    // is shown: read again whenever the view or its values change under it.
+    double pointer_px = -1;
 };
 
 // The spectrum view's: the spectrum of the samples in view, worked out
@@ -174,6 +177,9 @@ QCPGraph* add_gap_marks(QCustomPlot* plot);
 bool in_time(const Review& review);
 double sample_x_at(const Review& review, double place);
 void show_pointer(Review& review, double place);
+// The reading at the pointer px pixels across the panels, kept to be read
+// again when the view's values come.
+void show_pointer_at_pixel(Review& review, double px);
 void draw(Review& review);
 void move_to(Review& review, SampleNumber lower, SampleNumber upper);
 void time_view_shown(Review& review);

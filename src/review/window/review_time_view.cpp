@@ -119,13 +119,21 @@ void show_pointer(Review& review, double place)
     review.pointer->setText(QString::fromStdString(reading_text(reading, review.times)));
 }
 
+void show_pointer_at_pixel(Review& review, double px)
+{
+    review.time.pointer_px = px;
+    show_pointer(review, review.views.time.panel[0]->xAxis->pixelToCoord(px));
+}
+
 // Draws the view from the summary at once and asks for its values.
 void draw(Review& review)
 {
-    // The view moved under the pointer: its line shows again as it moves.
+    // The view moved under the pointer: its line shows again as it moves
+    // (the wheel, which moves the view about it, shows it at once).
     for (QCPItemStraightLine* cursor : review.time.cursor)
         cursor->setVisible(false);
     review.pointer->clear();
+    review.time.pointer_px = -1;
     show_view_lines(review, view_lines(*review.run, review.shown, review.view, review.views.time.columns, nullptr));
     review.time.asked = ask_detail(*review.detail, review.view, review.shown, review.views.time.columns);
     review.range->setText(QString::fromStdString(range_line_text(review)));
@@ -167,8 +175,12 @@ void take_detail_lines(Review& review)
         review.time.changed_said = true;
         say(*review.console, "the logs changed since they were read: some stretches are not drawn (review the run again)");
     }
-    if (lines.complete)
+    if (lines.complete) {
         show_view_lines(review, lines);
+        // The values came for the view under a still pointer: read again.
+        if (review.time.pointer_px >= 0)
+            show_pointer_at_pixel(review, review.time.pointer_px);
+    }
     if (id == review.time.picture_id) {
         write_picture(review);
         end_review(review, review.status);
