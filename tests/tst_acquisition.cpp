@@ -334,6 +334,14 @@ void TestAcquisition::the_spectrogram_view_shows_the_last_seconds()
         QVERIFY(!run->views.time.panel[axis]->isVisible());
     }
     QTRY_VERIFY_WITH_TIMEOUT(run->status->text().contains("\nspectrogram view (F: time view, L: logarithmic frequency)\n"), 10000);
+    // Before the first segment no cell is drawn (they showed in the scale's
+    // top colour): the panel's own background shows.
+    {
+        QCPColorMapData* before = static_cast<QCPColorMap*>(run->views.spectrogram.panel[0]->plottable(0))->data();
+        for (int c = 0; c < before->keySize(); ++c)
+            for (int r = 0; r < before->valueSize(); ++r)
+                QVERIFY(std::isnan(before->cell(c, r)));
+    }
     for (int k = 0; k < 2000;) {
         std::string lines;
         for (const int end = k + 100; k < end; ++k)

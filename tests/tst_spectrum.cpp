@@ -2,6 +2,7 @@
 // known answers, a recorded run's stretch against SciPy's Welch on the same
 // logs, and what the program says of a spectrum it cannot work out.
 #include "analysis/kept_spectrogram.h"
+#include "analysis/live_grid.h"
 #include "analysis/live_spectrum.h"
 #include "analysis/spectrum_figures.h"
 #include "analysis/peaks.h"
@@ -150,6 +151,7 @@ private slots:
     void the_spectrogram_csv_counts_the_samples_there();
     void values_too_large_to_square();
     void live_values_too_large_to_square();
+    void the_live_grid_fills_each_segments_time();
 };
 
 void TestSpectrum::a_tone_is_found_and_measured_data()
@@ -978,6 +980,39 @@ void TestSpectrum::live_values_too_large_to_square()
             QVERIFY(std::isfinite(d));
     const QString text = QString::fromStdString(live_spectrum_text(live, false));
     QVERIFY2(text.contains("2 segments left out: values too large to square (beyond about 1e154 g)"), qPrintable(text));
+}
+
+// Each segment fills the columns of the time its new samples took: at 4000
+// Hz with segments of 4096 (one each 512 ms) across 400 columns of 10 s
+// (25 ms each), every column is filled after 12 s, where one column in
+// twenty was before; a pause of 3 s stays blank, the segment after it
+// filling its own 512 ms.
+void TestSpectrum::the_live_grid_fills_each_segments_time()
+{
+    LiveGrid grid = make_live_grid(400, 50, 10, 4096, false);
+    std::vector<double> density[3];
+    for (std::vector<double>& axis : density)
+        axis.assign(2049, 1e-6);
+    auto filled = [&](int column) {
+        const SpectrogramGrid picture = live_grid_picture(grid, 4000);
+        return picture.cells[0][std::size_t(column)] > 0;  // row 0
+    };
+    double now = 0;
+    for (now = 512; now <= 12'000; now += 512)
+        add_to_live_grid(grid, density, now);
+    for (int c = 0; c < 400; ++c)
+        QVERIFY2(filled(c), qPrintable(QString("column %1").arg(c)));
+    // 11,776 ms was the last; the next comes 3 s late and another after it.
+    add_to_live_grid(grid, density, 11'776 + 3'512);
+    add_to_live_grid(grid, density, 11'776 + 4'024);
+    // The newest column holds 15,800 ms; each column 25 ms before the one
+    // to its right.
+    auto column_of = [](double ms) { return 399 - int((15'800 - ms) / 25); };
+    QVERIFY(filled(column_of(11'770)));
+    for (double ms : {11'800.0, 13'000.0, 14'700.0})
+        QVERIFY2(!filled(column_of(ms)), qPrintable(QString("%1 ms").arg(ms)));
+    for (double ms : {14'800.0, 15'300.0, 15'800.0})
+        QVERIFY2(filled(column_of(ms)), qPrintable(QString("%1 ms").arg(ms)));
 }
 
 QTEST_GUILESS_MAIN(TestSpectrum)

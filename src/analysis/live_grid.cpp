@@ -36,12 +36,23 @@ void add_to_live_grid(LiveGrid& grid, const std::vector<double> density[3], doub
                     cells[std::size_t(r) * columns + std::size_t(s % grid.columns)] = 0;
     }
     grid.newest = std::max(grid.newest, slice);
-    const std::size_t column = std::size_t(slice % grid.columns);
+    // The time the segment's new samples took: since the segment before
+    // while they come one after another, else the time between two.
+    const double gap_ms = grid.last_ms >= 0 ? now_ms - grid.last_ms : -1;
+    const bool following = gap_ms >= 0 && (grid.hop_ms <= 0 || gap_ms <= 2.5 * grid.hop_ms);
+    if (following)
+        grid.hop_ms = gap_ms;
+    grid.last_ms = now_ms;
+    const double from_ms = following ? now_ms - gap_ms : now_ms - grid.hop_ms;
+    const long long first = std::max(slice - grid.columns + 1,
+                                     std::min(slice, (long long)std::floor(from_ms / grid.column_ms) + 1));
     for (int axis = 0; axis < 3; ++axis) {
         for (int r = 0; r < rows; ++r) {
             const double top = row_largest(grid.rows_of, density[axis], r);
-            double& cell = grid.cells[axis][std::size_t(r) * columns + column];
-            cell = std::max(cell, top);
+            for (long long s = first; s <= slice; ++s) {
+                double& cell = grid.cells[axis][std::size_t(r) * columns + std::size_t(s % grid.columns)];
+                cell = std::max(cell, top);
+            }
             grid.largest = std::max(grid.largest, top);
         }
     }

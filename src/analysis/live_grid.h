@@ -19,13 +19,18 @@ struct LiveGrid {
     std::vector<double> cells[3];   // ring of columns: slice % columns, row-major as SpectrogramGrid
     bool changed = false;           // a segment came since last drawn
     double largest = 0;             // at a rate of 1
+    double last_ms = -1;            // when the segment before came; -1 none
+    double hop_ms = 0;              // the time between two segments, once known
 };
 
 // A grid of `columns` across `seconds` and `rows` up, for segments of
 // `segment` samples; its rows do not depend on the rate.
 LiveGrid make_live_grid(int columns, int rows, double seconds, int segment, bool log_frequency);
 
-// A segment's densities (at a rate of 1), which ended at now_ms.
+// A segment's densities (at a rate of 1), which ended at now_ms: drawn
+// into every column of the time since the segment before (its new samples,
+// half of it), so the grid fills whatever a column's share of a segment.
+// After a pause, across the time between two segments before it.
 void add_to_live_grid(LiveGrid& grid, const std::vector<double> density[3], double now_ms);
 
 // The grid as a spectrogram at the rate, from `seconds` before its newest

@@ -93,6 +93,9 @@ SpectrogramPanels build_spectrogram_panels(QWidget* window)
             axis_of->setTicker(ticker);
         }
         auto* map = new QCPColorMap(plot->xAxis, plot->yAxis);
+        // No cell drawn before data: the map's own cells are zeros, which the
+        // scale would show in its top colour.
+        map->data()->fill(std::nan(""));
         map->setGradient(perceptual());
         map->setInterpolate(false);
         auto* scale = new QCPColorScale(plot);
