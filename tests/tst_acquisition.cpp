@@ -334,6 +334,11 @@ void TestAcquisition::the_spectrogram_view_shows_the_last_seconds()
         QVERIFY(!run->views.time.panel[axis]->isVisible());
     }
     QTRY_VERIFY_WITH_TIMEOUT(run->status->text().contains("\nspectrogram view (F: time view, L: logarithmic frequency)\n"), 10000);
+    // Live its axis and its title say what lies across alike.
+    QCOMPARE(run->views.spectrogram.panel[0]->xAxis->label(), "seconds before now");
+    QCOMPARE(run->views.spectrogram.panel[0]->yAxis->label(), "frequency (Hz)");
+    QCOMPARE(qobject_cast<QCPTextElement*>(run->views.spectrogram.panel[0]->plotLayout()->element(0, 0))->text(),
+             "X spectrogram: frequency (Hz) vs seconds before now");
     // Before the first segment no cell is drawn (they showed in the scale's
     // top colour): the panel's own background shows.
     {

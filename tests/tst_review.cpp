@@ -260,6 +260,8 @@ private slots:
     void the_whole_runs_spectrogram_comes_with_its_first_read();
     void a_spectrogram_picture_waits_for_the_first_reads_last_segments();
     void the_pointer_reads_the_view_after_the_wheel();
+    void each_axis_says_what_it_shows_data();
+    void each_axis_says_what_it_shows();
     void short_of_memory_for_the_whole_runs_spectrogram();
 };
 
@@ -1829,6 +1831,57 @@ void TestReview::the_pointer_reads_the_view_after_the_wheel()
     QVERIFY(pointer);
     QVERIFY(wheeled);
     QVERIFY2(read_true, qPrintable(last_read));
+}
+
+void TestReview::each_axis_says_what_it_shows_data()
+{
+    QTest::addColumn<int>("view");
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<QString>("title");  // the X panel's
+    QTest::addColumn<QString>("x");
+    QTest::addColumn<QString>("y");
+    QTest::newRow("time view, no times") << int(time_view) << 0.0 << "X Acceleration (g) vs sample" << "sample"
+                                         << "Acceleration (g)";
+    QTest::newRow("time view, with a rate") << int(time_view) << 4000.0 << "X Acceleration (g) vs time"
+                                            << "time (h:mm:ss)" << "Acceleration (g)";
+    QTest::newRow("spectrum") << int(spectrum_view) << 4000.0
+                              << "X acceleration spectral density (g/\u221aHz) vs frequency (Hz)" << "frequency (Hz)"
+                              << "spectral density (g/\u221aHz)";
+    QTest::newRow("spectrogram") << int(spectrogram_view) << 4000.0 << "X spectrogram: frequency (Hz) vs sample"
+                                 << "sample" << "frequency (Hz)";
+}
+
+// In review every axis says its quantity and unit, and each title agrees
+// with its x axis (the live time view keeps the labels of its own, checked
+// with its panels).
+void TestReview::each_axis_says_what_it_shows()
+{
+    QFETCH(int, view);
+    QFETCH(double, rate);
+    QFETCH(QString, title);
+    QFETCH(QString, x);
+    QFETCH(QString, y);
+    QTemporaryDir dir;
+    write_tone_on_x(dir.path(), 20'000, 0, 20'000);
+    ReviewRequest request;
+    request.folder = dir.path().toStdString();
+    request.use_cache = false;
+    request.rate_hz = rate;
+    request.view = view;
+    request.segment = 256;
+    request.png = dir.filePath("view.png").toStdString();
+    const WindowReview reviewed = review_in_a_window(request);
+    QCOMPARE(reviewed.status, 0);
+    QCOMPARE(reviewed.shown.size(), 3);
+    QCustomPlot* plot = reviewed.shown.front();
+    for (QCustomPlot* shown : reviewed.shown)
+        if (shown->geometry().topLeft() == QPoint(10, 10))
+            plot = shown;
+    auto* shown_title = qobject_cast<QCPTextElement*>(plot->plotLayout()->element(0, 0));
+    QVERIFY(shown_title);
+    QCOMPARE(shown_title->text(), title);
+    QCOMPARE(plot->xAxis->label(), x);
+    QCOMPARE(plot->yAxis->label(), y);
 }
 
 void TestReview::the_whole_runs_spectrogram_comes_with_its_first_read()

@@ -45,8 +45,7 @@ bool bring_up(Run& run, const PortSettings& settings, double range_g, SampleNumb
     run.status = add_status_area(run.window);
     build_held_page(run.held, run.window, run.views.time);
     add_hold(run);
-    for (QCustomPlot* plot : run.views.spectrogram.panel)
-        plot->xAxis->setLabel("seconds before now");
+    label_spectrogram_across(run.views.spectrogram, "seconds before now");
     add_view_keys(run);
     if (run.follows_size) {
         lay_out_live_window(run);

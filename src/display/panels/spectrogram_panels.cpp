@@ -14,8 +14,6 @@
 
 namespace {
 
-const char* const titles[3] = {"X spectrogram: frequency (Hz) vs sample", "Y spectrogram: frequency (Hz) vs sample",
-                               "Z spectrogram: frequency (Hz) vs sample"};
 
 // Viridis, by its anchors: lightness rises evenly from dark violet to light
 // yellow, so it reads in grey and for most colour blindness.
@@ -79,14 +77,23 @@ double noise_floor_db()
     return std::floor(10 * std::log10(sensor_noise_g * sensor_noise_g));
 }
 
+void label_spectrogram_across(SpectrogramPanels& spectrogram, const std::string& across)
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        QCustomPlot* plot = spectrogram.panel[axis];
+        plot->xAxis->setLabel(QString::fromStdString(across));
+        if (auto* title = qobject_cast<QCPTextElement*>(plot->plotLayout()->element(0, 0)))
+            title->setText(QString("%1 spectrogram: frequency (Hz) vs %2").arg("XYZ"[axis]).arg(QString::fromStdString(across)));
+    }
+}
+
 SpectrogramPanels build_spectrogram_panels(QWidget* window)
 {
     SpectrogramPanels spectrogram;
     const WindowLayout layout = layout_window(default_window_size, {}, {});
     for (int axis = 0; axis < 3; ++axis) {
-        QCustomPlot* plot = make_panel(window, layout.panel[axis], titles[axis], 0.85);
-        plot->xAxis->setLabel("sample");
-        plot->yAxis->setLabel("Hz");
+        QCustomPlot* plot = make_panel(window, layout.panel[axis], "", 0.85);
+        plot->yAxis->setLabel("frequency (Hz)");
         for (QCPAxis* axis_of : {plot->xAxis, plot->yAxis}) {
             QSharedPointer<QCPAxisTickerText> ticker(new QCPAxisTickerText);
             ticker->setSubTickCount(0);
@@ -119,6 +126,7 @@ SpectrogramPanels build_spectrogram_panels(QWidget* window)
     first->replot();
     spectrogram.columns = first->axisRect()->width();
     spectrogram.rows = first->axisRect()->height();
+    label_spectrogram_across(spectrogram, "sample");
     return spectrogram;
 }
 

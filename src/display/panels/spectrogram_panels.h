@@ -38,6 +38,10 @@ struct SpectrogramPanels {
 // Built hidden.
 SpectrogramPanels build_spectrogram_panels(QWidget* window);
 
+// The x axis's label and each panel's title for what lies across:
+// "sample", "time (h:mm:ss)", or live "seconds before now".
+void label_spectrogram_across(SpectrogramPanels& spectrogram, const std::string& across);
+
 // The grid's cells drawn across its own sample positions; the x axes show
 // lower to upper (a grid worked out for another stretch is drawn where its
 // samples are until the one for this stretch comes).

@@ -28,7 +28,7 @@ QCustomPlot* build_panel(QWidget* window, const Rect& place, const SpectrumLook&
 {
     QCustomPlot* plot = make_panel(window, place, look.title, 0.85);
     plot->xAxis->setLabel("frequency (Hz)");
-    plot->yAxis->setLabel("g/\u221aHz");
+    plot->yAxis->setLabel("spectral density (g/\u221aHz)");
     plot->yAxis->setScaleType(QCPAxis::stLogarithmic);
     plot->yAxis->setTicker(QSharedPointer<QCPAxisTickerLog>(new QCPAxisTickerLog));
     plot->yAxis->setNumberFormat("eb");

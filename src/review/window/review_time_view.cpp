@@ -63,9 +63,13 @@ void show_view_lines(Review& review, const ViewLines& lines)
     show_lines(review.views.time, lower, upper, in_time(review) ? keys : review.time.lines.keys, review.time.lines.values,
                !lines.by_columns);
     show_gaps(review, marks, lower, upper);
-    for (QCustomPlot* plot : review.views.time.panel) {
+    for (int axis = 0; axis < 3; ++axis) {
+        QCustomPlot* plot = review.views.time.panel[axis];
+        // The title says what lies across, as the axis does.
+        if (auto* title = qobject_cast<QCPTextElement*>(plot->plotLayout()->element(0, 0)))
+            title->setText(QString("%1 Acceleration (g) vs %2").arg("XYZ"[axis]).arg(in_time(review) ? "time" : "sample"));
         if (!in_time(review)) {
-            plot->xAxis->setLabel("Time");
+            plot->xAxis->setLabel("sample");
             continue;
         }
         plot->xAxis->setLabel(review.time.axis_time == AxisTime::clock ? "time of day (UTC, h:mm:ss)" : "time (h:mm:ss)");

@@ -67,6 +67,9 @@ void build_window(Review& review)
                                   + QDir::toNativeSeparators(folder.isEmpty() ? QDir::currentPath() : folder));
     const WindowLayout layout = layout_window(default_window_size, {}, {});
     make_views(review.views, review.window, review.request.range_g);
+    // Review says each axis's quantity and unit; live keeps its own labels.
+    for (QCustomPlot* plot : review.views.time.panel)
+        plot->yAxis->setLabel("Acceleration (g)");
     add_time_marks(review);
     review.scroll = new QScrollBar(Qt::Horizontal, review.window);
     place_widget(review.scroll, layout.scroll);
