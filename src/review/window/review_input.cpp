@@ -74,7 +74,7 @@ void connect_time_panel(Review& review, QCustomPlot* plot)
     connect_drag(review, plot);
     // Not dragging, the pointer reads the picture.
     plot->setMouseTracking(true);
-    QObject::connect(plot, &QCustomPlot::mouseMove, plot, [&review, plot](QMouseEvent* event) {
+    QObject::connect(plot, &QCustomPlot::mouseMove, plot, [&review](QMouseEvent* event) {
         if (review.loaded && !review.dragging)
             show_pointer_at_pixel(review, event->position().x());
     });
