@@ -26,6 +26,7 @@
 
 #include <QLabel>
 #include <QProcess>
+#include <QProgressBar>
 #include <QtTest>
 
 #include <cmath>
@@ -1789,8 +1790,15 @@ void TestReview::the_pointer_reads_the_view_after_the_wheel()
         if (clock.elapsed() > 30000)
             return window->close(), void();
         if (!panel) {
+            // The whole run read and taken (a slow build draws it growing
+            // first, and taking it draws the whole run again).
+            bool taken = false;
+            for (QLabel* label : window->findChildren<QLabel*>())
+                taken = taken || label->text() == "samples 1 to 200,000 of 200,000";
+            for (QProgressBar* bar : window->findChildren<QProgressBar*>())
+                taken = taken && !bar->isVisible();
             for (QCustomPlot* plot : window->findChildren<QCustomPlot*>())
-                if (plot->isVisible() && plot->graphCount() > 0 && plot->graph(0)->dataCount() > 0)
+                if (taken && plot->isVisible() && plot->graphCount() > 0 && plot->graph(0)->dataCount() > 0)
                     panel = plot;
             return;
         }

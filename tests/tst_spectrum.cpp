@@ -152,6 +152,8 @@ private slots:
     void values_too_large_to_square();
     void live_values_too_large_to_square();
     void the_live_grid_fills_each_segments_time();
+    void peaks_that_are_there_data();
+    void peaks_that_are_there();
 };
 
 void TestSpectrum::a_tone_is_found_and_measured_data()
@@ -1013,6 +1015,60 @@ void TestSpectrum::the_live_grid_fills_each_segments_time()
         QVERIFY2(!filled(column_of(ms)), qPrintable(QString("%1 ms").arg(ms)));
     for (double ms : {14'800.0, 15'300.0, 15'800.0})
         QVERIFY2(filled(column_of(ms)), qPrintable(QString("%1 ms").arg(ms)));
+}
+
+void TestSpectrum::peaks_that_are_there_data()
+{
+    // Tones as bins (of 4096 at 4000 Hz) and amplitudes in g; each is to be
+    // found, with its RMS within 1 % unless marked near an end.
+    QTest::addColumn<QList<double>>("bins");
+    QTest::addColumn<QList<double>>("amplitudes");
+    QTest::addColumn<QList<bool>>("approximate");
+    QTest::newRow("at bin 1") << QList<double>{1} << QList<double>{1} << QList<bool>{true};
+    QTest::newRow("at the top bin, 2047.9 of 2048") << QList<double>{2047.9} << QList<double>{1} << QList<bool>{true};
+    QTest::newRow("three bins apart, on bins") << QList<double>{1000, 1003} << QList<double>{0.5, 0.3}
+                                               << QList<bool>{false, false};
+    QTest::newRow("three bins apart, between bins") << QList<double>{1000.3, 1003.3} << QList<double>{0.5, 0.3}
+                                                    << QList<bool>{false, false};
+    QTest::newRow("one a tenth of another") << QList<double>{500.5, 700.25} << QList<double>{0.2, 0.02}
+                                            << QList<bool>{false, false};
+    QTest::newRow("white noise alone") << QList<double>{} << QList<double>{} << QList<bool>{};
+}
+
+// A minute at 4000 Hz with noise of 1 mg: every tone found where it is,
+// measured alone however near another, the end bins among them, and no
+// peak in the noise (it used to list three at the floor).
+void TestSpectrum::peaks_that_are_there()
+{
+    QFETCH(QList<double>, bins);
+    QFETCH(QList<double>, amplitudes);
+    QFETCH(QList<bool>, approximate);
+    const double rate = 4000;
+    const int segment = 4096;
+    const double width = rate / segment;
+    std::mt19937 random(3);
+    std::normal_distribution<double> noise(0, 0.001);
+    std::vector<double> values(std::size_t(rate) * 60);
+    for (std::size_t n = 0; n < values.size(); ++n) {
+        values[n] = noise(random);
+        for (int t = 0; t < bins.size(); ++t)
+            values[n] += amplitudes[t] * std::sin(2 * pi * bins[t] * width * double(n) / rate + 0.7 * t);
+    }
+    const std::vector<double> density = welch_density(values, rate, segment);
+    const long long segments = (long long)(values.size() - segment) / (segment / 2) + 1;
+    const std::vector<Peak> peaks = largest_peaks(density, width, 3, 0, density.size() - 1, segments);
+    QCOMPARE(int(peaks.size()), int(bins.size()));
+    for (int t = 0; t < bins.size(); ++t) {
+        const auto found = std::find_if(peaks.begin(), peaks.end(), [&](const Peak& peak) {
+            return std::abs(peak.hz / width - bins[t]) <= 0.5;
+        });
+        QVERIFY2(found != peaks.end(), qPrintable(QString("the tone at bin %1").arg(bins[t])));
+        QCOMPARE(found->approximate, approximate[t]);
+        const double rms = amplitudes[t] / std::sqrt(2.0);
+        if (!approximate[t])
+            QVERIFY2(std::abs(found->rms_g / rms - 1) <= 0.01,
+                     qPrintable(QString("bin %1: %2 g RMS for %3").arg(bins[t]).arg(found->rms_g).arg(rms)));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestSpectrum)

@@ -105,9 +105,12 @@ std::string spectrum_figures_text(const std::vector<double> density[3], double r
         }
         const std::size_t first = first_shown_bin(log_frequency);
         text += " RMS " + amplitude_text(band_rms(d, bin_hz, first, d.size() - 1)) + ", peaks:\n ";
-        const std::vector<Peak> peaks = largest_peaks(d, bin_hz, 3, first, d.size() - 1);
+        const std::vector<Peak> peaks = largest_peaks(d, bin_hz, 3, first, d.size() - 1, segments);
         for (std::size_t i = 0; i < peaks.size(); ++i)
-            text += (i ? ", " : " ") + frequency_text(peaks[i].hz, bin_hz) + " " + amplitude_text(peaks[i].rms_g);
+            text += (i ? ", " : " ") + std::string(peaks[i].approximate ? "~" : "") + frequency_text(peaks[i].hz, bin_hz)
+                + " " + amplitude_text(peaks[i].rms_g);
+        if (peaks.empty())
+            text += " none stands clear of the floor";
         text += "\n";
     }
     char figures[160];
@@ -115,5 +118,7 @@ std::string spectrum_figures_text(const std::vector<double> density[3], double r
                   segments == 1 ? "" : "s", segment);
     text += figures;
     text += "grey dashes: the ADXL357's own noise, 80 \u00b5g/\u221aHz";
+    if (text.find(" ~") != std::string::npos)
+        text += "\n~: within two bins of 0 Hz or half the rate, near";
     return text;
 }
