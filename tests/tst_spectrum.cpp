@@ -4,6 +4,7 @@
 #include "analysis/kept_spectrogram.h"
 #include "analysis/live_grid.h"
 #include "analysis/live_spectrum.h"
+#include "analysis/spectrogram_grid.h"
 #include "analysis/spectrum_figures.h"
 #include "analysis/peaks.h"
 #include "analysis/spectrum_columns.h"
@@ -154,6 +155,7 @@ private slots:
     void the_live_grid_fills_each_segments_time();
     void peaks_that_are_there_data();
     void peaks_that_are_there();
+    void the_pointer_reads_a_spectrum_and_a_spectrogram();
 };
 
 void TestSpectrum::a_tone_is_found_and_measured_data()
@@ -1069,6 +1071,43 @@ void TestSpectrum::peaks_that_are_there()
             QVERIFY2(std::abs(found->rms_g / rms - 1) <= 0.01,
                      qPrintable(QString("bin %1: %2 g RMS for %3").arg(bins[t]).arg(found->rms_g).arg(rms)));
     }
+}
+
+// The spectrum's pointer reads the bin under it and the nearest peak; the
+// spectrogram's the cell under it, its samples, its rows' frequencies and
+// its density, at known cells.
+void TestSpectrum::the_pointer_reads_a_spectrum_and_a_spectrogram()
+{
+    const double rate = 4000, width = rate / 4096;
+    std::vector<double> values(4096 * 20);
+    for (std::size_t n = 0; n < values.size(); ++n)
+        values[n] = 0.1 * std::sin(2 * pi * 100 * width * double(n) / rate) + 1e-4 * std::sin(double(n) * 1.7);
+    const std::vector<double> density = welch_density(values, rate, 4096);
+    const QString reading = QString::fromStdString(spectrum_reading_text(density, width, 39, 1, 100.2 * width));
+    char expected[200];
+    std::snprintf(expected, sizeof expected, "Y at %s: %.3g g\u00b2/Hz (%s/\u221aHz); nearest peak %s, %s",
+                  frequency_text(100 * width, width).c_str(), density[100], amplitude_text(std::sqrt(density[100])).c_str(),
+                  frequency_text(100 * width, width).c_str(), amplitude_text(0.1 / std::sqrt(2.0)).c_str());
+    QCOMPARE(reading, QString::fromUtf8(expected));
+
+    // Ten columns of 1,024 samples and four rows of 500 Hz; one segment's
+    // density of 1e-6 g²/Hz over its bins of the second row, standing for
+    // the samples of the second column.
+    SpectrogramGrid grid = make_spectrogram_grid(10, 4, 0, 10'240, rate, 256, false);
+    std::vector<double> cells[3];
+    for (std::vector<double>& axis : cells)
+        axis.assign(129, 0.0);
+    for (int k = 33; k < 64; ++k)
+        cells[2][std::size_t(k)] = 1e-6;
+    QVERIFY(add_to_grid(grid, 1024, 2047, cells));
+    const std::string low = frequency_text(row_hz(1, 4, rate, 256, false), rate / 256);
+    const std::string high = frequency_text(row_hz(2, 4, rate, 256, false), rate / 256);
+    QCOMPARE(QString::fromStdString(spectrogram_reading_text(grid, 2, 1500, 1.5)),
+             QString::fromStdString("Z, samples 1025 to 2048, " + low + " to " + high + ": ")
+                 + QString::fromUtf8("-60.0 dB re 1 g\u00b2/Hz (1e-06 g\u00b2/Hz)"));
+    QCOMPARE(QString::fromStdString(spectrogram_reading_text(grid, 2, 5000, 1.5)),
+             QString::fromStdString("Z, samples 4097 to 5120, " + low + " to " + high + ": no segment here"));
+    QCOMPARE(spectrogram_reading_text(grid, 2, 20'000, 1.5), std::string());
 }
 
 QTEST_GUILESS_MAIN(TestSpectrum)

@@ -2,6 +2,7 @@
 
 #include "analysis/live_spectrum.h"
 #include "analysis/peaks.h"
+#include "analysis/spectrogram_grid.h"
 #include "analysis/spectrum_columns.h"
 
 #include <algorithm>
@@ -121,4 +122,51 @@ std::string spectrum_figures_text(const std::vector<double> density[3], double r
     if (text.find(" ~") != std::string::npos)
         text += "\n~: within two bins of 0 Hz or half the rate, near";
     return text;
+}
+
+std::string spectrum_reading_text(const std::vector<double>& density, double bin_hz, long long segments, int axis,
+                                  double hz)
+{
+    if (density.empty() || !(bin_hz > 0) || !(hz >= -bin_hz / 2))
+        return {};
+    const auto bin = std::size_t(std::min(std::llround(hz / bin_hz), (long long)density.size() - 1));
+    const double d = density[bin];
+    char text[200];
+    std::snprintf(text, sizeof text, "%c at %s: %.3g g\u00b2/Hz (%s/\u221aHz)", "XYZ"[axis],
+                  frequency_text(double(bin) * bin_hz, bin_hz).c_str(), d, amplitude_text(std::sqrt(d)).c_str());
+    std::string reading = text;
+    const std::vector<Peak> peaks = largest_peaks(density, bin_hz, 3, 1, density.size() - 1, segments);
+    const auto nearest = std::min_element(peaks.begin(), peaks.end(), [hz](const Peak& a, const Peak& b) {
+        return std::abs(a.hz - hz) < std::abs(b.hz - hz);
+    });
+    if (nearest != peaks.end())
+        reading += "; nearest peak " + std::string(nearest->approximate ? "~" : "") + frequency_text(nearest->hz, bin_hz)
+            + ", " + amplitude_text(nearest->rms_g);
+    return reading;
+}
+
+std::string spectrogram_reading_text(const SpectrogramGrid& grid, int axis, double x, double y)
+{
+    if (grid.columns <= 0 || grid.rows <= 0 || !(grid.upper > grid.lower))
+        return {};
+    const int column = int(std::floor((x - grid.lower) / per_column(grid)));
+    const int row = int(std::floor(y));
+    if (column < 0 || column >= grid.columns || row < 0 || row >= grid.rows)
+        return {};
+    const double cell = grid.cells[axis][std::size_t(row) * std::size_t(grid.columns) + std::size_t(column)];
+    // Sample n lies at x = n - 1.
+    const long long first = (long long)std::ceil(grid.lower + column * per_column(grid)) + 1;
+    const long long last = std::max(first, (long long)std::ceil(grid.lower + (column + 1) * per_column(grid)));
+    const double bin_hz = grid.rate_hz / grid.segment;
+    const double low = row_hz(row, grid.rows, grid.rate_hz, grid.segment, grid.log_frequency);
+    const double high = row_hz(row + 1, grid.rows, grid.rate_hz, grid.segment, grid.log_frequency);
+    std::string reading = std::string(1, "XYZ"[axis]) + ", "
+        + (first == last ? "sample " + std::to_string(first)
+                         : "samples " + std::to_string(first) + " to " + std::to_string(last))
+        + ", " + frequency_text(low, bin_hz) + " to " + frequency_text(high, bin_hz) + ": ";
+    if (!(cell > 0))
+        return reading + "no segment here";
+    char text[120];
+    std::snprintf(text, sizeof text, "%.1f dB re 1 g\u00b2/Hz (%.3g g\u00b2/Hz)", 10 * std::log10(cell), cell);
+    return reading + text;
 }

@@ -30,3 +30,20 @@ std::string amplitude_text(double g);
 
 // A frequency to better than the bin width: "50.02 Hz".
 std::string frequency_text(double hz, double bin_hz);
+
+// What the spectrum view's pointer reads over an axis's panel: the bin under
+// `hz`, its density in g²/Hz and as an amplitude density, and the nearest of
+// the axis's listed peaks: "X at 125.0 Hz: 3.21e-05 g²/Hz (5.67 mg/√Hz);
+// nearest peak 124.93 Hz, 12.3 mg". Empty where no bin is.
+std::string spectrum_reading_text(const std::vector<double>& density, double bin_hz, long long segments, int axis,
+                                  double hz);
+
+struct SpectrogramGrid;
+
+// What the spectrogram view's pointer reads over an axis's panel: the cell
+// under sample position x and row position y (0 at the bottom), the samples
+// and frequencies it stands for and its density in dB re 1 g²/Hz and in
+// g²/Hz: "X, samples 12001 to 12256, 500.0 to 507.8 Hz: -62.0 dB re 1
+// g²/Hz (6.31e-07 g²/Hz)", the numbers ungrouped; "no segment here" where
+// none fell.
+std::string spectrogram_reading_text(const SpectrogramGrid& grid, int axis, double x, double y);

@@ -1,5 +1,6 @@
 #include "review/window/review_state.h"
 
+#include "analysis/spectrum_figures.h"
 #include "display/panels/plot_panels.h"
 
 #include <qcustomplot.h>
@@ -43,22 +44,42 @@ void zoom_about(Review& review, const QWheelEvent* event, double x)
 // Over the spectrum view the wheel zooms the stretch about its middle: its
 // panels are across frequency. Over the spectrogram, about the pointer: its
 // panels are across the samples, as the time view's.
-void connect_spectrum_panel(Review& review, QCustomPlot* plot)
+void connect_spectrum_panel(Review& review, QCustomPlot* plot, int axis)
 {
     QObject::connect(plot, &QCustomPlot::mouseWheel, plot, [&review](QWheelEvent* event) {
         if (review.loaded)
             zoom_about(review, event, (double(review.view.lower) + double(review.view.upper)) / 2);
     });
     connect_drag(review, plot);
+    // Not dragging, the pointer reads the frequency, the density there and
+    // the nearest peak.
+    plot->setMouseTracking(true);
+    QObject::connect(plot, &QCustomPlot::mouseMove, plot, [&review, plot, axis](QMouseEvent* event) {
+        if (!review.loaded || review.dragging || !(review.times.rate_hz > 0))
+            return;
+        const StretchSpectrum& shown = review.spectrum.shown;
+        review.pointer->setText(QString::fromStdString(
+            spectrum_reading_text(shown.density[axis], review.times.rate_hz / review.request.segment, shown.segments, axis,
+                                  plot->xAxis->pixelToCoord(event->position().x()))));
+    });
 }
 
-void connect_spectrogram_panel(Review& review, QCustomPlot* plot)
+void connect_spectrogram_panel(Review& review, QCustomPlot* plot, int axis)
 {
     QObject::connect(plot, &QCustomPlot::mouseWheel, plot, [&review, plot](QWheelEvent* event) {
         if (review.loaded)
             zoom_about(review, event, plot->xAxis->pixelToCoord(event->position().x()));
     });
     connect_drag(review, plot);
+    // Not dragging, the pointer reads the cell under it.
+    plot->setMouseTracking(true);
+    QObject::connect(plot, &QCustomPlot::mouseMove, plot, [&review, plot, axis](QMouseEvent* event) {
+        if (!review.loaded || review.dragging)
+            return;
+        review.pointer->setText(QString::fromStdString(
+            spectrogram_reading_text(review.spectrogram.shown, axis, plot->xAxis->pixelToCoord(event->position().x()),
+                                     plot->yAxis->pixelToCoord(event->position().y()))));
+    });
 }
 
 void connect_time_panel(Review& review, QCustomPlot* plot)

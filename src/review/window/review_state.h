@@ -204,6 +204,6 @@ void take_spectrogram_work(Review& review);
 
 // review_input
 void connect_time_panel(Review& review, QCustomPlot* plot);
-void connect_spectrum_panel(Review& review, QCustomPlot* plot);
-void connect_spectrogram_panel(Review& review, QCustomPlot* plot);
+void connect_spectrum_panel(Review& review, QCustomPlot* plot, int axis);
+void connect_spectrogram_panel(Review& review, QCustomPlot* plot, int axis);
 void add_keys(Review& review);

@@ -88,8 +88,8 @@ void build_window(Review& review)
     review.progress->setRange(0, 1000);
     for (int axis = 0; axis < 3; ++axis) {
         connect_time_panel(review, review.views.time.panel[axis]);
-        connect_spectrum_panel(review, review.views.spectrum.panel[axis]);
-        connect_spectrogram_panel(review, review.views.spectrogram.panel[axis]);
+        connect_spectrum_panel(review, review.views.spectrum.panel[axis], axis);
+        connect_spectrogram_panel(review, review.views.spectrogram.panel[axis], axis);
     }
     add_keys(review);
     QObject::connect(review.scroll, &QScrollBar::valueChanged, review.window, [&review](int value) {
