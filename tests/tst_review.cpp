@@ -1890,6 +1890,14 @@ void TestReview::each_axis_says_what_it_shows()
     QCOMPARE(shown_title->text(), title);
     QCOMPARE(plot->xAxis->label(), x);
     QCOMPARE(plot->yAxis->label(), y);
+    // The sensor's noise, dashed, is drawn over the density's trace.
+    if (view == spectrum_view) {
+        QCPGraph *noise = nullptr, *density = nullptr;
+        for (int g = 0; g < plot->graphCount(); ++g)
+            (plot->graph(g)->pen().style() == Qt::DashLine ? noise : density) = plot->graph(g);
+        QVERIFY(noise && density && noise->dataCount() == 2 && density->dataCount() > 0);
+        QVERIFY(noise->layer()->index() > density->layer()->index());
+    }
 }
 
 void TestReview::the_whole_runs_spectrogram_comes_with_its_first_read()

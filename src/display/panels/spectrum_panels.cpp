@@ -41,6 +41,10 @@ QCustomPlot* build_panel(QWidget* window, const Rect& place, const SpectrumLook&
     density = plot->addGraph();
     density->setPen(QPen(look.colour));
     density->setAdaptiveSampling(false);
+    // The sensor's noise drawn over the trace: where the spectrum lies on
+    // it (a quiet axis), its dashes still show.
+    plot->addLayer("over_trace", plot->layer("main"), QCustomPlot::limAbove);
+    noise->setLayer("over_trace");
     plot->hide();
     return plot;
 }
