@@ -31,9 +31,9 @@ void TestRunStatus::the_last_whole_second_is_shown()
     QCOMPARE(QString::fromStdString(status_text(status, facts)),
              "measuring: 4000 samples taken, 4000 in the last second\n"
              "the logs are up to date\n"
-             "X: smallest -1.000 g, largest 1.000 g, mean 0.000 g, RMS about it 0.707 g\n"
-             "Y: smallest 0.000 g, largest 1.500 g, mean 0.000 g, RMS about it 0.024 g\n"
-             "Z: smallest 1.000 g, largest 1.000 g, mean 1.000 g, RMS about it 0.000 g");
+             "X: -1.000 to 1.000 g, mean 0.000 g, RMS 0.707 g\n"
+             "Y: 0.000 to 1.500 g, mean 0.000 g, RMS 0.024 g\n"
+             "Z: 1.000 to 1.000 g, mean 1.000 g, RMS 0.000 g");
     // 2 mg RMS about a large offset, to a part in a thousand.
     RunStatus offset;
     for (int k = 0; k < 4000; ++k) {

@@ -70,8 +70,8 @@ std::string status_text(const RunStatus& status, const RunFacts& facts)
         const AxisSpread& spread = last.axis[axis];
         // The RMS about the mean is the vibration; about zero, Z's would be
         // mostly gravity.
-        text += std::string(1, "XYZ"[axis]) + ": smallest " + with_places(spread.smallest) + " g, largest "
-            + with_places(spread.largest) + " g, mean " + with_places(spread.mean) + " g, RMS about it "
+        text += std::string(1, "XYZ"[axis]) + ": " + with_places(spread.smallest) + " to " + with_places(spread.largest)
+            + " g, mean " + with_places(spread.mean) + " g, RMS "
             + with_places(std::sqrt(spread.squared_deviations / double(last.count))) + " g";
         if (axis < 2)
             text += '\n';

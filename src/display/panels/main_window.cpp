@@ -28,6 +28,9 @@ QLabel* add_status_area(QWidget* window)
 {
     QLabel* label = add_text_line(window, layout_window(default_window_size, {}, {}).status);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // A long line (what a stretch too short for a spectrum needs) wraps
+    // within the area, not past the window's edge.
+    label->setWordWrap(true);
     return label;
 }
 
