@@ -1855,8 +1855,9 @@ void TestReview::each_axis_says_what_it_shows_data()
     QTest::newRow("spectrum") << int(spectrum_view) << 4000.0
                               << "X acceleration spectral density (g/\u221aHz) vs frequency (Hz)" << "frequency (Hz)"
                               << "spectral density (g/\u221aHz)";
-    QTest::newRow("spectrogram") << int(spectrogram_view) << 4000.0 << "X spectrogram: frequency (Hz) vs sample"
-                                 << "sample" << "frequency (Hz)";
+    QTest::newRow("spectrogram, in time as the time view") << int(spectrogram_view) << 4000.0
+                                                           << "X spectrogram: frequency (Hz) vs time (h:mm:ss)"
+                                                           << "time (h:mm:ss)" << "frequency (Hz)";
 }
 
 // In review every axis says its quantity and unit, and each title agrees

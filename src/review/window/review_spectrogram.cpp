@@ -13,6 +13,29 @@
 
 namespace {
 
+// The view's samples across, labelled in time as the time view's are where
+// the run's times are known: the grid stays in sample positions, its ticks
+// placed at the samples of their times.
+void show_range_across(Review& review)
+{
+    SpectrogramPanels& spectrogram = review.views.spectrogram;
+    show_spectrogram_range(spectrogram, double(review.view.lower), double(review.view.upper));
+    if (!in_time(review)) {
+        label_spectrogram_across(spectrogram, "sample");
+        return;
+    }
+    label_spectrogram_across(spectrogram,
+                             review.time.axis_time == AxisTime::clock ? "time of day (UTC, h:mm:ss)" : "time (h:mm:ss)");
+    for (QCustomPlot* plot : spectrogram.panel) {
+        std::vector<AxisTick> ticks =
+            time_ticks(seconds_at(review.times, double(review.view.lower)), seconds_at(review.times, double(review.view.upper)),
+                       review.times.origin_us, plot->axisRect()->width(), x_label_char_px(plot), review.time.axis_time);
+        for (AxisTick& tick : ticks)
+            tick.at = x_at_seconds(review.times, tick.at, review.view.lower, review.view.upper);
+        set_x_ticks(plot, ticks);
+    }
+}
+
 const char* const not_kept_text
     = "not enough memory to keep the run's spectrogram: each view's is worked out from the logs";
 
@@ -37,7 +60,7 @@ void show_spectrogram_grid(Review& review, SpectrogramGrid grid)
 {
     review.spectrogram.shown = std::move(grid);
     show_grid(review.views.spectrogram, review.spectrogram.shown);
-    show_spectrogram_range(review.views.spectrogram, double(review.view.lower), double(review.view.upper));
+    show_range_across(review);
     show_spectrogram_notes(review);
 }
 
@@ -202,7 +225,7 @@ void ask_spectrogram(Review& review)
 
 void spectrogram_view_shown(Review& review)
 {
-    show_spectrogram_range(review.views.spectrogram, double(review.view.lower), double(review.view.upper));
+    show_range_across(review);
     if (review.spectrogram.shown.segments > 0)
         show_spectrogram_notes(review);
     ask_spectrogram(review);
@@ -212,7 +235,7 @@ void spectrogram_view_shown(Review& review)
 // view's own is asked for once the view settles.
 void spectrogram_view_moved(Review& review)
 {
-    show_spectrogram_range(review.views.spectrogram, double(review.view.lower), double(review.view.upper));
+    show_range_across(review);
     settle_then_ask(review);
 }
 
