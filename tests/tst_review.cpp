@@ -263,6 +263,7 @@ private slots:
     void the_pointer_reads_the_view_after_the_wheel();
     void each_axis_says_what_it_shows_data();
     void each_axis_says_what_it_shows();
+    void a_stretch_too_short_says_so_in_the_panels();
     void short_of_memory_for_the_whole_runs_spectrogram();
 };
 
@@ -1898,6 +1899,47 @@ void TestReview::each_axis_says_what_it_shows()
             (plot->graph(g)->pen().style() == Qt::DashLine ? noise : density) = plot->graph(g);
         QVERIFY(noise && density && noise->dataCount() == 2 && density->dataCount() > 0);
         QVERIFY(noise->layer()->index() > density->layer()->index());
+        // Its y axis spans whole decades, each labelled.
+        const auto ticker = plot->yAxis->ticker().dynamicCast<QCPAxisTickerText>();
+        QVERIFY(ticker);
+        const QCPRange range = plot->yAxis->range();
+        const double decades = std::log10(range.upper) - std::log10(range.lower);
+        QVERIFY(std::abs(decades - std::round(decades)) < 1e-9);
+        QCOMPARE(ticker->ticks().size(), int(std::round(decades)) + 1);
+        QVERIFY(plot->yAxis->visible());
+    }
+}
+
+// A stretch too short for a spectrum says so in full inside the panels'
+// area (it was cut off at the window's edge), with no axes measuring
+// nothing around it.
+void TestReview::a_stretch_too_short_says_so_in_the_panels()
+{
+    QTemporaryDir dir;
+    write_tone_on_x(dir.path(), 1000, 0, 1000);
+    ReviewRequest request;
+    request.folder = dir.path().toStdString();
+    request.use_cache = false;
+    request.rate_hz = 4000;
+    request.view = spectrum_view;
+    request.png = dir.filePath("view.png").toStdString();
+    const WindowReview reviewed = review_in_a_window(request);
+    QCOMPARE(reviewed.status, 2);
+    const QString said = "samples 1 to 1,000 are 1,000 samples: a spectrum needs a segment of 4,096 consecutive samples"
+                         " (give a longer stretch or a smaller --segment)";
+    QCOMPARE(reviewed.shown.size(), 3);
+    for (QCustomPlot* plot : reviewed.shown) {
+        QVERIFY(!plot->xAxis->visible() && !plot->yAxis->visible());
+        QCPItemText* message = nullptr;
+        for (int i = 0; i < plot->itemCount(); ++i)
+            if (auto* text = qobject_cast<QCPItemText*>(plot->item(i)); text && text->visible())
+                message = text;
+        QVERIFY(message);
+        QCOMPARE(message->text().replace('\n', ' '), said);
+        // Every line of it within the panel.
+        const QFontMetrics metrics(message->font());
+        for (const QString& line : message->text().split('\n'))
+            QVERIFY2(metrics.horizontalAdvance(line) <= plot->width(), qPrintable(line));
     }
 }
 

@@ -23,6 +23,17 @@ const SpectrumLook looks[3] = {
     {"Z acceleration spectral density (g/\u221aHz) vs frequency (Hz)", QColor("green")},
 };
 
+// Every decade of the y axis labelled, however many it spans: a log
+// ticker of its own would leave some out.
+void label_each_decade(QCPAxis* axis, int low, int high)
+{
+    QSharedPointer<QCPAxisTickerText> ticker(new QCPAxisTickerText);
+    for (int decade = low; decade <= high; ++decade)
+        ticker->addTick(std::pow(10.0, decade), QString("1e%1").arg(decade));
+    ticker->setSubTickCount(8);
+    axis->setTicker(ticker);
+}
+
 QCustomPlot* build_panel(QWidget* window, const Rect& place, const SpectrumLook& look, QCPGraph*& density,
                          QCPGraph*& noise)
 {
@@ -64,6 +75,43 @@ void set_frequency_axis(QCustomPlot* plot, bool log_frequency, double lowest_hz,
     axis->setRange(log_frequency ? lowest_hz : 0.0, highest_hz);
 }
 
+}
+
+void show_spectrum_message(SpectrumPanels& spectrum, const std::string& text)
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        QCustomPlot* plot = spectrum.panel[axis];
+        if (!spectrum.message[axis]) {
+            auto* message = new QCPItemText(plot);
+            message->position->setType(QCPItemPosition::ptAxisRectRatio);
+            message->position->setCoords(0.5, 0.5);
+            message->setPositionAlignment(Qt::AlignCenter);
+            message->setTextAlignment(Qt::AlignCenter);
+            message->setClipToAxisRect(false);
+            spectrum.message[axis] = message;
+        }
+        // Wrapped to the panel's width, so the whole of it shows.
+        const QFontMetrics metrics(spectrum.message[axis]->font());
+        const int width = std::max(plot->axisRect()->width(), 40);
+        QString lines, line;
+        for (const QString& word : QString::fromStdString(text).split(' ', Qt::SkipEmptyParts)) {
+            const QString longer = line.isEmpty() ? word : line + ' ' + word;
+            if (!line.isEmpty() && metrics.horizontalAdvance(longer) > width) {
+                lines += line + '\n';
+                line = word;
+            } else {
+                line = longer;
+            }
+        }
+        lines += line;
+        spectrum.message[axis]->setText(lines);
+        spectrum.message[axis]->setVisible(!text.empty());
+        for (QCPAxis* axis_of : {plot->xAxis, plot->yAxis})
+            axis_of->setVisible(text.empty());
+        plot->xAxis->grid()->setVisible(text.empty());
+        plot->yAxis->grid()->setVisible(text.empty());
+        plot->replot(QCustomPlot::rpQueuedReplot);
+    }
 }
 
 SpectrumPanels build_spectrum_panels(QWidget* window)
@@ -108,6 +156,7 @@ void show_densities(SpectrumPanels& spectrum, const std::vector<double> density[
         spectrum.noise[axis]->setData({noise_from, rate_hz / 4}, {sensor_noise_g, sensor_noise_g}, true);
         set_frequency_axis(plot, log_frequency, lowest_hz, rate_hz / 2);
         plot->yAxis->setRange(bottom, std::pow(10.0, spectrum.decades[axis].high));
+        label_each_decade(plot->yAxis, spectrum.decades[axis].low, spectrum.decades[axis].high);
         plot->replot(QCustomPlot::rpQueuedReplot);
     }
 }

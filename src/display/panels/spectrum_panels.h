@@ -17,10 +17,13 @@ class QCPGraph;
 class QCustomPlot;
 class QWidget;
 
+class QCPItemText;
+
 struct SpectrumPanels {
     QCustomPlot* panel[3] = {nullptr, nullptr, nullptr};
     QCPGraph* density[3] = {nullptr, nullptr, nullptr};
     QCPGraph* noise[3] = {nullptr, nullptr, nullptr};
+    QCPItemText* message[3] = {nullptr, nullptr, nullptr};  // in place of a spectrum that cannot be had
     Decades decades[3];
     int columns = 0;             // pixels across a panel
     double last_frame_ms = -1e300;  // when a live spectrum was last drawn
@@ -34,3 +37,7 @@ SpectrumPanels build_spectrum_panels(QWidget* window);
 // a linear or a logarithmic frequency axis; empty densities clear the panels.
 void show_densities(SpectrumPanels& spectrum, const std::vector<double> density[3], double rate_hz,
                     bool log_frequency);
+
+// Says why there is no spectrum inside each panel's area, with no axes
+// around it (they would measure nothing); an empty text shows the axes again.
+void show_spectrum_message(SpectrumPanels& spectrum, const std::string& text);

@@ -68,13 +68,14 @@ void show_spectrum_figures(Review& review)
     const StretchSpectrum& spectrum = review.spectrum.shown;
     const double rate_hz = review.times.rate_hz;
     show_densities(review.views.spectrum, spectrum.density, rate_hz, review.views.log_frequency);
-    // What stopped the read is the cause, not the stretch's length.
-    if (!spectrum.ok && !spectrum.said.empty()) {
-        review.notes->setText(QString::fromStdString(spectrum.said.front()));
-        return;
-    }
-    if (spectrum.segments == 0) {
-        review.notes->setText(QString::fromStdString(spectrum_too_short_text(spectrum, review.request.segment)));
+    // No spectrum: why, in full inside the panels, which draw no axes
+    // then; what stopped the read is the cause, not the stretch's length.
+    const std::string none = !spectrum.ok && !spectrum.said.empty() ? spectrum.said.front()
+        : spectrum.segments == 0                                  ? spectrum_too_short_text(spectrum, review.request.segment)
+                                                                  : std::string();
+    show_spectrum_message(review.views.spectrum, none);
+    if (!none.empty()) {
+        review.notes->setText(QString::fromStdString(none));
         return;
     }
     review.notes->setText(QString::fromStdString(
