@@ -254,6 +254,8 @@ void TestAcquisition::the_spectrum_view_loses_no_sample()
     }
     QTRY_VERIFY_WITH_TIMEOUT(run->status->text().contains("\nspectrum view (F: spectrogram, L: logarithmic frequency)\n"
                                                           "rate 4000 Hz, as given (--rate)\nwaiting for a segment of 256 samples"), 10000);
+    // Before its first segment the panels measure nothing: no axes.
+    QVERIFY(!run->views.spectrum.panel[0]->yAxis->visible());
     // A tone on X of `bins` of 15.625 Hz, as a device sends it: a hundred
     // lines at a time, each taken before the next, so the port's buffer never
     // fills while the test writes.
@@ -273,6 +275,7 @@ void TestAcquisition::the_spectrum_view_loses_no_sample()
     };
     QVERIFY(send_tone(0, 2000, 32));
     QCOMPARE(run->windows.plotno, 2000L);
+    QTRY_VERIFY_WITH_TIMEOUT(run->views.spectrum.panel[0]->yAxis->visible(), 10000);
     QVERIFY(logs_written());
     QCOMPARE(echoed(echo).count('\n'), 2000);
     QCOMPARE(log_lines("data_x.txt").size(), 2000);

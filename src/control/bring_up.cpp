@@ -1,5 +1,6 @@
 #include "control/bring_up.h"
 
+
 #include "console/console.h"
 #include "control/buttons.h"
 #include "control/hold.h"
@@ -9,6 +10,7 @@
 #include "control/view_keys.h"
 #include "control/window_size.h"
 #include "display/panels/main_window.h"
+#include "display/panels/spectrum_panels.h"
 #include "recording/recorder.h"
 
 #include <qcustomplot.h>
@@ -54,6 +56,10 @@ bool bring_up(Run& run, const PortSettings& settings, double range_g, SampleNumb
     if (!run.measuring.spectrum.welch.fft)
         run.measuring.spectrum = make_live_spectrum(default_segment, default_average_s, 0);
     keep_live_grid(run);
+    // Until its first segment the spectrum has nothing to measure: said in
+    // its panels, with no axes.
+    show_spectrum_message(run.views.spectrum, "waiting for a segment of "
+                                                  + std::to_string(run.measuring.spectrum.segment) + " samples");
     if (run.first_view != time_view)
         show_view(run.views, run.first_view);
     create_serial_port(run.link, run.window);

@@ -182,6 +182,8 @@ void draw_spectrum_view(Views& views, LiveFeed& feed, double now_ms)
     if (now_ms < spectrum_view_due_ms(views, feed))
         return;
     LiveSpectrum& live = feed.spectrum;
+    if (live.segments > 0 && views.spectrum.message[0] && views.spectrum.message[0]->visible())
+        show_spectrum_message(views.spectrum, "");
     std::vector<double> density[3];
     for (int axis = 0; axis < 3; ++axis)
         density[axis] = live_density(live, axis);
