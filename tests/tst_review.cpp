@@ -1609,7 +1609,10 @@ void TestReview::samples_timed_from_a_time_file()
     QFETCH(QByteArray, file);
     QFETCH(QList<qlonglong>, samples);
     QFETCH(QList<qlonglong>, us);
-    const RunTimes run = time_events_of(file.toStdString());
+    TimeLines lines;
+    take_time_text(lines, file.constData(), std::size_t(file.size()));
+    end_time_text(lines);
+    const RunTimes& run = lines.times;
     QVERIFY(run.said.empty());
     const SampleTimes times = sample_times(run.events, summarise_times(run.events).rate_hz, 0, 1);
     for (int i = 0; i < samples.size(); ++i)

@@ -183,14 +183,6 @@ void end_time_text(TimeLines& lines)
                                    + " events: those past them are left out");
 }
 
-RunTimes time_events_of(const std::string& text)
-{
-    TimeLines lines;
-    take_time_text(lines, text.data(), text.size());
-    end_time_text(lines);
-    return lines.times;
-}
-
 RunTimes read_run_times(const std::string& folder)
 {
     RunTimes times;

@@ -50,5 +50,3 @@ struct TimeLines {
 void take_time_text(TimeLines& lines, const char* data, std::size_t size);
 void end_time_text(TimeLines& lines);
 
-// The events of a whole time file's text (for a test), said as take_time_text says.
-RunTimes time_events_of(const std::string& text);
