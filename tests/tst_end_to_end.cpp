@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <functional>
+#include <random>
 
 #include <signal.h>
 
@@ -77,6 +78,7 @@ private slots:
     void a_window_resized_while_streaming_keeps_every_sample();
     void a_run_with_a_stop_reviewed_in_time();
     void a_tone_shows_its_peak_at_its_frequency();
+    void the_live_spectrogram_fills();
 };
 
 void TestEndToEnd::measures_echoes_records_and_stops()
@@ -528,6 +530,67 @@ void TestEndToEnd::a_tone_shows_its_peak_at_its_frequency()
     QVERIFY(close_window(app));
     QCOMPARE(app.process.exitCode(), 0);
     QCOMPARE(messages(app), QStringList());
+    check_logs_match_echo(app, dir.path());
+}
+
+// The spectrogram view of a device at 4000 lines/s with the default segment
+// of 4096 (one each 0.512 s): before the first segment no cell is drawn,
+// and after 12 s at least nine columns in ten of the X panel's plot area
+// hold cells (one in about fifteen did, each segment a one-pixel line).
+void TestEndToEnd::the_live_spectrogram_fills()
+{
+    QTemporaryDir dir;
+    PseudoTerminal device = open_pseudo_terminal();
+    Program app;
+    start_program(app, dir.path(), QByteArray::fromStdString(device.path) + "\n115200\n", qEnvironmentVariable("ACCEL_PLOT"),
+                  {"--spectrogram"});
+    QVERIFY(wait_for_window(app, &device));
+    QVERIFY(start_measuring(app, device));
+    const int synced = int(samples(app).size());
+    auto grab = [&] {
+        return QGuiApplication::primaryScreen()->grabWindow(app.window.toULongLong(nullptr, 0)).toImage();
+    };
+    // Well inside the X panel's plot area (the panel is 10, 10, 400, 220;
+    // its frequency labels at the left, its colour scale at the right).
+    const QRect inside(90, 50, 200, 120);
+    const QImage before = grab();
+    // Columns where a cell is drawn: pixels that the panel's background
+    // before data did not have.
+    auto filled = [&](const QImage& picture) {
+        int columns = 0;
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            bool cell = false;
+            for (int y = inside.top(); y <= inside.bottom() && !cell; ++y)
+                cell = picture.pixel(x, y) != before.pixel(x, y);
+            columns += cell;
+        }
+        return columns;
+    };
+    // The background is one colour: no cell of the scale's top before data.
+    const QRgb background = before.pixel(inside.center());
+    for (int x = inside.left(); x <= inside.right(); x += 7)
+        for (int y = inside.top(); y <= inside.bottom(); y += 7)
+            QCOMPARE(before.pixel(x, y), background);
+
+    constexpr int lines = 48000;  // twelve seconds
+    std::mt19937 random(5);
+    std::normal_distribution<double> noise(0, 0.01);
+    PacedLines stream;
+    pace_at_4000(stream, device, lines, [&](int) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%.6f %.6f %.6f\n", noise(random), noise(random), 1 + noise(random));
+        return std::string(line);
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(samples(app).size() == synced + lines, 2 * deadline_ms);
+    stream.timer.stop();
+    int columns = 0;
+    QVERIFY2(wait_until([&] {
+        QTest::qWait(100);
+        columns = filled(grab());
+        return columns >= inside.width() * 9 / 10;
+    }), qPrintable(QString("%1 of %2 columns filled").arg(columns).arg(inside.width())));
+    QVERIFY(close_window(app));
+    QCOMPARE(app.process.exitCode(), 0);
     check_logs_match_echo(app, dir.path());
 }
 
