@@ -261,6 +261,8 @@ private slots:
     void the_whole_runs_spectrogram_comes_with_its_first_read();
     void a_spectrogram_picture_waits_for_the_first_reads_last_segments();
     void the_pointer_reads_the_view_after_the_wheel();
+    void every_column_reads_as_drawn_data();
+    void every_column_reads_as_drawn();
     void each_axis_says_what_it_shows_data();
     void each_axis_says_what_it_shows();
     void a_stretch_too_short_says_so_in_the_panels();
@@ -1843,6 +1845,109 @@ void TestReview::the_pointer_reads_the_view_after_the_wheel()
     QVERIFY(pointer);
     QVERIFY(wheeled);
     QVERIFY2(read_true, qPrintable(last_read));
+}
+
+void TestReview::every_column_reads_as_drawn_data()
+{
+    QTest::addColumn<bool>("in_time");
+    QTest::addColumn<qlonglong>("lower");
+    QTest::addColumn<qlonglong>("upper");
+    QTest::newRow("the whole run in time") << true << 0LL << 60'000LL;
+    QTest::newRow("across the pause in time") << true << 15'000LL << 31'000LL;
+    QTest::newRow("the rate changing in time") << true << 30'000LL << 50'000LL;
+    QTest::newRow("the whole run by sample") << false << 0LL << 60'000LL;
+}
+
+// The pointer's column and the drawn column are one: across every pixel
+// column of a run whose rate changes and that pauses, each column reads
+// the samples drawn in it, from the logs, and every sample in view is read
+// in exactly one column; each point drawn lies in a column that reads it.
+void TestReview::every_column_reads_as_drawn()
+{
+    QFETCH(bool, in_time);
+    QFETCH(qlonglong, lower);
+    QFETCH(qlonglong, upper);
+    QTemporaryDir dir;
+    write_logs(dir.path(), 60'000);
+    const QByteArray time_file = "1\t2026-12-18T00:00:00.000000Z\tstart\n"
+                                 "1\t2026-12-18T00:00:00.000000Z\tat\n"
+                                 "10001\t2026-12-18T00:00:02.600000Z\tat\n"
+                                 "20000\t2026-12-18T00:00:05.000000Z\tstop\n"
+                                 "20001\t2026-12-18T00:00:08.000000Z\tstart\n"
+                                 "20001\t2026-12-18T00:00:08.000000Z\tat\n"
+                                 "40001\t2026-12-18T00:00:12.900000Z\tat\n"
+                                 "60000\t2026-12-18T00:00:18.000000Z\tstop\n";
+    TimeLines time_lines;
+    take_time_text(time_lines, time_file.constData(), std::size_t(time_file.size()));
+    end_time_text(time_lines);
+    QVERIFY(time_lines.times.said.empty());
+    const std::vector<RunEvent>& events = time_lines.times.events;
+    const SampleTimes times = sample_times(events, summarise_times(events).rate_hz, 0, 1);
+    const std::unique_ptr<RecordedRun> run = read_folder(dir.path());
+    const RunShown shown = run_shown(*run);
+    ReviewView view = whole_run(shown);
+    show_range(view, lower, upper);
+    constexpr int width = 339;
+    auto place_of = [&](double x) { return in_time ? seconds_at(times, x) : x; };
+    const double from = place_of(double(view.lower)), to = place_of(double(view.upper));
+    const std::vector<double> edges
+        = in_time ? time_column_edges(times, from, to, width, view.first_x, view.last_x) : std::vector<double>();
+    OpenLogs logs;
+    const ViewLines lines = view_lines(*run, shown, view, width, &logs, edges);
+    QVERIFY(lines.by_columns && lines.exact && lines.complete);
+
+    std::vector<PointerReading> read(width);
+    SampleNumber next = view.lower + 1;
+    int empty = 0;
+    for (int column = 0; column < width; ++column) {
+        // The pointer anywhere on the column's pixel reads the same.
+        const double left = column_start(from, to, width, column), right = column_start(from, to, width, column + 1);
+        read[std::size_t(column)] = reading_of_column(lines, width, column_under(from, to, width, left));
+        const PointerReading& reading = read[std::size_t(column)];
+        const PointerReading again = reading_of_column(lines, width, column_under(from, to, width, (left + 3 * right) / 4));
+        QCOMPARE(again.first, reading.first);
+        QCOMPARE(again.last, reading.last);
+        if (!reading.any) {
+            ++empty;
+            continue;
+        }
+        const QString where = QString("column %1: samples %2 to %3").arg(column).arg(reading.first).arg(reading.last);
+        QVERIFY2(reading.first == next, qPrintable(where + QString(", sample %1 expected first").arg(next)));
+        next = reading.last + 1;
+        for (SampleNumber k = reading.first; k <= reading.last; ++k) {
+            // Taken within the column's time, at the right edge the edge's own.
+            const int at = column_under(from, to, width, place_of(double(k - 1)));
+            QVERIFY2(at == column || (column == width - 1 && at == width), qPrintable(where + QString(": %1 in column %2").arg(k).arg(at)));
+        }
+        for (int axis = 0; axis < 3; ++axis) {
+            double low = recorded_value(reading.first, axis), high = low;
+            for (SampleNumber k = reading.first; k <= reading.last; ++k) {
+                low = std::min(low, recorded_value(k, axis));
+                high = std::max(high, recorded_value(k, axis));
+            }
+            QCOMPARE(reading.low[axis], low);
+            QCOMPARE(reading.high[axis], high);
+        }
+    }
+    QCOMPARE(next, view.upper + 2);  // through the sample at the right edge
+    QCOMPARE(empty > 0, in_time && lower < 20'000 && upper > 20'000);  // the pause's columns read nothing
+
+    // Each point drawn in view lies in a column that reads its value (the
+    // first column's a pixel in, where a spike in it shows).
+    auto holds = [&](int column, int axis, double value) {
+        const PointerReading& reading = read[std::size_t(column)];
+        return reading.any && reading.low[axis] <= value && value <= reading.high[axis];
+    };
+    for (int axis = 0; axis < 3; ++axis) {
+        for (std::size_t i = 0; i < lines.keys[axis].size(); ++i) {
+            const double key = lines.keys[axis][i], value = lines.values[axis][i];
+            if (std::isnan(value) || key < double(view.lower) || key > double(view.upper))
+                continue;
+            const int column = std::min(column_under(from, to, width, place_of(key)), width - 1);
+            QVERIFY2(holds(column, axis, value) || (column == 1 && holds(0, axis, value)),
+                     qPrintable(QString("a point of axis %1 at x %2 drawn in column %3").arg(axis).arg(key).arg(column)));
+        }
+    }
 }
 
 void TestReview::each_axis_says_what_it_shows_data()

@@ -41,6 +41,32 @@ PageColumns make_page_columns(SampleNumber page, int width)
     return columns;
 }
 
+int column_under(double from, double to, int width, double place)
+{
+    if (!(to > from) || width <= 0)
+        return 0;
+    // A place on a column's edge, as the pixel's own edge maps to, is that
+    // column's, whatever the rounding.
+    const double column = std::floor((place - from) / (to - from) * width + 1e-6);
+    return static_cast<int>(std::clamp(column, -1.0, static_cast<double>(width)));
+}
+
+double column_start(double from, double to, int width, int column)
+{
+    return column >= width ? to : from + (to - from) * column / width;
+}
+
+int column_of(const PageColumns& columns, SampleNumber x)
+{
+    if (!columns.edges.empty()) {
+        const auto after = std::upper_bound(columns.edges.begin(), columns.edges.end(), static_cast<double>(x));
+        return std::clamp(static_cast<int>(after - columns.edges.begin()) - 1, 0, columns.width);
+    }
+    const SampleNumber from = std::max(x, columns.start);
+    // In 128 bits: a page may span nearly every number, times its width.
+    return static_cast<int>(std::min<__int128>(__int128(from - columns.start) * columns.width / columns.page, columns.width));
+}
+
 void resize_page_columns(PageColumns& columns, int width)
 {
     if (width == columns.width || width <= 0)
@@ -88,7 +114,7 @@ void add_to_columns(PageColumns& columns, SampleNumber x, const Sample& sample)
         return;
     }
     // x_upper - x_lower maps onto width pixels, as the plot maps keys.
-    const int column = static_cast<int>((x - columns.start) * columns.width / columns.page);
+    const int column = column_of(columns, x);
     const double values[3] = {sample.x, sample.y, sample.z};
     add_span(columns, column, x, x, values, values);
 }
@@ -138,7 +164,10 @@ void column_points(const PageColumns& columns, int axis, std::vector<double>& ke
         // pixels lie under the y axis's line: it is drawn a pixel in, where a
         // spike in it shows.
         const double in = span.column == 0 ? 1.0 : 0.25;
-        const double key = std::min(columns.start + (span.column + in) * per_column, right_edge);
+        const double key = columns.edges.empty() ? std::min(columns.start + (span.column + in) * per_column, right_edge)
+                           : span.column >= columns.width
+                               ? columns.edges.back()
+                               : columns.edges[span.column] + in * (columns.edges[span.column + 1] - columns.edges[span.column]);
         const AxisSpan& s = span.axis[axis];
         // Entered at the extreme nearer where the line comes from: the join
         // covers what lies between the columns, as the line through every

@@ -28,6 +28,10 @@ struct PageColumns {
     SampleNumber page = 0;    // samples per page
     SampleNumber start = 0;   // x of the page's left edge
     std::vector<ColumnSpan> spans;  // the columns samples fell into, left to right
+    // Where each column begins, as x (width + 1 of them, the last the
+    // page's right edge), where the columns are not even in samples (on a
+    // time axis, where a pause takes columns of its own); none: even.
+    std::vector<double> edges;
     // The sample just left of the page, whose line enters it at the left edge.
     bool has_before = false;
     SampleNumber before_x = 0;
@@ -35,6 +39,17 @@ struct PageColumns {
 };
 
 PageColumns make_page_columns(SampleNumber page, int width);
+
+// The pixel column under place, of width columns from `from` to `to`: the
+// pointer's column, and with column_start the columns a time axis is cut
+// into, so the column read and the column drawn are one.
+int column_under(double from, double to, int width, double place);
+
+// Where column `column` of that axis begins.
+double column_start(double from, double to, int width, int column);
+
+// The column the sample at x falls into (0 to width, the right edge's own).
+int column_of(const PageColumns& columns, SampleNumber x);
 
 // The same page's columns for panels `width` pixels across: each column
 // kept merged into the new column its first sample falls in, so every

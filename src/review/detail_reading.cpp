@@ -14,10 +14,11 @@ void start_detail_reading(const std::shared_ptr<DetailReading>& shared)
             const ReviewView view = reading.view;
             const RunShown shown = reading.shown;
             const int width = reading.width;
+            const std::vector<double> edges = reading.edges;
             const long long id = reading.asked_id;
             reading.busy = true;
             lock.unlock();
-            ViewLines lines = view_lines(*reading.run, shown, view, width, &logs);
+            ViewLines lines = view_lines(*reading.run, shown, view, width, &logs, edges);
             lock.lock();
             reading.busy = false;
             reading.lines = std::move(lines);
@@ -27,13 +28,15 @@ void start_detail_reading(const std::shared_ptr<DetailReading>& shared)
     }).detach();
 }
 
-long long ask_detail(DetailReading& reading, const ReviewView& view, const RunShown& shown, int width)
+long long ask_detail(DetailReading& reading, const ReviewView& view, const RunShown& shown, int width,
+                     const std::vector<double>& edges)
 {
     std::lock_guard<std::mutex> lock(reading.mutex);
     reading.asked = true;
     reading.view = view;
     reading.shown = shown;
     reading.width = width;
+    reading.edges = edges;
     reading.wake.notify_all();
     return ++reading.asked_id;
 }

@@ -20,6 +20,7 @@ struct DetailReading {
     ReviewView view;
     RunShown shown;
     int width = 0;
+    std::vector<double> edges;  // where the columns begin, on a time axis
     long long asked_id = 0;
     bool ready = false;
     ViewLines lines;
@@ -33,7 +34,8 @@ struct DetailReading {
 void start_detail_reading(const std::shared_ptr<DetailReading>& reading);
 
 // Asks for the view's values; the id of the request.
-long long ask_detail(DetailReading& reading, const ReviewView& view, const RunShown& shown, int width);
+long long ask_detail(DetailReading& reading, const ReviewView& view, const RunShown& shown, int width,
+                     const std::vector<double>& edges = {});
 
 // The lines of the newest request read, if they are there.
 bool take_detail(DetailReading& reading, ViewLines& lines, long long& id);

@@ -69,6 +69,28 @@ PointerReading reading_at(const ViewLines& lines, const ReviewView& view, int wi
     return reading;
 }
 
+PointerReading reading_of_column(const ViewLines& lines, int width, int column)
+{
+    PointerReading reading;
+    if (column < 0 || column >= width)
+        return reading;
+    const int last = column == width - 1 ? width : column;
+    // Spans are in order of x, a column's from each stretch it holds.
+    const auto first = std::lower_bound(lines.spans.begin(), lines.spans.end(), column,
+                                        [](const ColumnSpan& span, int c) { return span.column < c; });
+    for (auto span = first; span != lines.spans.end() && span->column <= last; ++span) {
+        // Sample n is drawn at x = n - 1.
+        reading.first = reading.any ? reading.first : span->first_x + 1;
+        reading.last = span->last_x + 1;
+        for (int axis = 0; axis < 3; ++axis) {
+            reading.low[axis] = reading.any ? std::min(reading.low[axis], span->axis[axis].low) : span->axis[axis].low;
+            reading.high[axis] = reading.any ? std::max(reading.high[axis], span->axis[axis].high) : span->axis[axis].high;
+        }
+        reading.any = true;
+    }
+    return reading;
+}
+
 PointerReading reading_of_columns(const std::vector<ColumnSpan>& spans, const ReviewView& view, int width, double x)
 {
     PointerReading reading;

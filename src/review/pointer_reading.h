@@ -20,6 +20,11 @@ struct PointerReading {
 // column holds less than a sample, the sample nearest x.
 PointerReading reading_at(const ViewLines& lines, const ReviewView& view, int width, double x);
 
+// The samples of the drawn pixel column `column` of lines drawn by
+// columns, width of them, as they were drawn there (nothing in a pause or
+// a gap); the last column's with the right edge's own.
+PointerReading reading_of_column(const ViewLines& lines, int width, int column);
+
 // The same of a page kept as pixel columns: the samples of every kept
 // column that meets the pointer's, and so at least those of the one under x.
 PointerReading reading_of_columns(const std::vector<ColumnSpan>& spans, const ReviewView& view, int width, double x);

@@ -53,13 +53,6 @@ bool read_samples(Frame& frame, SampleNumber x0, SampleNumber x1, std::vector<do
     return true;
 }
 
-int column_of(const PageColumns& columns, SampleNumber x)
-{
-    const SampleNumber from = std::max(x, columns.start);
-    // In 128 bits: a page may span nearly every number, times its width.
-    return int(std::min<__int128>(__int128(from - columns.start) * columns.width / columns.page, columns.width));
-}
-
 bool add_samples(Frame& frame, SampleNumber x0, SampleNumber x1)
 {
     if (x1 < x0)
@@ -220,6 +213,7 @@ bool draw_stretch(Frame& frame, ViewLines& lines, const ReviewView& view, Sample
     const bool has_after = x1 > to && frame.logs;
     if (has_after && !read_samples(frame, x1, x1, after))
         return false;
+    lines.spans.insert(lines.spans.end(), columns.spans.begin(), columns.spans.end());
     std::vector<double> keys, values;
     for (int axis = 0; axis < 3; ++axis) {
         column_points(columns, axis, keys, values);
@@ -312,7 +306,7 @@ std::string range_text(const ReviewView& view, const RunShown& shown)
 }
 
 ViewLines view_lines(const RecordedRun& run, const RunShown& shown, const ReviewView& view, int width,
-                     OpenLogs* logs)
+                     OpenLogs* logs, const std::vector<double>& edges)
 {
     ViewLines lines;
     lines.exact = logs != nullptr;
@@ -324,6 +318,8 @@ ViewLines view_lines(const RecordedRun& run, const RunShown& shown, const Review
     const SampleNumber page = view.upper - view.lower;
     lines.by_columns = page > width;
     Frame frame{run, logs, nullptr, true, 0, 0, make_page_columns(page, width)};
+    if (edges.size() == std::size_t(width) + 1)
+        frame.columns.edges = edges;
     for (std::size_t i = stretch_at(run, shown, x0); i < shown.stretches; ++i) {
         const Stretch& stretch = at(run.stretches, i);
         const SampleNumber start = stretch.first - 1;

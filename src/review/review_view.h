@@ -1,5 +1,6 @@
 #pragma once
 
+#include "display/page_columns.h"
 #include "review/run_reading.h"
 
 #include <string>
@@ -56,14 +57,16 @@ struct OpenLogs {
 // Without logs, the picture is made from the blocks alone, at once (a block
 // that straddles columns is drawn in each): the frame drawn while the
 // values are read. A gap between stretches breaks the lines (a NaN value)
-// and is marked.
+// and is marked. Columns are even in samples, or begin where edges say
+// (width + 1 places in x, on a time axis).
 struct ViewLines {
     std::vector<double> keys[3];
     std::vector<double> values[3];
+    std::vector<ColumnSpan> spans;  // by_columns: each column's samples, as drawn
     std::vector<double> breaks;   // x of each gap in view
     bool by_columns = false;
     bool exact = true;            // from the values; false: from the blocks alone
     bool complete = true;         // false: a log changed since it was read
 };
 ViewLines view_lines(const RecordedRun& run, const RunShown& shown, const ReviewView& view, int width,
-                     OpenLogs* logs);
+                     OpenLogs* logs, const std::vector<double>& edges = {});

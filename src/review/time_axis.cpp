@@ -1,5 +1,7 @@
 #include "review/time_axis.h"
 
+#include "display/page_columns.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -68,6 +70,30 @@ double x_at_seconds(const SampleTimes& times, double seconds, SampleNumber first
     if (!first_taken_at(times, us, first_x + 1, last_x + 1, taken))
         return double(last_x);
     return double(taken - 1);
+}
+
+double x_at_place(const SampleTimes& times, double seconds, SampleNumber first_x, SampleNumber last_x)
+{
+    const double us = std::clamp(seconds, -4e12, 4e12) * 1e6;
+    SampleNumber n = 0;
+    if (!first_taken_at(times, (long long)std::ceil(us), first_x + 1, last_x + 1, n))
+        return double(last_x) + 1;
+    if (n == first_x + 1)
+        return double(first_x);
+    // Times are whole microseconds: sample n - 1 was taken before us.
+    const double before = double(time_of(times, n - 1));
+    const double taken = double(time_of(times, n));
+    // Sample n is at x = n - 1.
+    return double(n - 2) + std::clamp((us - before) / (taken - before), 0.0, 1.0);
+}
+
+std::vector<double> time_column_edges(const SampleTimes& times, double from_s, double to_s, int width,
+                                      SampleNumber first_x, SampleNumber last_x)
+{
+    std::vector<double> edges;
+    for (int column = 0; column <= width; ++column)
+        edges.push_back(x_at_place(times, column_start(from_s, to_s, width, column), first_x, last_x));
+    return edges;
 }
 
 std::vector<AxisTick> time_ticks(double from_s, double to_s, long long origin_us, double width_px, double char_px,

@@ -25,6 +25,17 @@ double seconds_at(const SampleTimes& times, double x);
 // from the run's first sample; last_x if none is.
 double x_at_seconds(const SampleTimes& times, double seconds, SampleNumber first_x, SampleNumber last_x);
 
+// The x whose place on the time axis is seconds (seconds_at's inverse,
+// between two samples in proportion): first_x at or before the first
+// sample, one past last_x after the last.
+double x_at_place(const SampleTimes& times, double seconds, SampleNumber first_x, SampleNumber last_x);
+
+// Where each of width pixel columns of a time axis from from_s to to_s
+// begins, as x (width + 1 places): a column holds the samples taken from
+// its start up to before the next one's.
+std::vector<double> time_column_edges(const SampleTimes& times, double from_s, double to_s, int width,
+                                      SampleNumber first_x, SampleNumber last_x);
+
 // Ticks for an axis of seconds from the run's start, from_s to to_s across
 // width_px pixels: round times (of the clock, in UTC, for AxisTime::clock,
 // the run's first sample having been taken at origin_us), as many as fit

@@ -21,6 +21,17 @@ double drawn_at(const Review& review, double x)
     return in_time(review) ? seconds_at(review.times, x) : x;
 }
 
+// Where the time axis's columns begin, in x; none on an axis of samples,
+// whose columns are even.
+std::vector<double> column_edges(const Review& review)
+{
+    const int width = review.views.time.columns;
+    if (!in_time(review) || review.view.upper - review.view.lower <= width)
+        return {};
+    return time_column_edges(review.times, drawn_at(review, double(review.view.lower)),
+                             drawn_at(review, double(review.view.upper)), width, review.view.first_x, review.view.last_x);
+}
+
 // A mark on the axis at each gap and pause, drawn from lower to upper, one
 // a pixel column at most.
 void show_gaps(Review& review, const std::vector<double>& breaks, double lower, double upper)
@@ -112,6 +123,15 @@ void show_pointer(Review& review, double place)
         review.time.cursor[axis]->setVisible(true);
         review.views.time.panel[axis]->replot(QCustomPlot::rpQueuedReplot);
     }
+    const int width = review.views.time.columns;
+    if (review.time.lines.by_columns) {
+        // The column drawn under the pointer, cut as it was drawn.
+        const int column = column_under(drawn_at(review, double(review.view.lower)),
+                                        drawn_at(review, double(review.view.upper)), width, place);
+        const PointerReading reading = reading_of_column(review.time.lines, width, column);
+        review.pointer->setText(QString::fromStdString(reading_text(reading, review.times)));
+        return;
+    }
     const double x = sample_x_at(review, place);
     bool in_pause = false;
     if (in_time(review)) {
@@ -119,7 +139,7 @@ void show_pointer(Review& review, double place)
         in_pause = seconds_at(review.times, x) - place > std::max(column_s, 2 / review.times.rate_hz);
     }
     const PointerReading reading
-        = in_pause ? PointerReading() : reading_at(review.time.lines, review.view, review.views.time.columns, x);
+        = in_pause ? PointerReading() : reading_at(review.time.lines, review.view, width, x);
     review.pointer->setText(QString::fromStdString(reading_text(reading, review.times)));
 }
 
@@ -138,8 +158,9 @@ void draw(Review& review)
         cursor->setVisible(false);
     review.pointer->clear();
     review.time.pointer_px = -1;
-    show_view_lines(review, view_lines(*review.run, review.shown, review.view, review.views.time.columns, nullptr));
-    review.time.asked = ask_detail(*review.detail, review.view, review.shown, review.views.time.columns);
+    const std::vector<double> edges = column_edges(review);
+    show_view_lines(review, view_lines(*review.run, review.shown, review.view, review.views.time.columns, nullptr, edges));
+    review.time.asked = ask_detail(*review.detail, review.view, review.shown, review.views.time.columns, edges);
     review.range->setText(QString::fromStdString(range_line_text(review)));
     const SampleNumber whole_span = std::max<SampleNumber>(review.view.last_x - review.view.first_x, narrowest_view);
     const SampleNumber span = review.view.upper - review.view.lower;
