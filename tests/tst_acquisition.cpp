@@ -1,5 +1,6 @@
 // The tick, Start and Stop in process, against a pseudo-terminal device.
 #include "acquisition/serial_port/serial_link.h"
+#include "display/axis_ticks.h"
 #include "display/panels/main_window.h"
 #include "control/run.h"
 #include "control/bring_up.h"
@@ -136,6 +137,7 @@ private slots:
     void a_held_picture_stays_while_samples_go_on();
     void a_held_picture_is_moved_about_and_read_data();
     void a_held_picture_is_moved_about_and_read();
+    void a_held_page_zoomed_in_draws_its_samples();
     void the_spectrum_view_loses_no_sample();
     void the_spectrogram_view_shows_the_last_seconds();
     void stopped_takes_nothing_and_start_drops_the_backlog();
@@ -485,6 +487,72 @@ void TestAcquisition::a_held_picture_is_moved_about_and_read()
     for (QCPItemStraightLine* cursor : run->held.cursor)
         QVERIFY(!cursor->visible());
     QTRY_COMPARE_WITH_TIMEOUT(plot->xAxis->range(), QCPRange(0, double(page)), 10000);
+}
+
+// A page of 4000 held and zoomed in until a column holds at most a sample:
+// the panels draw the samples themselves, read back from the logs (not the
+// columns' spans of about ten samples each, a staircase), and the pointer
+// reads one sample; zoomed out again, the page's columns.
+void TestAcquisition::a_held_page_zoomed_in_draws_its_samples()
+{
+    constexpr SampleNumber page = 4000;
+    constexpr int samples = 3900;
+    window.reset();
+    QVERIFY(bring_up_on(device.path, page));
+    QVERIFY(wait_out_quiet_gap());
+    QTest::mouseClick(run->start_button, Qt::LeftButton);
+    std::string lines;
+    for (int n = 1; n <= samples; ++n)
+        lines += QString("%1 %2 1\n").arg(n / 1000.0).arg(-n / 1000.0).toStdString();
+    QVERIFY(feed(lines));
+    QTRY_COMPARE_WITH_TIMEOUT(run->windows.plotno, SampleNumber(samples), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!run->views.time.undrawn && !run->views.time.unpainted, 10000);
+    QVERIFY(run->windows.by_columns);
+
+    QCustomPlot* plot = run->views.time.panel[0];
+    QTest::mouseClick(run->views.time.panel[1], Qt::LeftButton, Qt::NoModifier, QPoint(200, 110));
+    QVERIFY(run->views.time.held);
+    const int page_points = plot->graph(0)->dataCount();
+    auto wheel = [&](double x, int steps) {
+        const QPointF at(plot->xAxis->coordToPixel(x), 110);
+        QWheelEvent event(at, plot->mapToGlobal(at), QPoint(), QPoint(0, 120 * steps), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(plot, &event);
+    };
+    wheel(2000, 1);
+    QVERIFY(!run->held.shows_samples);  // four fifths of the page: still many a column
+    wheel(2000, 14);
+    const QCPRange range = plot->xAxis->range();
+    QVERIFY(range.size() <= run->views.time.columns);
+    QTRY_VERIFY_WITH_TIMEOUT(run->held.shows_samples, 10000);
+    // On every panel the line through the samples in view, each at its x
+    // and with its values (sample n at x = n - 1 carries X n/1000).
+    for (int axis = 0; axis < 3; ++axis) {
+        const QSharedPointer<QCPGraphDataContainer> data = run->views.time.panel[axis]->graph(0)->data();
+        QVERIFY(data->size() >= int(range.size()));
+        double last_key = -1;
+        for (const QCPGraphData& point : *data) {
+            QCOMPARE(point.key, std::round(point.key));
+            QVERIFY(point.key > last_key);
+            last_key = point.key;
+            const double n = point.key + 1;
+            QCOMPARE(point.value, axis == 0 ? n / 1000 : axis == 1 ? -n / 1000 : 1.0);
+        }
+        QVERIFY(data->at(0)->key <= range.lower && last_key >= range.upper);
+    }
+    // The pointer reads the one sample under it.
+    const int x = int(std::round(range.lower + range.size() / 3));
+    QTest::mouseMove(plot, QPoint(int(std::lround(plot->xAxis->coordToPixel(x))), 110));
+    QCOMPARE(run->held.pointer->text().section(':', 0, 0).section(" at ", 0, 0), "sample " + QString::fromStdString(grouped_digits(x + 1)));
+    QVERIFY2(run->held.pointer->text().contains(QString(": X %1, Y %2, Z 1").arg((x + 1) / 1000.0).arg(-(x + 1) / 1000.0)),
+             qPrintable(run->held.pointer->text()));
+
+    // Zoomed out: the page's columns again, read as columns.
+    wheel(x, -15);
+    QVERIFY(!run->held.shows_samples);
+    QCOMPARE(plot->graph(0)->dataCount(), page_points);
+    QTest::keyClick(run->window, Qt::Key_Space);
+    QVERIFY(!run->views.time.held);
 }
 
 void TestAcquisition::buttons_placed_450_pixels_apart()

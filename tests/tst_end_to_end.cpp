@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -79,6 +80,7 @@ private slots:
     void a_run_with_a_stop_reviewed_in_time();
     void a_tone_shows_its_peak_at_its_frequency();
     void the_live_spectrogram_fills();
+    void a_held_page_zoomed_in_draws_its_samples();
 };
 
 void TestEndToEnd::measures_echoes_records_and_stops()
@@ -589,6 +591,60 @@ void TestEndToEnd::the_live_spectrogram_fills()
         columns = filled(grab());
         return columns >= inside.width() * 9 / 10;
     }), qPrintable(QString("%1 of %2 columns filled").arg(columns).arg(inside.width())));
+    QVERIFY(close_window(app));
+    QCOMPARE(app.process.exitCode(), 0);
+    check_logs_match_echo(app, dir.path());
+}
+
+// A page of 4000 held and zoomed in with the wheel until a pixel column
+// holds at most a sample, in a real window: X zigzags by a whole g from
+// one sample to the next, and the panel draws the samples themselves (the
+// line crosses most of the swing in nearly every pixel column), not the
+// page's columns of about twelve samples magnified (a tall bar every
+// twenty pixels or so, joined flat).
+void TestEndToEnd::a_held_page_zoomed_in_draws_its_samples()
+{
+    QTemporaryDir dir;
+    PseudoTerminal device = open_pseudo_terminal();
+    Program app;
+    start_program(app, dir.path(), QByteArray::fromStdString(device.path) + "\n115200\n", qEnvironmentVariable("ACCEL_PLOT"),
+                  {"--page", "4000"});
+    QVERIFY(wait_for_window(app, &device));
+    QVERIFY(start_measuring(app, device));
+    const int synced = int(samples(app).size());
+    constexpr int lines = 3500;
+    PacedLines stream;
+    pace_at_4000(stream, device, lines, [](int sent) { return std::string(sent % 2 ? "-0.5 0 0\n" : "0.5 0 0\n"); });
+    QTRY_VERIFY_WITH_TIMEOUT(samples(app).size() == synced + lines, deadline_ms);
+    stream.timer.stop();
+    const QRect x_panel(10, 10, 400, 220);
+    const QImage page = settled_picture(app, x_panel);
+    QVERIFY(!page.isNull());
+    // The swing from -0.5 to 0.5 g, as tall as most of the page's columns
+    // draw it (the sync lines, off the scale, at its left edge).
+    const Columns whole = line_columns(page, x_panel, red);
+    QVector<int> heights;
+    for (int c = whole.first; c >= 0 && c <= whole.last; ++c)
+        heights << whole.bottom[c] - whole.top[c];
+    std::sort(heights.begin(), heights.end());
+    const int swing = heights.isEmpty() ? 0 : heights[heights.size() / 2];
+    QVERIFY2(swing > 20, qPrintable(QString("a swing of %1 pixels").arg(swing)));
+
+    // Held with a click, then thirteen steps of the wheel in about the
+    // middle of the line: about 220 of the page's samples across.
+    const QString x = QString::number(x_panel.left() + (whole.first + whole.last) / 2), y = QString::number(x_panel.center().y());
+    QProcess::execute("xdotool", {"mousemove", "--window", app.window, x, y, "click", "1"});
+    QProcess::execute("xdotool", {"mousemove", "--window", app.window, x, y, "click", "--repeat", "13", "--delay", "30", "4"});
+    auto grab = [&] { return QGuiApplication::primaryScreen()->grabWindow(app.window.toULongLong(nullptr, 0)).toImage(); };
+    int tall = 0, across = 0;
+    QVERIFY2(wait_until([&] {
+        QTest::qWait(100);
+        const Columns line = line_columns(grab(), x_panel, red);
+        tall = across = 0;
+        for (int c = line.first; c >= 0 && c <= line.last; ++c, ++across)
+            tall += line.bottom[c] - line.top[c] >= swing / 3;
+        return across > 200 && tall >= across * 8 / 10;
+    }), qPrintable(QString("%1 of %2 columns cross a third of the swing").arg(tall).arg(across)));
     QVERIFY(close_window(app));
     QCOMPARE(app.process.exitCode(), 0);
     check_logs_match_echo(app, dir.path());

@@ -5,6 +5,7 @@
 #include "display/sample_windows.h"
 #include "review/pointer_reading.h"
 #include "review/run_info.h"
+#include "run_files/run_file_names.h"
 
 #include <qcustomplot.h>
 
@@ -25,8 +26,69 @@ void show_view(HeldPage& held, PlotPanels& panels)
     }
 }
 
+// Asks for the samples wanted once the logs hold them, read from the last
+// place noted before the first.
+void ask_when_held(HeldPage& held)
+{
+    if (!held.wants || held.logs_hold < held.want_to + 1)
+        return;
+    held.wants = false;
+    // Sample n is at x = n - 1; its record begins where the logs stood
+    // when they held every sample before it.
+    const SampleNumber first = held.want_from + 1;
+    const LogPlace* place = nullptr;
+    for (const LogPlace& noted : held.held_places)
+        if (noted.in_all < first)
+            place = &noted;
+    if (!place)
+        return;  // not noted: the page's columns stay
+    ReadBackAsk ask;
+    for (int axis = 0; axis < 3; ++axis) {
+        ask.paths[axis] = log_file_names[axis];
+        ask.offset[axis] = place->size_at[axis];
+    }
+    ask.first = first;
+    ask.count = held.want_to - held.want_from + 1;
+    held.asked = ask_read_back(held.read_back, ask);
+    held.asked_from = held.want_from;
+    held.asked_to = held.want_to;
+}
+
+// Zoomed until a column holds at most a sample, a page kept in columns
+// draws its samples, read back from the logs, as review does; zoomed out,
+// its columns again.
+void follow_view(HeldPage& held, PlotPanels& panels)
+{
+    if (!held.by_columns)
+        return;
+    const ReviewView& view = held.view;
+    if (view.upper - view.lower > panels.columns) {
+        if (held.shows_samples)
+            show_lines(panels, double(view.lower), double(view.upper), held.lines.keys, held.lines.values, false);
+        held.shows_samples = false;
+        return;
+    }
+    // One sample past each edge, for the line that enters and leaves.
+    const SampleNumber from = std::max(view.first_x, view.lower - 1);
+    const SampleNumber to = std::min(view.last_x, view.upper + 1);
+    if (from >= held.samples_from && to <= held.samples_to) {
+        show_lines(panels, double(view.lower), double(view.upper), held.samples.keys, held.samples.values, true);
+        held.shows_samples = true;
+        return;
+    }
+    if (from >= held.asked_from && to <= held.asked_to)
+        return;  // on its way
+    // A view's width either side, for the drags that follow.
+    const SampleNumber span = view.upper - view.lower;
+    held.wants = true;
+    held.want_from = std::max(view.first_x, view.lower - span);
+    held.want_to = std::min(view.last_x, view.upper + span);
+    ask_when_held(held);
+}
+
 void hide_pointer(HeldPage& held, PlotPanels& panels)
 {
+    held.pointing = false;
     for (int axis = 0; axis < 3; ++axis) {
         if (held.cursor[axis]->visible()) {
             held.cursor[axis]->setVisible(false);
@@ -67,15 +129,20 @@ void take_held_page(HeldPage& held, PlotPanels& panels, const SampleWindows& win
     held.by_columns = windows.by_columns;
     held.spans.clear();
     held.lines = ViewLines();
-    if (held.by_columns) {
+    if (held.by_columns)
         held.spans = windows.columns.spans;
-    } else {
-        for (int axis = 0; axis < 3; ++axis)
-            for (const QCPGraphData& point : *panels.panel[axis]->graph(0)->data()) {
-                held.lines.keys[axis].push_back(point.key);
-                held.lines.values[axis].push_back(point.value);
-            }
-    }
+    for (int axis = 0; axis < 3; ++axis)
+        for (const QCPGraphData& point : *panels.panel[axis]->graph(0)->data()) {
+            held.lines.keys[axis].push_back(point.key);
+            held.lines.values[axis].push_back(point.value);
+        }
+    held.holding = true;
+    held.held_places.assign(held.places.begin(), held.places.end());
+    held.wants = false;
+    held.asked = 0;
+    held.asked_to = held.samples_to = -1;
+    held.samples = ViewLines();
+    held.shows_samples = false;
     std::vector<RunEvent> run_events;
     run_events.reserve(events.size());
     for (const TimeEvent& event : events)
@@ -92,6 +159,12 @@ void take_held_page(HeldPage& held, PlotPanels& panels, const SampleWindows& win
 
 void leave_held_page(HeldPage& held, PlotPanels& panels)
 {
+    held.holding = false;
+    held.wants = false;
+    held.asked = 0;
+    held.held_places.clear();
+    held.samples = ViewLines();
+    held.shows_samples = false;
     held.dragging = false;
     hide_pointer(held, panels);
 }
@@ -100,6 +173,7 @@ void zoom_held_page(HeldPage& held, PlotPanels& panels, double steps, double x)
 {
     zoom_at(held.view, std::pow(0.8, steps), x);
     show_view(held, panels);
+    follow_view(held, panels);
     point_at_held_page(held, panels, x);
 }
 
@@ -116,6 +190,7 @@ void drag_held_page(HeldPage& held, PlotPanels& panels, double pixel)
     const auto dx = SampleNumber(std::llround((held.drag_pixel - pixel) * per_pixel));
     show_range(held.view, moved_by(held.drag_view.lower, dx), moved_by(held.drag_view.upper, dx));
     show_view(held, panels);
+    follow_view(held, panels);
     hide_pointer(held, panels);
 }
 
@@ -127,8 +202,57 @@ void point_at_held_page(HeldPage& held, PlotPanels& panels, double x)
         held.cursor[axis]->setVisible(true);
         panels.panel[axis]->replot(QCustomPlot::rpQueuedReplot);
     }
-    // A page kept in columns reads no finer than its columns, however far in.
-    const PointerReading reading = held.by_columns ? reading_of_columns(held.spans, held.view, panels.columns, x)
-                                                   : reading_at(held.lines, held.view, panels.columns, x);
+    held.pointing = true;
+    held.pointer_x = x;
+    // A page kept in columns reads its columns until its samples are drawn.
+    const PointerReading reading = held.shows_samples ? reading_at(held.samples, held.view, panels.columns, x)
+                                   : held.by_columns  ? reading_of_columns(held.spans, held.view, panels.columns, x)
+                                                      : reading_at(held.lines, held.view, panels.columns, x);
     held.pointer->setText(QString::fromStdString(reading_text(reading, held.times)));
+}
+
+void note_log_place(HeldPage& held, SampleNumber in_all, const long long (&size_at)[3], SampleNumber page)
+{
+    held.logs_hold = in_all;
+    if (size_at[0] < 0 || size_at[1] < 0 || size_at[2] < 0)
+        return;
+    // A few hundred a page: a read back passes at most a few hundredth of
+    // a page to reach its first sample.
+    const SampleNumber step = std::max<SampleNumber>(page / 256, 1);
+    if (!held.places.empty() && in_all < held.places.back().in_all + step)
+        return;
+    const LogPlace place{in_all, {size_at[0], size_at[1], size_at[2]}};
+    held.places.push_back(place);
+    while (held.places.size() > 1 && held.places[1].in_all + 2 * page < in_all)
+        held.places.pop_front();
+    if (held.holding && in_all <= held.view.last_x + 1)
+        held.held_places.push_back(place);
+}
+
+void take_held_samples(HeldPage& held, PlotPanels& panels)
+{
+    if (!held.holding)
+        return;
+    ask_when_held(held);
+    long long id = 0;
+    std::vector<double> values[3];
+    if (!take_read_back(*held.read_back, id, values) || id != held.asked || id == 0)
+        return;
+    held.asked = 0;
+    const SampleNumber count = held.asked_to - held.asked_from + 1;
+    if (SampleNumber(values[0].size()) != count) {
+        held.asked_to = -1;
+        return;  // the logs lack some: the page's columns stay
+    }
+    held.samples = ViewLines();
+    for (int axis = 0; axis < 3; ++axis) {
+        for (SampleNumber i = 0; i < count; ++i)
+            held.samples.keys[axis].push_back(double(held.asked_from + i));
+        held.samples.values[axis] = std::move(values[axis]);
+    }
+    held.samples_from = held.asked_from;
+    held.samples_to = held.asked_to;
+    follow_view(held, panels);
+    if (held.pointing)
+        point_at_held_page(held, panels, held.pointer_x);
 }

@@ -95,6 +95,10 @@ void run_tick(Run& run)
         arm(run.poll, lines_left ? 0 : poll_interval_ms);
     else
         run.poll->stop();
+    // Where the logs stand, for reading a held page back, and what was read.
+    const LogsLag lag = logs_lag(run.recorder);
+    note_log_place(run.held, lag.in_all, lag.size_at, run.windows.page);
+    take_held_samples(run.held, run.views.time);
     const double due = shown.live_due_ms(run.views, feed);
     if (due < never_due)
         arm(run.frame, due - now);

@@ -303,6 +303,7 @@ LogsLag logs_lag(Recorder& recorder)
     }
     lag.newest = !recorder.queue.empty() ? recorder.queue.back().number : recorder.newest_held;
     lag.in_all = recorder.in_all;
+    std::copy(std::begin(recorder.size_at), std::end(recorder.size_at), std::begin(lag.size_at));
     lag.newest_handed = recorder.newest_handed;
     lag.given_up = recorder.given_up + recorder.logs_given_up;
     return lag;

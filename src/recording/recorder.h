@@ -86,6 +86,7 @@ struct LogsLag {
     SampleNumber in_all = 0;
     SampleNumber newest_handed = 0;
     SampleNumber given_up = 0;  // samples given up (and said) while the logs could not be written
+    long long size_at[3] = {0, 0, 0};  // each log's size up to in_all (-1: not known)
 };
 LogsLag logs_lag(Recorder& recorder);
 
