@@ -1028,6 +1028,13 @@ void TestSpectrum::peaks_that_are_there_data()
     QTest::addColumn<QList<bool>>("approximate");
     QTest::newRow("at bin 1") << QList<double>{1} << QList<double>{1} << QList<bool>{true};
     QTest::newRow("at the top bin, 2047.9 of 2048") << QList<double>{2047.9} << QList<double>{1} << QList<bool>{true};
+    // Two bins apart, each tone's lobe reaches the other's top, and their
+    // powers in the bin between add as their phases have it: both found,
+    // their figures marked near.
+    QTest::newRow("two bins apart, on bins") << QList<double>{1000, 1002} << QList<double>{0.5, 0.3}
+                                             << QList<bool>{true, true};
+    QTest::newRow("two bins apart, between bins") << QList<double>{1000.3, 1002.3} << QList<double>{0.5, 0.3}
+                                                  << QList<bool>{true, true};
     QTest::newRow("three bins apart, on bins") << QList<double>{1000, 1003} << QList<double>{0.5, 0.3}
                                                << QList<bool>{false, false};
     QTest::newRow("three bins apart, between bins") << QList<double>{1000.3, 1003.3} << QList<double>{0.5, 0.3}

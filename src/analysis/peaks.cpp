@@ -103,6 +103,31 @@ std::vector<Peak> largest_peaks(const std::vector<double>& density, double bin_h
         if (!sidelobe)
             kept.push_back(top);
     }
+    // A tone two bins from a larger one tops no bin of the density: found
+    // where what the larger one's lobe leaves of a bin is most of it, a top
+    // of what is left, and clear of the floor.
+    const std::vector<Top> larger = kept;
+    auto left_of = [&](long long j) {
+        if (j < 0 || j >= (long long)density.size())
+            return 0.0;
+        double others = 0;
+        for (const Top& top : larger)
+            if (std::abs(j - (long long)top.bin) <= lobe)
+                others += top.height * hann_power(double(j) - top.hz_bins);
+        return std::max(density[std::size_t(j)] - others, 0.0);
+    };
+    for (const Top& top : larger) {
+        for (const long long j : {(long long)top.bin - lobe, (long long)top.bin + lobe}) {
+            if (j < (long long)std::max<std::size_t>(first, 1) || j > (long long)last)
+                continue;
+            const double d = density[std::size_t(j)], left = left_of(j);
+            const bool taken = std::any_of(kept.begin(), kept.end(), [&](const Top& t) { return (long long)t.bin == j; });
+            if (taken || !(left > 0.5 * d) || !(left > left_of(j - 1)) || !(left >= left_of(j + 1))
+                || d <= clear * local_floor(density, std::size_t(j)))
+                continue;
+            kept.push_back({std::size_t(j), double(j), left});
+        }
+    }
     // A peak's three bins hold some of a near one's lobe, which pulls its
     // frequency towards it: placed again from its bins less the others'
     // shares, twice.
@@ -153,8 +178,13 @@ std::vector<Peak> largest_peaks(const std::vector<double>& density, double bin_h
             power += density[std::size_t(j)] * share * bin_hz;
         }
         // Within two bins of either end, a tone's image beyond it shares
-        // its bins: its figures are near, not exact.
-        const bool approximate = top.bin <= std::size_t(lobe) || top.bin + lobe >= density.size() - 1;
+        // its bins; within two bins of another peak, so does that tone,
+        // whose power in a shared bin adds to its own as their phases have
+        // it: its figures are near, not exact.
+        const bool near_another = std::any_of(kept.begin(), kept.end(), [&](const Top& other) {
+            return &other != &top && std::abs(other.hz_bins - top.hz_bins) < lobe + 0.5;
+        });
+        const bool approximate = top.bin <= std::size_t(lobe) || top.bin + lobe >= density.size() - 1 || near_another;
         peaks.push_back({top.hz_bins * bin_hz, std::sqrt(power), density[top.bin], approximate});
     }
     return peaks;
