@@ -1980,7 +1980,8 @@ void TestReview::each_axis_says_what_it_shows()
     QFETCH(QString, x);
     QFETCH(QString, y);
     QTemporaryDir dir;
-    write_tone_on_x(dir.path(), 20'000, 0, 20'000);
+    // Six seconds at 4000 Hz and the sample at 6 s: a tick at the right edge.
+    write_tone_on_x(dir.path(), 24'001, 0, 24'001);
     ReviewRequest request;
     request.folder = dir.path().toStdString();
     request.use_cache = false;
@@ -2000,6 +2001,25 @@ void TestReview::each_axis_says_what_it_shows()
     QCOMPARE(shown_title->text(), title);
     QCOMPARE(plot->xAxis->label(), x);
     QCOMPARE(plot->yAxis->label(), y);
+    // No tick label runs into what stands right of the plot area (the
+    // spectrogram's colour scale) or past the panel.
+    double room = plot->width();
+    for (int i = 0; i < plot->plotLayout()->elementCount(); ++i)
+        if (auto* scale = qobject_cast<QCPColorScale*>(plot->plotLayout()->elementAt(i)))
+            room = std::min(room, double(scale->outerRect().left()));
+    const QFontMetricsF metrics(plot->xAxis->tickLabelFont());
+    const QVector<double> ticks = plot->xAxis->tickVector();
+    const QVector<QString> labels = plot->xAxis->tickVectorLabels();
+    QCOMPARE(ticks.size(), labels.size());
+    int labelled = 0;
+    for (int i = 0; i < ticks.size(); ++i) {
+        if (labels[i].isEmpty())
+            continue;
+        ++labelled;
+        const double right = plot->xAxis->coordToPixel(ticks[i]) + metrics.horizontalAdvance(labels[i]) / 2;
+        QVERIFY2(right <= room, qPrintable(QString("\"%1\" reaches %2 of %3").arg(labels[i]).arg(right).arg(room)));
+    }
+    QVERIFY(labelled >= 2);
     // The sensor's noise, dashed, is drawn over the density's trace.
     if (view == spectrum_view) {
         QCPGraph *noise = nullptr, *density = nullptr;

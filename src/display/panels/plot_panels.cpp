@@ -285,11 +285,24 @@ void set_x_ticks(QCustomPlot* plot, const std::vector<AxisTick>& ticks)
     const QSharedPointer<QCPAxisTickerText> ticker = plot->xAxis->ticker().dynamicCast<QCPAxisTickerText>();
     if (!ticker)
         return;
+    // The panel's edge, or what stands right of the plot area (a colour
+    // scale), ends the room a label may take: one that would run past it
+    // is left off its tick.
+    double room = plot->width();
+    const QRect area = plot->axisRect()->rect();
+    for (int i = 0; i < plot->plotLayout()->elementCount(); ++i) {
+        const QCPLayoutElement* element = plot->plotLayout()->elementAt(i);
+        if (element && element != plot->axisRect() && element->visible() && element->outerRect().left() >= area.right())
+            room = std::min(room, double(element->outerRect().left()));
+    }
+    const QFontMetricsF metrics(plot->xAxis->tickLabelFont());
     QVector<double> at;
     QVector<QString> labels;
     for (const AxisTick& tick : ticks) {
+        const QString label = QString::fromStdString(tick.label);
+        const bool fits = plot->xAxis->coordToPixel(tick.at) + metrics.horizontalAdvance(label) / 2 <= room - 2;
         at << tick.at;
-        labels << QString::fromStdString(tick.label);
+        labels << (fits ? label : QString());
     }
     ticker->setTicks(at, labels);
 }

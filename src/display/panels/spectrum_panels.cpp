@@ -47,6 +47,11 @@ QCustomPlot* build_panel(QWidget* window, const Rect& place, const SpectrumLook&
     plot->yAxis->setRange(1e-6, 1);
     plot->xAxis->grid()->setVisible(true);
     plot->yAxis->grid()->setVisible(true);
+    // The frequency axis's last label stands at the right edge: room for
+    // its half, so it is not cut off at the panel's.
+    QMargins least = plot->axisRect()->minimumMargins();
+    least.setRight(int(std::ceil(QFontMetricsF(plot->xAxis->tickLabelFont()).horizontalAdvance("00000") / 2)) + 2);
+    plot->axisRect()->setMinimumMargins(least);
     noise = plot->addGraph();
     noise->setPen(QPen(QColor(150, 150, 150), 1.5, Qt::DashLine));
     density = plot->addGraph();
