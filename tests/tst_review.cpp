@@ -263,6 +263,7 @@ private slots:
     void the_pointer_reads_the_view_after_the_wheel();
     void every_column_reads_as_drawn_data();
     void every_column_reads_as_drawn();
+    void the_pointer_reads_every_column_of_a_time_axis();
     void each_axis_says_what_it_shows_data();
     void each_axis_says_what_it_shows();
     void a_stretch_too_short_says_so_in_the_panels();
@@ -1948,6 +1949,99 @@ void TestReview::every_column_reads_as_drawn()
                      qPrintable(QString("a point of axis %1 at x %2 drawn in column %3").arg(axis).arg(key).arg(column)));
         }
     }
+}
+
+// In the window, on the time axis of a run that pauses: the pointer moved
+// across every pixel column of the X panel reads each sample in exactly
+// one column, none left out, with the logs' values (X of sample k is k),
+// and the columns within the pause read nothing.
+void TestReview::the_pointer_reads_every_column_of_a_time_axis()
+{
+    QTemporaryDir dir;
+    constexpr SampleNumber count = 60'000;
+    write_logs(dir.path(), count, [](int axis, SampleNumber k, const std::string& r) {
+        return axis == 0 ? std::to_string(k) + "\t" + std::to_string(k) + "\n" : r;
+    });
+    QFile file(dir.filePath("data_time.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write("1\t2026-12-18T00:00:00.000000Z\tstart\n"
+               "1\t2026-12-18T00:00:00.000000Z\tat\n"
+               "10001\t2026-12-18T00:00:02.600000Z\tat\n"
+               "20000\t2026-12-18T00:00:05.000000Z\tstop\n"
+               "20001\t2026-12-18T00:00:08.000000Z\tstart\n"
+               "20001\t2026-12-18T00:00:08.000000Z\tat\n"
+               "40001\t2026-12-18T00:00:12.900000Z\tat\n"
+               "60000\t2026-12-18T00:00:18.000000Z\tstop\n");
+    file.close();
+    ReviewRequest request;
+    request.folder = dir.path().toStdString();
+    request.use_cache = false;
+    std::ostringstream echo, messages;
+    Console console;
+    open_console(console, echo, messages);
+    std::unique_ptr<QWidget> window(create_main_window(default_window_size, true));
+    QLabel* notes = add_status_area(window.get());
+    static const QRegularExpression form("^samples? ([0-9,]+)(?: to ([0-9,]+))? at [0-9:.]+: X ([0-9.e+]+)(?: to ([0-9.e+]+))?,");
+    auto number = [](const QString& text) { return QString(text).remove(',').toDouble(); };
+    QString fault = "not read";
+    int empty = 0;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] {
+        if (clock.elapsed() > 30000)
+            return window->close(), void();
+        QCustomPlot* panel = nullptr;
+        for (QCustomPlot* plot : window->findChildren<QCustomPlot*>())
+            if (plot->isVisible() && plot->geometry().topLeft() == QPoint(10, 10) && plot->graph(0)->dataCount() > 0)
+                panel = plot;
+        QLabel* range = nullptr;
+        for (QLabel* label : window->findChildren<QLabel*>())
+            if (label->text().startsWith("samples 1 to 60,000 of 60,000;"))
+                range = label;  // the run is taken
+        if (!panel || !range)
+            return;
+        // Sweep the plot area: each column's reading, in order.
+        double next = 1;
+        empty = 0;
+        fault.clear();
+        const QRect area = panel->axisRect()->rect();
+        for (int x = area.left(); x <= area.right() && fault.isEmpty(); ++x) {
+            const QPointF at(x, area.center().y());
+            QMouseEvent move(QEvent::MouseMove, at, panel->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(panel, &move);
+            QString text;
+            for (QLabel* label : window->findChildren<QLabel*>())
+                if (label->text().startsWith("sample") && label != range)
+                    text = label->text();
+                else if (label->text() == "no sample here")
+                    text = label->text();
+            if (text == "no sample here") {
+                ++empty;
+                continue;
+            }
+            const QRegularExpressionMatch match = form.match(text);
+            if (!match.hasMatch()) {
+                fault = QString("column %1 reads \"%2\"").arg(x).arg(text);
+                break;
+            }
+            const double first = number(match.captured(1)), low = number(match.captured(3));
+            const double last = match.captured(2).isEmpty() ? first : number(match.captured(2));
+            const double high = match.captured(4).isEmpty() ? low : number(match.captured(4));
+            if (first != next || low != first || high != last)
+                fault = QString("column %1 reads \"%2\", sample %3 next").arg(x).arg(text).arg(next);
+            next = last + 1;
+        }
+        if (fault.isEmpty() && next != count + 1)
+            fault = QString("the last column read ends before sample %1").arg(next);
+        if (fault.isEmpty())
+            window->close();
+    });
+    driver.start(50);
+    QCOMPARE(review_run(request, console, window.get(), notes), 0);
+    end_console(console);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
+    QVERIFY(empty > 0);  // the pause's columns
 }
 
 void TestReview::each_axis_says_what_it_shows_data()
