@@ -8,6 +8,7 @@
 #include "analysis/spectrum_figures.h"
 #include "analysis/peaks.h"
 #include "analysis/spectrum_columns.h"
+#include "analysis/vibration_figures.h"
 #include "analysis/welch.h"
 #include "recorded_logs.h"
 #include "run_files/format_value.h"
@@ -155,6 +156,10 @@ private slots:
     void the_live_grid_fills_each_segments_time();
     void peaks_that_are_there_data();
     void peaks_that_are_there();
+    void how_strong_data();
+    void how_strong();
+    void the_zones_data();
+    void the_zones();
     void the_pointer_reads_a_spectrum_and_a_spectrogram();
 };
 
@@ -1118,4 +1123,144 @@ void TestSpectrum::the_pointer_reads_a_spectrum_and_a_spectrogram()
 }
 
 QTEST_GUILESS_MAIN(TestSpectrum)
+void TestSpectrum::how_strong_data()
+{
+    QTest::addColumn<QString>("signal");
+    QTest::addColumn<double>("velocity_mm_s");  // the analytic figure, or 0
+    QTest::addColumn<double>("within");         // relative
+    const double pi = std::acos(-1.0);
+    // 0.1 g at 50 Hz: 0.1 g0 / (2π 50) / √2 m/s; 50 Hz falls between bins.
+    const double tone = 0.1 * standard_gravity / (2 * pi * 50) / std::sqrt(2.0) * 1000;
+    QTest::newRow("a 50 Hz sine of 0.1 g") << "tone" << tone << 0.005;
+    QTest::newRow("one tone in the band and one above it") << "two tones" << tone << 0.005;
+    // White noise of σ g at 4000 Hz: a one-sided density 2σ²/4000 g²/Hz,
+    // its velocity's power ∫ G g0² / (2πf)² df from 10 to 1000 Hz.
+    const double sigma = 0.01, density = 2 * sigma * sigma / 4000;
+    const double noise = std::sqrt(density * standard_gravity * standard_gravity / (4 * pi * pi) * (1.0 / 10 - 1.0 / 1000)) * 1000;
+    QTest::newRow("white noise") << "noise" << noise << 0.03;
+    QTest::newRow("a 5 g half-sine knock in noise") << "knock" << 0.0 << 0.0;
+}
+
+// The figures of a stretch, for signals made here: the band's sums over
+// SciPy's welch and the samples' figures by NumPy, to 1e-9 relative, and
+// the velocity against its analytic value where it has one.
+void TestSpectrum::how_strong()
+{
+    QFETCH(QString, signal);
+    QFETCH(double, velocity_mm_s);
+    QFETCH(double, within);
+    const double rate = 4000, pi = std::acos(-1.0);
+    const int segment = 4096;
+    std::mt19937 random(11);
+    std::normal_distribution<double> noise(0, signal == "noise" ? 0.01 : 0.001);
+    std::vector<double> values(std::size_t(rate) * 60);
+    for (std::size_t n = 0; n < values.size(); ++n) {
+        const double t = double(n) / rate;
+        double v = noise(random);
+        if (signal == "tone" || signal == "two tones")
+            v += 0.1 * std::sin(2 * pi * 50 * t + 0.3);
+        if (signal == "two tones")
+            v += 0.5 * std::sin(2 * pi * 1500 * t);
+        // Half a sine of 5 ms, 5 g at its top, at 30 s.
+        if (signal == "knock" && t >= 30 && t < 30.005)
+            v += 5 * std::sin(pi * (t - 30) / 0.005);
+        values[n] = v;
+    }
+    bool clipped = true;
+    const Band band = band_within(Band(), rate, clipped);
+    QVERIFY(!clipped);
+    const BandFigures figures = band_figures(welch_density(values, rate, segment), rate / segment, band);
+    SampleMoments moments;
+    for (std::size_t n = 0; n < values.size(); ++n)
+        add_value(moments, values[n], SampleNumber(n) + 1);
+    const SampleFigures samples = sample_figures(moments);
+    if (velocity_mm_s > 0)
+        QVERIFY2(std::abs(figures.velocity_rms_mm_s / velocity_mm_s - 1) <= within,
+                 qPrintable(QString("%1 mm/s for %2").arg(figures.velocity_rms_mm_s).arg(velocity_mm_s)));
+    if (signal == "two tones")  // the tone above the band left out
+        QVERIFY(std::abs(figures.accel_rms_g / (0.1 / std::sqrt(2.0)) - 1) <= 0.01);
+    if (signal == "knock") {
+        QVERIFY(std::abs(samples.peak_g - 5) < 0.01);
+        QCOMPARE(samples.peak_at, SampleNumber(30 * 4000 + 10 + 1));  // its top, 2.5 ms in
+    }
+
+    static const QString python = python_with_scipy();
+    if (python.isEmpty())
+        QSKIP("no Python with SciPy here (scripts/setup --test installs python3-scipy): not compared");
+    QTemporaryDir dir;
+    QFile file(dir.filePath("values.txt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    std::string text;
+    char number[40];
+    for (double v : values) {
+        std::snprintf(number, sizeof number, "%.17g\n", v);
+        text += number;
+    }
+    file.write(text.data(), qint64(text.size()));
+    file.close();
+    const char* script = R"(
+import sys, numpy, scipy.signal
+x = numpy.loadtxt(sys.argv[1])
+fs, n, lo, hi = float(sys.argv[2]), int(sys.argv[3]), float(sys.argv[4]), float(sys.argv[5])
+f, p = scipy.signal.welch(x, fs, window='hann', nperseg=n, noverlap=n // 2, detrend='constant', scaling='density')
+df = f[1] - f[0]
+band = (f >= lo) & (f <= hi) & (f > 0)
+w2 = (2 * numpy.pi * f[band]) ** 2
+g0 = 9.80665
+d = x - x.mean()
+peak = int(numpy.argmax(numpy.abs(d)))
+rms = numpy.sqrt(numpy.mean(d ** 2))
+print(repr(numpy.sqrt(numpy.sum(p[band]) * df)), repr(numpy.sqrt(numpy.sum(p[band] / w2) * df) * g0 * 1e3),
+      repr(numpy.sqrt(numpy.sum(p[band] / w2 ** 2) * df) * g0 * 1e6), repr(d[peak]), peak + 1, repr(rms),
+      repr(abs(d[peak]) / rms), repr(numpy.mean(d ** 4) / numpy.mean(d ** 2) ** 2), int(band.sum()))
+)";
+    QProcess scipy;
+    scipy.start(python, {"-c", script, file.fileName(), QString::number(rate), QString::number(segment),
+                         QString::number(band.low_hz), QString::number(band.high_hz)});
+    QVERIFY(scipy.waitForFinished(120000));
+    QCOMPARE(QString::fromLocal8Bit(scipy.readAllStandardError()), QString());
+    const QStringList theirs = QString::fromLatin1(scipy.readAllStandardOutput()).trimmed().split(' ');
+    QCOMPARE(theirs.size(), 9);
+    const double ours[] = {figures.accel_rms_g, figures.velocity_rms_mm_s, figures.displacement_rms_um, samples.peak_g,
+                           double(samples.peak_at), samples.rms_g, samples.crest, samples.kurtosis, double(figures.bins)};
+    const char* names[] = {"acceleration RMS", "velocity RMS", "displacement RMS", "peak", "peak's sample", "RMS",
+                           "crest factor", "kurtosis", "bins"};
+    for (int i = 0; i < 9; ++i) {
+        const double their = theirs[i].toDouble();
+        QVERIFY2(std::abs(ours[i] - their) <= 1e-9 * std::abs(their),
+                 qPrintable(QString("%1: %2 against %3").arg(names[i]).arg(ours[i], 0, 'g', 17).arg(theirs[i])));
+    }
+}
+
+void TestSpectrum::the_zones_data()
+{
+    QTest::addColumn<QString>("machine");
+    QTest::addColumn<double>("velocity_mm_s");
+    QTest::addColumn<QString>("zone");
+    QTest::newRow("still") << "group1-rigid" << 0.0 << "A";
+    QTest::newRow("below A/B") << "group1-rigid" << 2.2999 << "A";
+    QTest::newRow("on A/B") << "group1-rigid" << 2.3 << "B";
+    QTest::newRow("on B/C") << "group1-rigid" << 4.5 << "C";
+    QTest::newRow("on C/D") << "group1-rigid" << 7.1 << "D";
+    QTest::newRow("group 1 flexible, on B/C") << "group1-flexible" << 7.1 << "C";
+    QTest::newRow("group 1 flexible, on C/D") << "group1-flexible" << 11.0 << "D";
+    QTest::newRow("group 2 rigid, on A/B") << "group2-rigid" << 1.4 << "B";
+    QTest::newRow("group 2 rigid, above C/D") << "group2-rigid" << 4.6 << "D";
+    QTest::newRow("group 2 flexible, below B/C") << "group2-flexible" << 4.49 << "B";
+    QTest::newRow("no such class") << "group3" << 1.0 << "";
+}
+
+// A velocity's zone by the machine's class: a value on a boundary lies in
+// the higher zone.
+void TestSpectrum::the_zones()
+{
+    QFETCH(QString, machine);
+    QFETCH(double, velocity_mm_s);
+    QFETCH(QString, zone);
+    const MachineClass* named = machine_class_named(machine.toStdString());
+    QCOMPARE(named != nullptr, !zone.isEmpty());
+    if (named)
+        QCOMPARE(QString(QChar(zone_of(*named, velocity_mm_s))), zone);
+}
+
 #include "tst_spectrum.moc"
