@@ -293,7 +293,9 @@ void TestAcquisition::the_spectrum_view_loses_no_sample()
         return hz;
     };
     QCOMPARE(top_hz(), 500.0);
-    QTRY_VERIFY_WITH_TIMEOUT(run->status->text().contains("X RMS 354 mg, peaks:\n  500 Hz 354 mg"), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(run->status->text().contains(QRegularExpression("X RMS 354 mg; 10-[0-9]+ Hz: 354 mg, [0-9.]+ mm/s;"
+                                                                             " peaks:\n  500 Hz 354 mg")),
+                             10000);
     QVERIFY(run->status->text().contains("segments of 256 averaged"));
     // Nothing of the time view was drawn meanwhile.
     QCOMPARE(run->views.time.panel[0]->graph(0)->dataCount(), 0);

@@ -1692,8 +1692,16 @@ void TestReview::the_spectrum_view_shows_each_tone_at_its_frequency()
                                                                       .arg(axis).arg(top_column).arg(expected)));
     }
     const QString figures = notes->text();
-    // Each tone's RMS amplitude, 0.05 g / √2, within 1 %.
-    QVERIFY2(figures.contains(QRegularExpression("X RMS 35\\.4 mg, peaks:\n  500\\.0 Hz 35\\.[0-7] mg")), qPrintable(figures));
+    // Each tone's RMS amplitude, 0.05 g / √2, within 1 %; in the band of
+    // 10 to 1000 Hz, its velocity's RMS, 0.05 g0 / (2π f) / √2: 0.110 mm/s
+    // at 500 Hz, 0.631 at 87.5 Hz; the tone at 1250 Hz is outside it.
+    QVERIFY2(figures.contains(QRegularExpression("X RMS 35\\.4 mg; 10-1000 Hz: 35\\.[0-7] mg, 0\\.11 mm/s; peaks:\n"
+                                                 "  500\\.0 Hz 35\\.[0-7] mg")),
+             qPrintable(figures));
+    QVERIFY2(figures.contains(QRegularExpression("Y RMS 35\\.4 mg; 10-1000 Hz: [0-9.]+ \u00b5g, [0-9.]+e-[0-9]+ mm/s; peaks:")),
+             qPrintable(figures));
+    QVERIFY2(figures.contains(QRegularExpression("Z RMS 35\\.4 mg; 10-1000 Hz: 35\\.[0-7] mg, 0\\.63[01] mm/s; peaks:")),
+             qPrintable(figures));
     QVERIFY2(figures.contains(QRegularExpression("\n  1250\\.0 Hz 35\\.[0-7] mg")), qPrintable(figures));
     QVERIFY2(figures.contains(QRegularExpression("\n  87\\.5 Hz 35\\.[0-7] mg")), qPrintable(figures));
     QVERIFY(figures.contains("segments of 1024 averaged"));

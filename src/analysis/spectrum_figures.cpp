@@ -4,6 +4,7 @@
 #include "analysis/peaks.h"
 #include "analysis/spectrogram_grid.h"
 #include "analysis/spectrum_columns.h"
+#include "analysis/vibration_figures.h"
 
 #include <algorithm>
 #include <cmath>
@@ -97,6 +98,9 @@ std::string spectrum_figures_text(const std::vector<double> density[3], double r
     const double bin_hz = rate_hz / segment;
     std::string text;
     const char* const names[3] = {"X", "Y", "Z"};
+    // The band a report quotes, up to the sensor's low-pass corner.
+    bool clipped = false;
+    const Band band = band_within(Band(), rate_hz, clipped);
     for (int axis = 0; axis < 3; ++axis) {
         const std::vector<double>& d = density[axis];
         text += names[axis];
@@ -105,7 +109,15 @@ std::string spectrum_figures_text(const std::vector<double> density[3], double r
             continue;
         }
         const std::size_t first = first_shown_bin(log_frequency);
-        text += " RMS " + amplitude_text(band_rms(d, bin_hz, first, d.size() - 1)) + ", peaks:\n ";
+        text += " RMS " + amplitude_text(band_rms(d, bin_hz, first, d.size() - 1));
+        if (band.high_hz > band.low_hz) {
+            const BandFigures figures = band_figures(d, bin_hz, band);
+            char line[160];
+            std::snprintf(line, sizeof line, "; %g-%g Hz: %s, %.3g mm/s", band.low_hz, band.high_hz,
+                          amplitude_text(figures.accel_rms_g).c_str(), figures.velocity_rms_mm_s);
+            text += line;
+        }
+        text += "; peaks:\n ";
         const std::vector<Peak> peaks = largest_peaks(d, bin_hz, 3, first, d.size() - 1, segments);
         for (std::size_t i = 0; i < peaks.size(); ++i)
             text += (i ? ", " : " ") + std::string(peaks[i].approximate ? "~" : "") + frequency_text(peaks[i].hz, bin_hz)
@@ -120,7 +132,7 @@ std::string spectrum_figures_text(const std::vector<double> density[3], double r
     text += figures;
     text += "grey dashes: the ADXL357's own noise, 80 \u00b5g/\u221aHz";
     if (text.find(" ~") != std::string::npos)
-        text += "\n~: within two bins of 0 Hz or half the rate, near";
+        text += "\n~: within two bins of 0 Hz, half the rate or another peak: near";
     return text;
 }
 
