@@ -25,11 +25,13 @@ QString summary(const Options& o)
 {
     const ReviewRequest& r = o.request;
     return QString("review=%1 folder=%2 page=%3 average=%4 range=%5 from=%6 to=%7 from_s=%8 to_s=%9 output=%10 "
-                   "file=%11 png=%12 cache=%13 rate=%14 view=%15 segment=%16 size=%17x%18 sized=%19")
+                   "file=%11 png=%12 cache=%13 rate=%14 view=%15 segment=%16 size=%17x%18 sized=%19 band=%20-%21 "
+                   "machine=%22")
         .arg(o.review).arg(QString::fromStdString(r.folder)).arg(o.page).arg(o.average_s).arg(r.range_g).arg(r.from)
         .arg(r.to).arg(r.from_s).arg(r.to_s).arg(int(r.output)).arg(QString::fromStdString(r.output_file))
         .arg(QString::fromStdString(r.png)).arg(r.use_cache).arg(r.rate_hz).arg(r.view).arg(r.segment)
-        .arg(r.size.width).arg(r.size.height).arg(r.size_given);
+        .arg(r.size.width).arg(r.size.height).arg(r.size_given).arg(r.band_low_hz).arg(r.band_high_hz)
+        .arg(QString::fromStdString(r.machine));
 }
 
 }
@@ -74,6 +76,9 @@ void TestOptions::each_option_sets_its_field_data()
                                        << "review=1 output=4 file=g.tsv";
     QTest::newRow("a picture of the spectrum") << QStringList{"--review", "--spectrum", "--png", "p.png"}
                                                << "review=1 png=p.png view=1";
+    QTest::newRow("a band") << QStringList{"--band", "2.5-400"} << "band=2.5-400";
+    QTest::newRow("a machine's class") << QStringList{"--review", "--machine", "group2-flexible"}
+                                       << "review=1 machine=group2-flexible";
 }
 
 // Each option changes its own field and no other.
@@ -131,6 +136,14 @@ void TestOptions::a_bad_option_is_one_line_data()
     QTest::newRow("ends the wrong way round") << QStringList{"--review", "--from", "5", "--to", "5"}
                                               << "--from 5 --to 5: --from must be below --to";
     QTest::newRow("an empty file name") << QStringList{"--review", "--csv", ""} << "--csv: no file name was given";
+    const QString band = ": a band is LO-HI in Hz, LO above 0 and below HI";
+    QTest::newRow("a band not LO-HI") << QStringList{"--band", "1000"} << "--band 1000" + band;
+    QTest::newRow("a band the wrong way round") << QStringList{"--band", "1000-10"} << "--band 1000-10" + band;
+    QTest::newRow("a band of one frequency") << QStringList{"--band", "50-50"} << "--band 50-50" + band;
+    QTest::newRow("a band from 0") << QStringList{"--band", "0-1000"} << "--band 0-1000" + band;
+    QTest::newRow("a band of words") << QStringList{"--band", "low-high"} << "--band low-high" + band;
+    QTest::newRow("an unknown machine") << QStringList{"--machine", "pump"}
+        << "--machine pump: a class is group1-rigid, group1-flexible, group2-rigid or group2-flexible";
 }
 
 // A bad value or a clash is one line, the first one found.

@@ -160,6 +160,8 @@ private slots:
     void how_strong();
     void the_zones_data();
     void the_zones();
+    void the_band_and_the_zone_in_the_text_data();
+    void the_band_and_the_zone_in_the_text();
     void the_pointer_reads_a_spectrum_and_a_spectrogram();
 };
 
@@ -1261,6 +1263,54 @@ void TestSpectrum::the_zones()
     QCOMPARE(named != nullptr, !zone.isEmpty());
     if (named)
         QCOMPARE(QString(QChar(zone_of(*named, velocity_mm_s))), zone);
+}
+
+void TestSpectrum::the_band_and_the_zone_in_the_text_data()
+{
+    QTest::addColumn<double>("rate");
+    QTest::addColumn<double>("low");
+    QTest::addColumn<double>("high");
+    QTest::addColumn<QString>("machine");
+    QTest::addColumn<QString>("said");  // of X, a 50 Hz sine of 0.1 g
+    QTest::newRow("the default band") << 4000.0 << 10.0 << 1000.0 << "" << "; 10-1000 Hz: 70.7 mg, 2.21 mm/s; peaks:";
+    QTest::newRow("zone A of group 1, rigid") << 4000.0 << 10.0 << 1000.0 << "group1-rigid"
+                                              << "; 10-1000 Hz: 70.7 mg, 2.21 mm/s zone A; peaks:";
+    QTest::newRow("zone B of group 2, rigid") << 4000.0 << 10.0 << 1000.0 << "group2-rigid"
+                                              << "; 10-1000 Hz: 70.7 mg, 2.21 mm/s zone B; peaks:";
+    // The tone below the band: only the noise of 1 mg is in it, a quarter
+    // of its power.
+    QTest::newRow("a band above the tone") << 4000.0 << 100.0 << 600.0 << ""
+                                           << "; 100-600 Hz: 502 \u00b5g, 0.00322 mm/s; peaks:";
+    QTest::newRow("the top held to a quarter of the rate") << 1000.0 << 10.0 << 1000.0 << ""
+                                                           << "; 10-250 Hz: 70.7 mg, 2.21 mm/s; peaks:";
+    QTest::newRow("a band above a quarter of the rate") << 1000.0 << 300.0 << 400.0 << ""
+                                                        << "; 300-400 Hz: above a quarter of the rate; peaks:";
+}
+
+// The spectrum view's text quotes each axis's acceleration and velocity RMS
+// over the band asked for, held to a quarter of the rate, and the zone of
+// the machine's class.
+void TestSpectrum::the_band_and_the_zone_in_the_text()
+{
+    QFETCH(double, rate);
+    QFETCH(double, low);
+    QFETCH(double, high);
+    QFETCH(QString, machine);
+    QFETCH(QString, said);
+    const double pi = std::acos(-1.0);
+    std::mt19937 random(2);
+    std::normal_distribution<double> noise(0, 0.001);
+    std::vector<double> density[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        std::vector<double> values(std::size_t(rate) * 30);
+        for (std::size_t n = 0; n < values.size(); ++n)
+            values[n] = noise(random) + (axis == 0 ? 0.1 * std::sin(2 * pi * 50 * double(n) / rate) : 0);
+        density[axis] = welch_density(values, rate, 1024);
+    }
+    const QString text = QString::fromStdString(spectrum_figures_text(
+        density, rate, 1024, 10, false, Band{low, high}, machine_class_named(machine.toStdString())));
+    const QString x_line = text.section('\n', 0, 0);
+    QVERIFY2(x_line.startsWith("X RMS ") && x_line.contains(said), qPrintable(text));
 }
 
 #include "tst_spectrum.moc"

@@ -8,6 +8,7 @@
 
 #include "analysis/live_grid.h"
 #include "analysis/segment_cutter.h"
+#include "analysis/vibration_figures.h"
 #include "analysis/welch.h"
 
 #include <deque>
@@ -45,6 +46,8 @@ struct LiveSpectrum {
     long long taken = 0;
     bool changed = false;            // a segment came or went since last shown
     LiveGrid grid;                   // the spectrogram of the last average_s seconds, when shown
+    Band band;                       // --band: what the RMS figures are quoted over
+    const MachineClass* machine = nullptr;  // --machine: the velocity's zones, if given
 };
 
 LiveSpectrum make_live_spectrum(int segment, double average_s, double given_hz);

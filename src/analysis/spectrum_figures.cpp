@@ -75,7 +75,9 @@ std::string live_spectrum_text(const LiveSpectrum& spectrum, bool log_frequency)
     for (int axis = 0; axis < 3; ++axis)
         density[axis] = live_density(spectrum, axis);
     std::snprintf(line, sizeof line, "the last %g s averaged:\n", spectrum.average_s);
-    return text + line + spectrum_figures_text(density, rate_hz, spectrum.segment, spectrum.segments, log_frequency);
+    return text + line
+        + spectrum_figures_text(density, rate_hz, spectrum.segment, spectrum.segments, log_frequency, spectrum.band,
+                                spectrum.machine);
 }
 
 std::string live_spectrogram_text(const LiveSpectrum& spectrum, bool log_frequency, double low_db, double high_db)
@@ -93,14 +95,15 @@ std::string live_spectrogram_text(const LiveSpectrum& spectrum, bool log_frequen
 }
 
 std::string spectrum_figures_text(const std::vector<double> density[3], double rate_hz, int segment,
-                                  long long segments, bool log_frequency)
+                                  long long segments, bool log_frequency, const Band& asked,
+                                  const MachineClass* machine)
 {
     const double bin_hz = rate_hz / segment;
     std::string text;
     const char* const names[3] = {"X", "Y", "Z"};
     // The band a report quotes, up to the sensor's low-pass corner.
     bool clipped = false;
-    const Band band = band_within(Band(), rate_hz, clipped);
+    const Band band = band_within(asked, rate_hz, clipped);
     for (int axis = 0; axis < 3; ++axis) {
         const std::vector<double>& d = density[axis];
         text += names[axis];
@@ -110,11 +113,16 @@ std::string spectrum_figures_text(const std::vector<double> density[3], double r
         }
         const std::size_t first = first_shown_bin(log_frequency);
         text += " RMS " + amplitude_text(band_rms(d, bin_hz, first, d.size() - 1));
+        char line[200];
         if (band.high_hz > band.low_hz) {
             const BandFigures figures = band_figures(d, bin_hz, band);
-            char line[160];
             std::snprintf(line, sizeof line, "; %g-%g Hz: %s, %.3g mm/s", band.low_hz, band.high_hz,
                           amplitude_text(figures.accel_rms_g).c_str(), figures.velocity_rms_mm_s);
+            text += line;
+            if (machine)
+                text += std::string(" zone ") + zone_of(*machine, figures.velocity_rms_mm_s);
+        } else {
+            std::snprintf(line, sizeof line, "; %g-%g Hz: above a quarter of the rate", asked.low_hz, asked.high_hz);
             text += line;
         }
         text += "; peaks:\n ";

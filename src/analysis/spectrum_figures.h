@@ -12,8 +12,15 @@
 // corner at a quarter of the output data rate.
 inline constexpr double sensor_noise_g = 80e-6;  // g/√Hz
 
+struct Band;
+struct MachineClass;
+
+// Over `band` (its top held to a quarter of the rate), each axis's
+// acceleration and velocity RMS, and with a machine's class the velocity's
+// zone.
 std::string spectrum_figures_text(const std::vector<double> density[3], double rate_hz, int segment,
-                                  long long segments, bool log_frequency);
+                                  long long segments, bool log_frequency, const Band& band,
+                                  const MachineClass* machine);
 
 struct LiveSpectrum;
 

@@ -148,6 +148,8 @@ int watch_live(const Options& options, const ClosedStreams& closed)
         return finish(run, 1);
     std::cout.flush();
     run.measuring.spectrum = make_live_spectrum(shown.segment, options.average_s, shown.rate_hz);
+    run.measuring.spectrum.band = Band{shown.band_low_hz, shown.band_high_hz};
+    run.measuring.spectrum.machine = machine_class_named(shown.machine);
     run.first_view = shown.view;
     run.follows_size = shown.size_given;
     if (!bring_up(run, *settings, shown.range_g, options.page))

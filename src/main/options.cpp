@@ -1,5 +1,6 @@
 #include "main/options.h"
 
+#include "analysis/vibration_figures.h"
 #include "analysis/welch.h"
 #include "display/panels/plot_panels.h"
 #include "display/panels/views.h"
@@ -83,6 +84,14 @@ const OptionText option_texts[] = {
      "With a spectrum: N samples a segment of Welch's method, a power of two from 256 to 65536 (default 4096); the"
      " bins are rate / N apart.",
      "N"},
+    {{"band"},
+     "The band the spectrum view's acceleration and velocity RMS are quoted over, LO-HI in Hz (default 10-1000;"
+     " its top held to a quarter of the rate, the sensor's low-pass corner).",
+     "LO-HI"},
+    {{"machine"},
+     "The machine's class of ISO 10816-3 / 20816-3, for each axis's velocity zone (A new, B unrestricted, C"
+     " restricted, D damage): group1-rigid, group1-flexible, group2-rigid or group2-flexible.",
+     "CLASS"},
     {{"average"}, "Live: the spectrum view averages the segments of the last S seconds (1 to 3600, default 10).",
      "S"},
     {{"l", "list-ports"}, "Prints the serial ports on this machine and exits.", nullptr},
@@ -266,6 +275,29 @@ void read_size(Reading& reading)
     request.size_given = true;
 }
 
+// --band LO-HI and --machine CLASS: what the velocity is quoted over and
+// judged by.
+void read_band_and_machine(Reading& reading)
+{
+    ReviewRequest& request = reading.options.request;
+    if (reading.set("band")) {
+        const QStringList parts = reading.parser.value("band").trimmed().split('-');
+        bool low_read = false, high_read = false;
+        const double low = parts.size() == 2 ? parts[0].toDouble(&low_read) : 0;
+        const double high = parts.size() == 2 ? parts[1].toDouble(&high_read) : 0;
+        if (!low_read || !high_read || !std::isfinite(low) || !std::isfinite(high) || !(low > 0) || !(low < high))
+            return reading.fail("--band " + reading.value("band") + ": a band is LO-HI in Hz, LO above 0 and below HI");
+        request.band_low_hz = low;
+        request.band_high_hz = high;
+    }
+    if (reading.set("machine")) {
+        request.machine = reading.value("machine");
+        if (!machine_class_named(request.machine))
+            reading.fail("--machine " + request.machine
+                         + ": a class is group1-rigid, group1-flexible, group2-rigid or group2-flexible");
+    }
+}
+
 // The stretch asked for, by numbers or by times, the right way round.
 void check_stretch(Reading& reading)
 {
@@ -321,6 +353,7 @@ Options read_options(const std::vector<std::string>& arguments)
     read_output(reading);
     read_view(reading);
     read_size(reading);
+    read_band_and_machine(reading);
     for (const NumberOption& number : number_options)
         read_number(reading, number);
     check_stretch(reading);

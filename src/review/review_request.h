@@ -33,4 +33,7 @@ struct ReviewRequest {
     int segment = 4096;         // --segment: samples a spectrum's segment
     Size size = default_window_size;  // --size: the window's size when it opens
     bool size_given = false;    // --size was given: the live window may be resized too
+    double band_low_hz = 10;    // --band: the band a vibration's RMS is quoted over
+    double band_high_hz = 1000;
+    std::string machine;        // --machine: the machine's class, for the velocity's zone; empty: none
 };

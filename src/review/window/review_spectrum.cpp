@@ -1,6 +1,7 @@
 #include "review/window/review_state.h"
 
 #include "analysis/spectrum_figures.h"
+#include "analysis/vibration_figures.h"
 #include "console/console.h"
 #include "display/axis_ticks.h"
 #include "review/review_texts.h"
@@ -81,7 +82,8 @@ void show_spectrum_figures(Review& review)
     review.notes->setText(QString::fromStdString(
         "samples " + grouped_digits(spectrum.first) + " to " + grouped_digits(spectrum.last) + ":\n"
         + spectrum_figures_text(spectrum.density, rate_hz, review.request.segment, spectrum.segments,
-                                review.views.log_frequency)));
+                                review.views.log_frequency, Band{review.request.band_low_hz, review.request.band_high_hz},
+                                machine_class_named(review.request.machine))));
 }
 
 void spectrum_view_shown(Review& review)
