@@ -36,8 +36,8 @@ void ask_when_held(HeldPage& held)
     // Sample n is at x = n - 1; its record begins where the logs stood
     // when they held every sample before it.
     const SampleNumber first = held.want_from + 1;
-    const LogPlace* place = nullptr;
-    for (const LogPlace& noted : held.held_places)
+    const WrittenPlace* place = nullptr;
+    for (const WrittenPlace& noted : held.held_places)
         if (noted.in_all < first)
             place = &noted;
     if (!place)
@@ -221,7 +221,7 @@ void note_log_place(HeldPage& held, SampleNumber in_all, const long long (&size_
     const SampleNumber step = std::max<SampleNumber>(page / 256, 1);
     if (!held.places.empty() && in_all < held.places.back().in_all + step)
         return;
-    const LogPlace place{in_all, {size_at[0], size_at[1], size_at[2]}};
+    const WrittenPlace place{in_all, {size_at[0], size_at[1], size_at[2]}};
     held.places.push_back(place);
     while (held.places.size() > 1 && held.places[1].in_all + 2 * page < in_all)
         held.places.pop_front();

@@ -22,7 +22,7 @@ struct SampleWindows;
 
 // Where the logs' records begin, noted as they are written: the newest
 // sample all three hold whole, and each log's size up to it.
-struct LogPlace {
+struct WrittenPlace {
     SampleNumber in_all = 0;
     long long size_at[3] = {0, 0, 0};
 };
@@ -34,8 +34,8 @@ struct HeldPage {
     bool by_columns = false;
     // A page drawn by columns zoomed in until a column holds at most a
     // sample draws the samples themselves, read back from the logs.
-    std::deque<LogPlace> places;    // noted as the run goes on, a few a page
-    std::vector<LogPlace> held_places;  // those of the page held
+    std::deque<WrittenPlace> places;    // noted as the run goes on, a few a page
+    std::vector<WrittenPlace> held_places;  // those of the page held
     SampleNumber logs_hold = 0;     // the newest sample the logs hold whole
     std::shared_ptr<ReadBack> read_back = std::make_shared<ReadBack>();
     bool wants = false;             // samples wanted, not yet asked for
