@@ -1702,6 +1702,10 @@ void TestReview::the_spectrum_view_shows_each_tone_at_its_frequency()
              qPrintable(figures));
     QVERIFY2(figures.contains(QRegularExpression("Z RMS 35\\.4 mg; 10-1000 Hz: 35\\.[0-7] mg, 0\\.63[01] mm/s; peaks:")),
              qPrintable(figures));
+    // From the samples themselves: a sine's peak is its amplitude, 50 mg
+    // (and the 1 mg whisper), its crest factor √2 and its kurtosis 1.5.
+    QVERIFY2(figures.contains(QRegularExpression("\n  peak -?5[01] mg at sample [0-9]+, crest 1\\.4[0-4], kurtosis 1\\.5\n")),
+             qPrintable(figures));
     QVERIFY2(figures.contains(QRegularExpression("\n  1250\\.0 Hz 35\\.[0-7] mg")), qPrintable(figures));
     QVERIFY2(figures.contains(QRegularExpression("\n  87\\.5 Hz 35\\.[0-7] mg")), qPrintable(figures));
     QVERIFY(figures.contains("segments of 1024 averaged"));

@@ -96,7 +96,7 @@ std::string live_spectrogram_text(const LiveSpectrum& spectrum, bool log_frequen
 
 std::string spectrum_figures_text(const std::vector<double> density[3], double rate_hz, int segment,
                                   long long segments, bool log_frequency, const Band& asked,
-                                  const MachineClass* machine)
+                                  const MachineClass* machine, const SampleMoments* moments)
 {
     const double bin_hz = rate_hz / segment;
     std::string text;
@@ -133,6 +133,13 @@ std::string spectrum_figures_text(const std::vector<double> density[3], double r
         if (peaks.empty())
             text += " none stands clear of the floor";
         text += "\n";
+        if (moments && moments[axis].taken > 0) {
+            const SampleFigures figures = sample_figures(moments[axis]);
+            std::snprintf(line, sizeof line, "  peak %s%s at sample %lld, crest %.3g, kurtosis %.3g\n",
+                          figures.peak_g < 0 ? "-" : "", amplitude_text(std::abs(figures.peak_g)).c_str(),
+                          (long long)figures.peak_at, figures.crest, figures.kurtosis);
+            text += line;
+        }
     }
     char figures[160];
     std::snprintf(figures, sizeof figures, "bins %.4g Hz apart; %lld segment%s of %d averaged\n", bin_hz, segments,

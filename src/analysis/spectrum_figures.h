@@ -14,13 +14,15 @@ inline constexpr double sensor_noise_g = 80e-6;  // g/√Hz
 
 struct Band;
 struct MachineClass;
+struct SampleMoments;
 
 // Over `band` (its top held to a quarter of the rate), each axis's
 // acceleration and velocity RMS, and with a machine's class the velocity's
-// zone.
+// zone; given the samples' moments (three), each axis's peak, crest factor
+// and kurtosis.
 std::string spectrum_figures_text(const std::vector<double> density[3], double rate_hz, int segment,
                                   long long segments, bool log_frequency, const Band& band,
-                                  const MachineClass* machine);
+                                  const MachineClass* machine, const SampleMoments* moments = nullptr);
 
 struct LiveSpectrum;
 

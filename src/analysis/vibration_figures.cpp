@@ -41,34 +41,64 @@ BandFigures band_figures(const std::vector<double>& density, double bin_hz, cons
     return figures;
 }
 
+namespace {
+
+// The waiting block's moments about its own mean, merged into the whole's
+// (Pébay's formulas for two sets' moments).
+void merge_waiting(SampleMoments& moments)
+{
+    const std::vector<double>& values = moments.waiting;
+    if (values.empty())
+        return;
+    const double nb = double(values.size());
+    double sum = 0;
+    for (double v : values)
+        sum += v;
+    const double mean_b = sum / nb;
+    double m2b = 0, m3b = 0, m4b = 0;
+    for (double v : values) {
+        const double d = v - mean_b, d2 = d * d;
+        m2b += d2;
+        m3b += d2 * d;
+        m4b += d2 * d2;
+    }
+    const double na = double(moments.count), n = na + nb;
+    const double delta = mean_b - moments.mean, delta2 = delta * delta;
+    const double m2a = moments.m2, m3a = moments.m3, m4a = moments.m4;
+    moments.m4 = m4a + m4b + delta2 * delta2 * na * nb * (na * na - na * nb + nb * nb) / (n * n * n)
+        + 6 * delta2 * (na * na * m2b + nb * nb * m2a) / (n * n) + 4 * delta * (na * m3b - nb * m3a) / n;
+    moments.m3 = m3a + m3b + delta2 * delta * na * nb * (na - nb) / (n * n) + 3 * delta * (na * m2b - nb * m2a) / n;
+    moments.m2 = m2a + m2b + delta2 * na * nb / n;
+    moments.mean += delta * nb / n;
+    moments.count += (long long)values.size();
+    moments.waiting.clear();
+}
+
+}
+
 void add_value(SampleMoments& moments, double value, SampleNumber number)
 {
-    if (moments.count == 0 || value < moments.low) {
+    if (moments.taken == 0 || value < moments.low) {
         moments.low = value;
         moments.low_at = number;
     }
-    if (moments.count == 0 || value > moments.high) {
+    if (moments.taken == 0 || value > moments.high) {
         moments.high = value;
         moments.high_at = number;
     }
-    // The moments about the mean as it grows, one value at a time (Pébay's
-    // update): no sum of large powers cancels.
-    const double n1 = double(moments.count);
-    const double n = n1 + 1;
-    const double delta = value - moments.mean;
-    const double delta_n = delta / n;
-    const double delta_n2 = delta_n * delta_n;
-    const double term = delta * delta_n * n1;
-    moments.mean += delta_n;
-    moments.m4 += term * delta_n2 * (n * n - 3 * n + 3) + 6 * delta_n2 * moments.m2 - 4 * delta_n * moments.m3;
-    moments.m3 += term * delta_n * (n - 2) - 3 * delta_n * moments.m2;
-    moments.m2 += term;
-    moments.count += 1;
+    ++moments.taken;
+    if (moments.waiting.capacity() < moment_block)
+        moments.waiting.reserve(moment_block);
+    moments.waiting.push_back(value);
+    if (moments.waiting.size() == moment_block)
+        merge_waiting(moments);
 }
 
-SampleFigures sample_figures(const SampleMoments& moments)
+SampleFigures sample_figures(const SampleMoments& taken)
 {
     SampleFigures figures;
+    SampleMoments moments = taken;
+    merge_waiting(moments);
     if (moments.count == 0)
         return figures;
     const double up = moments.high - moments.mean, down = moments.mean - moments.low;

@@ -35,11 +35,16 @@ struct BandFigures {
 BandFigures band_figures(const std::vector<double>& density, double bin_hz, const Band& band);
 
 // The samples' moments about their mean, taken one at a time, and their
-// extremes.
+// extremes. Values wait in a block of moment_block, whose moments are
+// worked out about its own mean and merged into the whole's: as exact as
+// taking them one at a time, at a fraction of the cost.
+inline constexpr std::size_t moment_block = 1024;
 struct SampleMoments {
-    long long count = 0;
+    long long count = 0;            // merged into the figures below
     double mean = 0;
     double m2 = 0, m3 = 0, m4 = 0;  // sums of the powers of the deviations
+    std::vector<double> waiting;    // taken, not yet merged
+    long long taken = 0;            // all taken
     double low = 0, high = 0;       // the smallest and largest value
     SampleNumber low_at = 0, high_at = 0;  // and their samples
 };

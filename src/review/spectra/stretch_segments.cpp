@@ -27,6 +27,9 @@ SegmentsRead stretch_segments(const SpectrumRequest& request, std::atomic<long l
         if (segments.first < 0)
             segments.first = sample.number;
         segments.last = sample.number;
+        if (request.moments)
+            for (int axis = 0; axis < 3; ++axis)
+                add_value(segments.moments[axis], sample.values[axis], sample.number);
         if (cut_sample(cutter, sample.number, sample.values)) {
             each(cutter.held_first, values);
             segment_taken(cutter);

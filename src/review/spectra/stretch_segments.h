@@ -6,6 +6,7 @@
 // gap in the numbers or a pause (a Stop and a Start, the device lost and
 // back), whose samples are not evenly spaced in time.
 
+#include "analysis/vibration_figures.h"
 #include "review/sample_times.h"
 #include "review/stretch_reading.h"
 #include "sample.h"
@@ -23,6 +24,7 @@ struct SpectrumRequest {
     double rate_hz = 0;             // the samples' rate
     std::vector<SampleNumber> breaks;  // samples that begin a stretch in time
     LogPlace place;                 // where the logs may be read from
+    bool moments = false;           // the samples' moments wanted too
 };
 
 // The samples after a pause: each stretch of the run's times but the first
@@ -34,6 +36,7 @@ struct SegmentsRead {
     std::vector<std::string> said;  // why not, in one line each
     long long samples = 0;          // read from the stretch
     SampleNumber first = -1, last = -1;  // of the samples read
+    SampleMoments moments[3];       // of every sample read, each axis, if wanted
 };
 
 // Calls `each` with every segment's first sample and its N values of each

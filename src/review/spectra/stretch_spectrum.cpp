@@ -37,6 +37,8 @@ StretchSpectrum stretch_spectrum(const SpectrumRequest& request, std::atomic<lon
     spectrum.samples = read.samples;
     spectrum.first = read.first;
     spectrum.last = read.last;
+    for (int axis = 0; axis < 3; ++axis)
+        spectrum.moments[axis] = read.moments[axis];
     spectrum.segments = sums[0].segments;
     for (int axis = 0; axis < 3; ++axis)
         spectrum.density[axis] = mean_density(sums[axis]);

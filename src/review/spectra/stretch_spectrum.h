@@ -12,6 +12,7 @@ struct StretchSpectrum {
     long long segments = 0;         // averaged, each axis
     long long samples = 0;          // read from the stretch
     SampleNumber first = -1, last = -1;  // of the samples read
+    SampleMoments moments[3];       // of every sample read, each axis
 };
 
 // `progress` counts the samples read; `stop` set ends the reading early

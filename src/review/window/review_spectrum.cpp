@@ -50,7 +50,8 @@ void ask_spectrum(Review& review)
 {
     if (!review.taken || review.views.shown != spectrum_view || !spectrum_rate_known(review))
         return;
-    const SpectrumRequest request = view_request(review);
+    SpectrumRequest request = view_request(review);
+    request.moments = true;  // the peak, crest factor and kurtosis beside the figures
     if (review.spectrum.job && review.spectrum.job->request.from == request.from && review.spectrum.job->request.to == request.to)
         return;
     stop_job(review.spectrum.job);
@@ -83,7 +84,7 @@ void show_spectrum_figures(Review& review)
         "samples " + grouped_digits(spectrum.first) + " to " + grouped_digits(spectrum.last) + ":\n"
         + spectrum_figures_text(spectrum.density, rate_hz, review.request.segment, spectrum.segments,
                                 review.views.log_frequency, Band{review.request.band_low_hz, review.request.band_high_hz},
-                                machine_class_named(review.request.machine))));
+                                machine_class_named(review.request.machine), spectrum.moments)));
 }
 
 void spectrum_view_shown(Review& review)
