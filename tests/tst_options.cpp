@@ -26,12 +26,12 @@ QString summary(const Options& o)
     const ReviewRequest& r = o.request;
     return QString("review=%1 folder=%2 page=%3 average=%4 range=%5 from=%6 to=%7 from_s=%8 to_s=%9 output=%10 "
                    "file=%11 png=%12 cache=%13 rate=%14 view=%15 segment=%16 size=%17x%18 sized=%19 band=%20-%21 "
-                   "machine=%22")
+                   "machine=%22 interval=%23")
         .arg(o.review).arg(QString::fromStdString(r.folder)).arg(o.page).arg(o.average_s).arg(r.range_g).arg(r.from)
         .arg(r.to).arg(r.from_s).arg(r.to_s).arg(int(r.output)).arg(QString::fromStdString(r.output_file))
         .arg(QString::fromStdString(r.png)).arg(r.use_cache).arg(r.rate_hz).arg(r.view).arg(r.segment)
         .arg(r.size.width).arg(r.size.height).arg(r.size_given).arg(r.band_low_hz).arg(r.band_high_hz)
-        .arg(QString::fromStdString(r.machine));
+        .arg(QString::fromStdString(r.machine)).arg(r.interval_s);
 }
 
 }
@@ -77,6 +77,9 @@ void TestOptions::each_option_sets_its_field_data()
     QTest::newRow("a picture of the spectrum") << QStringList{"--review", "--spectrum", "--png", "p.png"}
                                                << "review=1 png=p.png view=1";
     QTest::newRow("a band") << QStringList{"--band", "2.5-400"} << "band=2.5-400";
+    QTest::newRow("--trend-csv by times, in intervals of a minute")
+        << QStringList{"--review", "--trend-csv", "t.csv", "--interval", "60", "--from-time", "5"}
+        << "review=1 from_s=5 output=5 file=t.csv interval=60";
     QTest::newRow("a machine's class") << QStringList{"--review", "--machine", "group2-flexible"}
                                        << "review=1 machine=group2-flexible";
 }
@@ -130,7 +133,7 @@ void TestOptions::a_bad_option_is_one_line_data()
                                            << "--info prints, it draws no picture: --png is not for it";
     QTest::newRow("a view with an output") << QStringList{"--review", "--spectrogram", "--info"}
                                            << "--spectrogram is a view: --info shows none";
-    QTest::newRow("times without --csv") << QStringList{"--review", "--from-time", "1"} << "--from-time is for --csv";
+    QTest::newRow("times without --csv") << QStringList{"--review", "--from-time", "1"} << "--from-time is for --csv and --trend-csv";
     QTest::newRow("both pairs of ends") << QStringList{"--review", "--csv", "a", "--from", "1", "--to-time", "2"}
                                         << "--from-time and --to-time are instead of --from and --to: give one pair";
     QTest::newRow("ends the wrong way round") << QStringList{"--review", "--from", "5", "--to", "5"}
@@ -142,6 +145,10 @@ void TestOptions::a_bad_option_is_one_line_data()
     QTest::newRow("a band of one frequency") << QStringList{"--band", "50-50"} << "--band 50-50" + band;
     QTest::newRow("a band from 0") << QStringList{"--band", "0-1000"} << "--band 0-1000" + band;
     QTest::newRow("a band of words") << QStringList{"--band", "low-high"} << "--band low-high" + band;
+    QTest::newRow("an interval without --trend-csv") << QStringList{"--review", "--interval", "5"}
+                                                     << "--interval is for --trend-csv";
+    QTest::newRow("an interval of nothing") << QStringList{"--review", "--trend-csv", "t", "--interval", "0"}
+        << "--interval 0: an interval is a number of seconds from 0.001 to 86400";
     QTest::newRow("an unknown machine") << QStringList{"--machine", "pump"}
         << "--machine pump: a class is group1-rigid, group1-flexible, group2-rigid or group2-flexible";
 }

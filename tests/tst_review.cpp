@@ -973,7 +973,7 @@ void TestReview::the_program_data()
     QTest::newRow("--info with --png is refused") << "whole" << QStringList{"--info", "--png", "DIR/run.png"} << 2
         << "accel-plot: --info prints, it draws no picture: --png is not for it (accel-plot --help lists the options)\n";
     QTest::newRow("--from-time without --csv") << "whole" << QStringList{"--from-time", "1"} << 2
-        << "accel-plot: --from-time is for --csv (accel-plot --help lists the options)\n";
+        << "accel-plot: --from-time is for --csv and --trend-csv (accel-plot --help lists the options)\n";
     QTest::newRow("both pairs of ends") << "whole" << QStringList{"--csv", "DIR/x.csv", "--from", "1", "--to-time", "2"} << 2
         << "accel-plot: --from-time and --to-time are instead of --from and --to: give one pair (accel-plot --help lists"
            " the options)\n";

@@ -162,6 +162,9 @@ private slots:
     void the_zones();
     void the_band_and_the_zone_in_the_text_data();
     void the_band_and_the_zone_in_the_text();
+    void the_trend_against_scipy();
+    void the_trend_csv_refuses_data();
+    void the_trend_csv_refuses();
     void the_pointer_reads_a_spectrum_and_a_spectrogram();
 };
 
@@ -1311,6 +1314,113 @@ void TestSpectrum::the_band_and_the_zone_in_the_text()
         density, rate, 1024, 10, false, Band{low, high}, machine_class_named(machine.toStdString())));
     const QString x_line = text.section('\n', 0, 0);
     QVERIFY2(x_line.startsWith("X RMS ") && x_line.contains(said), qPrintable(text));
+}
+
+// --trend-csv of a run whose vibration doubles at half-time, in intervals
+// of 2 s: each interval's figures equal SciPy's welch over its samples
+// (segments wholly in it) and NumPy's moments, to 1e-9 relative, with the
+// zones of the class given; the step shows at its interval.
+void TestSpectrum::the_trend_against_scipy()
+{
+    QTemporaryDir dir;
+    const double pi = std::acos(-1.0);
+    std::mt19937 random(7);
+    std::normal_distribution<double> noise(0, 0.002);
+    write_logs(dir.path(), 60'000, [&](int axis, SampleNumber k, const std::string&) {
+        const double t = double(k - 1) / 4000;
+        const double amplitude = (k > 30'000 ? 0.2 : 0.1) * (axis + 1) / 3.0;
+        return std::to_string(k) + "\t" + format_value(amplitude * std::sin(2 * pi * 80 * t) + noise(random)) + "\n";
+    });
+    const QString csv = dir.filePath("trend.csv");
+    const Ran ran = accel_plot({"--review", dir.path(), "--rate", "4000", "--trend-csv", csv, "--interval", "2",
+                                "--segment", "1024", "--machine", "group1-rigid"});
+    QCOMPARE(ran.err, QString());
+    QCOMPARE(ran.status, 0);
+    QFile file(csv);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromLatin1(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.size(), 1 + 8);  // seven intervals of 2 s and the last half
+    QVERIFY(lines[0].startsWith("start_s,samples,x_accel_rms_g,x_velocity_rms_mm_s,x_displacement_rms_um,x_peak_g,"
+                                "x_crest,x_kurtosis,x_zone,y_accel_rms_g"));
+    // The step at 7.5 s, in the interval from 6 s: X's velocity at 80 Hz,
+    // of 0.1/3 g then 0.2/3 g, is 0.46 then 0.92 mm/s; Z's, three times
+    // X's, 1.38 then 2.76 mm/s, crosses from zone A to zone B.
+    QCOMPARE(lines[3].section(',', 0, 1), QString("4,8000"));
+    QCOMPARE(lines[3].section(',', 22, 22), QString("A"));
+    QCOMPARE(lines[5].section(',', 22, 22), QString("B"));
+    const double x_before = lines[3].section(',', 3, 3).toDouble(), x_after = lines[5].section(',', 3, 3).toDouble();
+    QVERIFY2(std::abs(x_after / x_before - 2) < 0.02, qPrintable(QString("%1 then %2 mm/s").arg(x_before).arg(x_after)));
+
+    static const QString python = python_with_scipy();
+    if (python.isEmpty())
+        QSKIP("no Python with SciPy here (scripts/setup --test installs python3-scipy): not compared");
+    const char* script = R"(
+import sys, numpy, scipy.signal
+folder, csv = sys.argv[1], sys.argv[2]
+fs, n, every, lo, hi, g0 = 4000.0, 1024, 8000, 10.0, 1000.0, 9.80665
+rows = [line.split(',') for line in open(csv).read().split('\n')[1:] if line]
+logs = [numpy.loadtxt(folder + '/data_' + a + '.txt', delimiter='\t')[:, 1] for a in 'xyz']
+worst, compared = 0.0, 0
+def zone(v):
+    return 'A' if v < 2.3 else 'B' if v < 4.5 else 'C' if v < 7.1 else 'D'
+for i, row in enumerate(rows):
+    assert float(row[0]) == i * 2.0 and int(row[1]) == len(logs[0][i * every:(i + 1) * every]), row[:2]
+    for a in range(3):
+        x = logs[a][i * every:(i + 1) * every]
+        f, p = scipy.signal.welch(x, fs, window='hann', nperseg=n, noverlap=n // 2, detrend='constant')
+        band = (f >= lo) & (f <= hi) & (f > 0)
+        w2 = (2 * numpy.pi * f[band]) ** 2
+        df = f[1] - f[0]
+        d = x - x.mean()
+        k = int(numpy.argmax(numpy.abs(d)))
+        rms = numpy.sqrt(numpy.mean(d ** 2))
+        vel = numpy.sqrt(numpy.sum(p[band] / w2) * df) * g0 * 1e3
+        theirs = [numpy.sqrt(numpy.sum(p[band]) * df), vel, numpy.sqrt(numpy.sum(p[band] / w2 ** 2) * df) * g0 * 1e6,
+                  d[k], abs(d[k]) / rms, numpy.mean(d ** 4) / numpy.mean(d ** 2) ** 2]
+        ours = row[2 + 7 * a: 2 + 7 * a + 7]
+        assert ours[6] == zone(vel), (i, a, ours[6], vel)
+        for o, t in zip(ours[:6], theirs):
+            worst = max(worst, abs(float(o) - t) / abs(t))
+            compared += 1
+print(compared, worst)
+)";
+    QProcess scipy;
+    scipy.start(python, {"-c", script, dir.path(), csv});
+    QVERIFY(scipy.waitForFinished(120000));
+    QCOMPARE(QString::fromLocal8Bit(scipy.readAllStandardError()), QString());
+    const QStringList figures = QString::fromLatin1(scipy.readAllStandardOutput()).trimmed().split(' ');
+    QCOMPARE(figures.size(), 2);
+    QCOMPARE(figures[0].toInt(), 8 * 3 * 6);
+    QVERIFY2(figures[1].toDouble() <= 1e-9, qPrintable("largest relative difference: " + figures[1]));
+}
+
+void TestSpectrum::the_trend_csv_refuses_data()
+{
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QString>("err");
+    QTest::newRow("an interval shorter than a segment") << QStringList{"--rate", "4000", "--interval", "1"}
+        << "--interval 1: an interval holds 4000 samples at 4000 Hz, fewer than a segment of 4096 (give a longer"
+           " --interval or a smaller --segment)\n";
+    QTest::newRow("a band above a quarter of the rate") << QStringList{"--rate", "4000", "--interval", "2", "--band", "1000-1500"}
+        << "--band 1000-1500: its bottom is not below a quarter of the rate, 1000 Hz\n";
+    QTest::newRow("no rate") << QStringList{} << "--trend-csv needs the run's rate: it has no data_time.txt (give --rate HZ)\n";
+    QTest::newRow("an unknown machine") << QStringList{"--rate", "4000", "--machine", "pump"}
+        << "accel-plot: --machine pump: a class is group1-rigid, group1-flexible, group2-rigid or group2-flexible"
+           " (accel-plot --help lists the options)\n";
+}
+
+// What --trend-csv cannot do is one line and status 2, and no file.
+void TestSpectrum::the_trend_csv_refuses()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QString, err);
+    QTemporaryDir dir;
+    write_logs(dir.path(), 20'000);
+    const QString csv = dir.filePath("trend.csv");
+    const Ran ran = accel_plot(QStringList{"--review", dir.path(), "--trend-csv", csv} + options);
+    QCOMPARE(ran.err, err);
+    QCOMPARE(ran.status, 2);
+    QVERIFY(!QFile::exists(csv));
 }
 
 #include "tst_spectrum.moc"

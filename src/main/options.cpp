@@ -52,8 +52,9 @@ const OptionText option_texts[] = {
      "With --review: writes the samples from --from to --to (or --from-time to --to-time; default the whole run) to"
      " FILE as sample,time_s,x,y,z and ends, without a window.",
      "FILE"},
-    {{"from-time"}, "With --review --csv: the first sample at or after S seconds from the run's first.", "S"},
-    {{"to-time"}, "With --review --csv: the last sample at or before S seconds.", "S"},
+    {{"from-time"}, "With --review --csv or --trend-csv: the first sample at or after S seconds from the run's first.",
+     "S"},
+    {{"to-time"}, "With --review --csv or --trend-csv: the last sample at or before S seconds.", "S"},
     {{"rate"},
      "The device's rate in samples a second (0.1 to 100000), its output data rate: live, for the spectrum in place"
      " of the rate measured from the samples' arrival; with --review, for the times of a run without a"
@@ -80,6 +81,14 @@ const OptionText option_texts[] = {
      " segments) to FILE: a first line first_sample, axis and each bin's frequency, then a line a segment and"
      " axis, in g\u00b2/Hz, tab-separated; ends without a window.",
      "FILE"},
+    {{"trend-csv"},
+     "With --review: writes the figures of each interval of --interval seconds over the samples from --from to --to"
+     " (or --from-time to --to-time) to FILE, a line an interval: start_s, samples, then for each axis the"
+     " acceleration's, velocity's and displacement's RMS over --band (accel_rms_g, velocity_rms_mm_s,"
+     " displacement_rms_um, from the Welch density of the segments wholly in it), peak_g, crest and kurtosis (and"
+     " zone with --machine); ends without a window. Needs the run's rate.",
+     "FILE"},
+    {{"interval"}, "With --review --trend-csv: seconds an interval (default 1), at least a segment long.", "S"},
     {{"segment"},
      "With a spectrum: N samples a segment of Welch's method, a power of two from 256 to 65536 (default 4096); the"
      " bins are rate / N apart.",
@@ -129,6 +138,8 @@ const NumberOption number_options[] = {
      [](Options& o, double hz) { o.request.rate_hz = hz; }, nullptr, nullptr},
     {"page", double(smallest_page), double(largest_page), "a page is a whole number of samples from 10 to 10000000",
      nullptr, [](Options& o, long long n) { o.page = n; }, nullptr},
+    {"interval", 0.001, 86400, "an interval is a number of seconds from 0.001 to 86400",
+     [](Options& o, double s) { o.request.interval_s = s; }, nullptr, nullptr},
 };
 
 // The outputs that write alone, without a window, in the order a clash
@@ -144,6 +155,7 @@ const OutputOption output_options[] = {
     {"csv", Output::csv, "writes the rows alone"},
     {"spectrum-csv", Output::spectrum_csv, "writes the spectrum alone"},
     {"spectrogram-csv", Output::spectrogram_csv, "writes the cells alone"},
+    {"trend-csv", Output::trend_csv, "writes the trend alone"},
 };
 
 // The command line being read: the first fault found is the one said.
@@ -204,7 +216,7 @@ void read_mode(Reading& reading)
 {
     const Options& options = reading.options;
     for (const char* only_in_review : {"from", "to", "png", "no-cache", "info", "csv", "from-time", "to-time",
-                                       "spectrum-csv", "spectrogram-csv"})
+                                       "spectrum-csv", "spectrogram-csv", "trend-csv", "interval"})
         if (!options.review && reading.set(only_in_review))
             reading.fail(std::string("--") + only_in_review + " is for --review");
     for (const char* not_in_review : {"port", "baud", "page", "average"})
@@ -232,8 +244,10 @@ void read_output(Reading& reading)
             request.output_file = reading.value(output.name);
     }
     for (const char* times : {"from-time", "to-time"})
-        if (reading.set(times) && request.output != Output::csv)
-            reading.fail(std::string("--") + times + " is for --csv");
+        if (reading.set(times) && request.output != Output::csv && request.output != Output::trend_csv)
+            reading.fail(std::string("--") + times + " is for --csv and --trend-csv");
+    if (reading.set("interval") && request.output != Output::trend_csv)
+        reading.fail("--interval is for --trend-csv");
     if (reading.set("png")) {
         request.png = reading.value("png");
         if (request.png.empty())

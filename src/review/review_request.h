@@ -15,6 +15,7 @@ enum class Output {
     csv,              // --csv FILE: the stretch's samples
     spectrum_csv,     // --spectrum-csv FILE: the stretch's spectral density
     spectrogram_csv,  // --spectrogram-csv FILE: each segment's density
+    trend_csv,        // --trend-csv FILE: each interval's figures
 };
 
 struct ReviewRequest {
@@ -24,7 +25,7 @@ struct ReviewRequest {
     double from_s = -1;         // --from-time: seconds from the run's first sample; -1 none
     double to_s = -1;           // --to-time
     Output output = Output::window;
-    std::string output_file;    // the file --csv, --spectrum-csv or --spectrogram-csv writes
+    std::string output_file;    // the file --csv, --spectrum-csv, --spectrogram-csv or --trend-csv writes
     std::string png;            // --png: write the window's picture here and end
     bool use_cache = true;      // the run's summary kept in the cache folder (not --no-cache)
     double rate_hz = 0;         // --rate: the device's rate for the samples' times; 0: the time file's
@@ -36,4 +37,5 @@ struct ReviewRequest {
     double band_low_hz = 10;    // --band: the band a vibration's RMS is quoted over
     double band_high_hz = 1000;
     std::string machine;        // --machine: the machine's class, for the velocity's zone; empty: none
+    double interval_s = 1;      // --interval: seconds an interval of --trend-csv
 };

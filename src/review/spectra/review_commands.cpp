@@ -12,11 +12,13 @@
 #include "review/stretch_csv.h"
 #include "review/spectra/stretch_spectrogram.h"
 #include "review/spectra/stretch_spectrum.h"
+#include "review/spectra/trend_csv.h"
 #include "review/time_reading.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -79,6 +81,26 @@ bool open_for_a_stretch(const ReviewRequest& request, Console& console, const st
     return true;
 }
 
+// The stretch asked for, by times or by numbers: by times, from and to set
+// to the samples the run holds there. False, what is wrong said, where it
+// lies outside the run.
+bool stretch_asked(const ReviewRequest& request, Console& console, const StretchSource& source, SampleNumber& from,
+                   SampleNumber& to)
+{
+    const RunShown& shown = source.shown;
+    if (request.from_s >= 0 || request.to_s >= 0) {
+        if (samples_in_seconds(source.times, shown.first, shown.last, request.from_s, request.to_s, from, to))
+            return true;
+        say(console, "no sample of the run is in the stretch asked for: it holds "
+                         + duration_text(time_of(source.times, shown.last)) + " from its first sample");
+        return false;
+    }
+    if (!outside_the_run(shown, request.from, request.to))
+        return true;
+    say(console, outside_the_run_text(shown, request.from, request.to));
+    return false;
+}
+
 // --csv: the stretch asked for, streamed from the logs; its numbers are
 // checked against what the run holds, as review checks them.
 int write_csv(const ReviewRequest& request, Console& console, const std::atomic<bool>& stop)
@@ -86,7 +108,6 @@ int write_csv(const ReviewRequest& request, Console& console, const std::atomic<
     StretchSource source;
     if (!open_for_a_stretch(request, console, stop, source))
         return 1;
-    const RunShown& shown = source.shown;
     const SampleTimes& times = source.times;
     CsvRequest csv;
     csv.folder = request.folder;
@@ -94,23 +115,15 @@ int write_csv(const ReviewRequest& request, Console& console, const std::atomic<
     csv.from = request.from;
     csv.to = request.to;
     csv.stop = &stop;
-    if (request.from_s >= 0 || request.to_s >= 0) {
-        if (!times.known) {
-            const bool present = source.run_times.present;
-            say(console, rate_needed_text(present ? "--from-time and --to-time need the run's rate"
-                                                  : "--from-time and --to-time need the run's times",
-                                          present));
-            return 2;
-        }
-        if (!samples_in_seconds(times, shown.first, shown.last, request.from_s, request.to_s, csv.from, csv.to)) {
-            say(console, "no sample of the run is in the stretch asked for: it holds "
-                             + duration_text(time_of(times, shown.last)) + " from its first sample");
-            return 2;
-        }
-    } else if (outside_the_run(shown, request.from, request.to)) {
-        say(console, outside_the_run_text(shown, request.from, request.to));
+    if ((request.from_s >= 0 || request.to_s >= 0) && !times.known) {
+        const bool present = source.run_times.present;
+        say(console, rate_needed_text(present ? "--from-time and --to-time need the run's rate"
+                                              : "--from-time and --to-time need the run's times",
+                                      present));
         return 2;
     }
+    if (!stretch_asked(request, console, source, csv.from, csv.to))
+        return 2;
     const CsvWritten written = write_stretch_csv(csv, times);
     for (const std::string& line : written.said)
         say(console, line);
@@ -212,6 +225,70 @@ int write_spectrogram_csv(const ReviewRequest& request, Console& console, const 
     return 2;
 }
 
+// --trend-csv: the figures of each interval of the stretch asked for,
+// streamed from the logs; what cannot be worked out is said with status 2.
+int write_trend_csv(const ReviewRequest& request, Console& console, const std::atomic<bool>& stop)
+{
+    StretchSource source;
+    if (!open_for_a_stretch(request, console, stop, source))
+        return 1;
+    const SampleTimes& times = source.times;
+    const RunShown& shown = source.shown;
+    if (!times.known || times.rate_hz <= 0) {
+        say(console, rate_needed_text("--trend-csv needs the run's rate", source.run_times.present));
+        return 2;
+    }
+    TrendRequest trend;
+    SpectrumRequest& segments = trend.segments;
+    segments.from = request.from >= 0 ? request.from : shown.first;
+    segments.to = request.to >= 0 ? request.to : shown.last;
+    if (!stretch_asked(request, console, source, segments.from, segments.to))
+        return 2;
+    char line[300];
+    const double in_interval = request.interval_s * times.rate_hz;
+    if (in_interval < request.segment) {
+        std::snprintf(line, sizeof line,
+                      "--interval %g: an interval holds %.0f samples at %g Hz, fewer than a segment of %d (give a longer"
+                      " --interval or a smaller --segment)",
+                      request.interval_s, std::floor(in_interval), times.rate_hz, request.segment);
+        say(console, line);
+        return 2;
+    }
+    bool clipped = false;
+    trend.band = band_within(Band{request.band_low_hz, request.band_high_hz}, times.rate_hz, clipped);
+    if (!(trend.band.high_hz > trend.band.low_hz)) {
+        std::snprintf(line, sizeof line, "--band %g-%g: its bottom is not below a quarter of the rate, %g Hz",
+                      request.band_low_hz, request.band_high_hz, times.rate_hz / 4);
+        say(console, line);
+        return 2;
+    }
+    segments.folder = request.folder;
+    segments.segment = request.segment;
+    segments.rate_hz = times.rate_hz;
+    segments.breaks = pause_breaks(times);
+    segments.place = place_of(source.run, shown, segments.from);
+    trend.times = &times;
+    trend.interval_s = request.interval_s;
+    trend.machine = machine_class_named(request.machine);
+    OutputFile out;
+    std::string why;
+    if (!open_output(out, request.output_file, why)) {
+        say(console, why);
+        return 1;
+    }
+    long long intervals = 0;
+    const SegmentsRead read = write_trend_text(trend, out.file.get(), &stop, intervals);
+    for (const std::string& said : read.said)
+        say(console, said);
+    const bool placed = finish_output(out, read.ok && intervals > 0 && !stop, why);
+    if (!why.empty())
+        say(console, why);
+    if (placed || !read.ok || !why.empty() || stop)
+        return placed ? 0 : 1;
+    say(console, "no sample is in the stretch asked for: nothing to write");
+    return 2;
+}
+
 }
 
 int write_review_output(const ReviewRequest& request, Console& console, const std::atomic<bool>& stop)
@@ -221,6 +298,7 @@ int write_review_output(const ReviewRequest& request, Console& console, const st
     case Output::csv: return write_csv(request, console, stop);
     case Output::spectrum_csv: return write_spectrum_csv(request, console, stop);
     case Output::spectrogram_csv: return write_spectrogram_csv(request, console, stop);
+    case Output::trend_csv: return write_trend_csv(request, console, stop);
     case Output::window: break;
     }
     return 2;
