@@ -1319,6 +1319,26 @@ const QByteArray paused_run = "1\t2026-12-18T00:00:00.000000Z\tstart\n"
                               "1801\t2026-12-18T00:00:02.950000Z\tat\n"
                               "2000\t2026-12-18T00:00:03.000000Z\tstop\n";
 
+// 60,000 samples whose rate changes at each mark (about 3846, 4166, 4082
+// and 3922 a second), a Stop after sample 20,000 and Start 3 s later.
+const QByteArray paused_and_changing = "1\t2026-12-18T00:00:00.000000Z\tstart\n"
+                                       "1\t2026-12-18T00:00:00.000000Z\tat\n"
+                                       "10001\t2026-12-18T00:00:02.600000Z\tat\n"
+                                       "20000\t2026-12-18T00:00:05.000000Z\tstop\n"
+                                       "20001\t2026-12-18T00:00:08.000000Z\tstart\n"
+                                       "20001\t2026-12-18T00:00:08.000000Z\tat\n"
+                                       "40001\t2026-12-18T00:00:12.900000Z\tat\n"
+                                       "60000\t2026-12-18T00:00:18.000000Z\tstop\n";
+
+// Logs of n samples whose X is the sample's own number, so a reading's
+// values name the samples it read.
+void write_numbered_x(const QString& folder, SampleNumber n)
+{
+    write_logs(folder, n, [](int axis, SampleNumber k, const std::string& r) {
+        return axis == 0 ? std::to_string(k) + "\t" + std::to_string(k) + "\n" : r;
+    });
+}
+
 }
 
 void TestReview::a_stretch_for_other_tools_data()
@@ -1775,9 +1795,7 @@ void TestReview::a_spectrogram_picture_waits_for_the_first_reads_last_segments()
 void TestReview::the_pointer_reads_the_view_after_the_wheel()
 {
     QTemporaryDir dir;
-    write_logs(dir.path(), 200'000, [](int axis, SampleNumber k, const std::string& r) {
-        return axis == 0 ? std::to_string(k) + "\t" + std::to_string(k) + "\n" : r;
-    });
+    write_numbered_x(dir.path(), 200'000);
     ReviewRequest request;
     request.folder = dir.path().toStdString();
     request.use_cache = false;
@@ -1882,16 +1900,8 @@ void TestReview::every_column_reads_as_drawn()
     QFETCH(qlonglong, upper);
     QTemporaryDir dir;
     write_logs(dir.path(), 60'000);
-    const QByteArray time_file = "1\t2026-12-18T00:00:00.000000Z\tstart\n"
-                                 "1\t2026-12-18T00:00:00.000000Z\tat\n"
-                                 "10001\t2026-12-18T00:00:02.600000Z\tat\n"
-                                 "20000\t2026-12-18T00:00:05.000000Z\tstop\n"
-                                 "20001\t2026-12-18T00:00:08.000000Z\tstart\n"
-                                 "20001\t2026-12-18T00:00:08.000000Z\tat\n"
-                                 "40001\t2026-12-18T00:00:12.900000Z\tat\n"
-                                 "60000\t2026-12-18T00:00:18.000000Z\tstop\n";
     TimeLines time_lines;
-    take_time_text(time_lines, time_file.constData(), std::size_t(time_file.size()));
+    take_time_text(time_lines, paused_and_changing.constData(), std::size_t(paused_and_changing.size()));
     end_time_text(time_lines);
     QVERIFY(time_lines.times.said.empty());
     const std::vector<RunEvent>& events = time_lines.times.events;
@@ -1971,19 +1981,10 @@ void TestReview::the_pointer_reads_every_column_of_a_time_axis()
 {
     QTemporaryDir dir;
     constexpr SampleNumber count = 60'000;
-    write_logs(dir.path(), count, [](int axis, SampleNumber k, const std::string& r) {
-        return axis == 0 ? std::to_string(k) + "\t" + std::to_string(k) + "\n" : r;
-    });
+    write_numbered_x(dir.path(), count);
     QFile file(dir.filePath("data_time.txt"));
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write("1\t2026-12-18T00:00:00.000000Z\tstart\n"
-               "1\t2026-12-18T00:00:00.000000Z\tat\n"
-               "10001\t2026-12-18T00:00:02.600000Z\tat\n"
-               "20000\t2026-12-18T00:00:05.000000Z\tstop\n"
-               "20001\t2026-12-18T00:00:08.000000Z\tstart\n"
-               "20001\t2026-12-18T00:00:08.000000Z\tat\n"
-               "40001\t2026-12-18T00:00:12.900000Z\tat\n"
-               "60000\t2026-12-18T00:00:18.000000Z\tstop\n");
+    file.write(paused_and_changing);
     file.close();
     ReviewRequest request;
     request.folder = dir.path().toStdString();

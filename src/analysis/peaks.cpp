@@ -47,6 +47,17 @@ struct Top {
     double height = 0;   // the tone's density had it fallen on a bin
 };
 
+// What the lobes of `tops` put into bin j, but the lobe of the one at bin
+// `skip` (none where skip matches no top).
+double lobes_at(const std::vector<Top>& tops, long long j, std::size_t skip)
+{
+    double sum = 0;
+    for (const Top& top : tops)
+        if (top.bin != skip && std::abs(j - (long long)top.bin) <= lobe)
+            sum += top.height * hann_power(double(j) - top.hz_bins);
+    return sum;
+}
+
 double local_floor(const std::vector<double>& density, std::size_t k)
 {
     std::vector<double> around;
@@ -110,11 +121,7 @@ std::vector<Peak> largest_peaks(const std::vector<double>& density, double bin_h
     auto left_of = [&](long long j) {
         if (j < 0 || j >= (long long)density.size())
             return 0.0;
-        double others = 0;
-        for (const Top& top : larger)
-            if (std::abs(j - (long long)top.bin) <= lobe)
-                others += top.height * hann_power(double(j) - top.hz_bins);
-        return std::max(density[std::size_t(j)] - others, 0.0);
+        return std::max(density[std::size_t(j)] - lobes_at(larger, j, density.size()), 0.0);
     };
     for (const Top& top : larger) {
         for (const long long j : {(long long)top.bin - lobe, (long long)top.bin + lobe}) {
@@ -139,11 +146,7 @@ std::vector<Peak> largest_peaks(const std::vector<double>& density, double bin_h
             double own[3];
             for (int i = 0; i < 3; ++i) {
                 const std::size_t j = top.bin - 1 + std::size_t(i);
-                double others = 0;
-                for (const Top& other : kept)
-                    if (other.bin != top.bin && std::abs((long long)j - (long long)other.bin) <= lobe)
-                        others += other.height * hann_power(double(j) - other.hz_bins);
-                own[i] = std::max(density[j] - others, density[j] * 1e-3);
+                own[i] = std::max(density[j] - lobes_at(kept, (long long)j, top.bin), density[j] * 1e-3);
             }
             const double a = std::log(own[0]), b = std::log(own[1]), c = std::log(own[2]);
             const double bend = a - 2 * b + c;

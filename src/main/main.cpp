@@ -44,6 +44,16 @@ int end_with(Console& console, int status, int signal = 0)
     return status;
 }
 
+// A review of a folder that is not there is said once, before anything
+// is read.
+bool say_missing_folder(Console& console, const ReviewRequest& request)
+{
+    const std::string missing = missing_folder_text(request.folder);
+    if (!missing.empty())
+        say(console, missing);
+    return !missing.empty();
+}
+
 int finish(Run& run, int status)
 {
     const int signal = write_what_is_left(run);
@@ -62,11 +72,8 @@ int write_without_a_window(const Options& options, const ClosedStreams& closed)
     if (closed.output)
         say_echo_lost(console, EPIPE);
     const ReviewRequest& request = options.request;
-    const std::string missing = missing_folder_text(request.folder);
-    if (!missing.empty()) {
-        say(console, missing);
+    if (say_missing_folder(console, request))
         return end_with(console, 1);
-    }
     std::atomic<bool> stop{false}, done{false};
     std::atomic<int> signal{0};
     if (auto failure = catch_stop_requests())
@@ -106,11 +113,8 @@ int look_at_a_recorded_run(const Options& options, const ClosedStreams& closed)
     if (closed.output)
         say_echo_lost(console, EPIPE);
     const ReviewRequest& request = options.request;
-    const std::string missing = missing_folder_text(request.folder);
-    if (!missing.empty()) {
-        say(console, missing);
+    if (say_missing_folder(console, request))
         return end_with(console, 1);
-    }
     std::unique_ptr<QWidget> window(create_main_window(request.size, true));
     const int status = review_run(request, console, window.get(), add_status_area(window.get()));
     window.reset();

@@ -37,6 +37,19 @@ ColumnAt column_at(const ReviewView& view, int width, double x)
     return at;
 }
 
+// Takes a kept column's samples into the reading.
+void take_span(PointerReading& reading, const ColumnSpan& span)
+{
+    // Sample n is drawn at x = n - 1.
+    reading.first = reading.any ? std::min(reading.first, span.first_x + 1) : span.first_x + 1;
+    reading.last = reading.any ? std::max(reading.last, span.last_x + 1) : span.last_x + 1;
+    for (int axis = 0; axis < 3; ++axis) {
+        reading.low[axis] = reading.any ? std::min(reading.low[axis], span.axis[axis].low) : span.axis[axis].low;
+        reading.high[axis] = reading.any ? std::max(reading.high[axis], span.axis[axis].high) : span.axis[axis].high;
+    }
+    reading.any = true;
+}
+
 }
 
 PointerReading reading_at(const ViewLines& lines, const ReviewView& view, int width, double x)
@@ -78,16 +91,8 @@ PointerReading reading_of_column(const ViewLines& lines, int width, int column)
     // Spans are in order of x, a column's from each stretch it holds.
     const auto first = std::lower_bound(lines.spans.begin(), lines.spans.end(), column,
                                         [](const ColumnSpan& span, int c) { return span.column < c; });
-    for (auto span = first; span != lines.spans.end() && span->column <= last; ++span) {
-        // Sample n is drawn at x = n - 1.
-        reading.first = reading.any ? reading.first : span->first_x + 1;
-        reading.last = span->last_x + 1;
-        for (int axis = 0; axis < 3; ++axis) {
-            reading.low[axis] = reading.any ? std::min(reading.low[axis], span->axis[axis].low) : span->axis[axis].low;
-            reading.high[axis] = reading.any ? std::max(reading.high[axis], span->axis[axis].high) : span->axis[axis].high;
-        }
-        reading.any = true;
-    }
+    for (auto span = first; span != lines.spans.end() && span->column <= last; ++span)
+        take_span(reading, *span);
     return reading;
 }
 
@@ -100,16 +105,8 @@ PointerReading reading_of_columns(const std::vector<ColumnSpan>& spans, const Re
     for (const ColumnSpan& span : spans) {
         const bool meets = per_column <= 1 ? double(span.first_x) <= from && from <= double(span.last_x)
                                            : double(span.first_x) < to && double(span.last_x) >= from;
-        if (!meets)
-            continue;
-        // Sample n is drawn at x = n - 1.
-        reading.first = reading.any ? std::min(reading.first, span.first_x + 1) : span.first_x + 1;
-        reading.last = reading.any ? std::max(reading.last, span.last_x + 1) : span.last_x + 1;
-        for (int axis = 0; axis < 3; ++axis) {
-            reading.low[axis] = reading.any ? std::min(reading.low[axis], span.axis[axis].low) : span.axis[axis].low;
-            reading.high[axis] = reading.any ? std::max(reading.high[axis], span.axis[axis].high) : span.axis[axis].high;
-        }
-        reading.any = true;
+        if (meets)
+            take_span(reading, span);
     }
     return reading;
 }

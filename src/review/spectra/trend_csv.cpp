@@ -6,6 +6,7 @@
 #include "review/stretch_reading.h"
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -87,6 +88,7 @@ SegmentsRead write_trend_text(const TrendRequest& request, std::FILE* out, const
         sum = make_welch_sum(asked.segment, asked.rate_hz);
     bool written = std::fputs(trend_head(request.machine).c_str(), out) >= 0;
     long long origin_us = 0;
+    SampleNumber next_start = std::numeric_limits<SampleNumber>::min();  // the next interval's first sample
     const double interval_us = request.interval_s * 1e6;
     auto flush = [&] {
         if (interval.samples == 0)
@@ -100,18 +102,23 @@ SegmentsRead write_trend_text(const TrendRequest& request, std::FILE* out, const
             stopped = true;
             return false;
         }
-        const long long us = time_of(*request.times, sample.number);
         if (read.first < 0) {
             read.first = sample.number;
-            origin_us = us;
+            origin_us = time_of(*request.times, sample.number);
         }
         read.last = sample.number;
         ++read.samples;
-        // Counted from the stretch's first sample.
-        const auto index = (long long)std::floor(double(us - origin_us) / interval_us);
-        if (index != interval.index) {
+        // A sample's time is looked up only where an interval may begin:
+        // intervals are counted from the stretch's first sample, and each
+        // ends before the first sample taken at its end.
+        if (sample.number >= next_start) {
+            const long long us = time_of(*request.times, sample.number);
+            const auto index = (long long)std::floor(double(us - origin_us) / interval_us);
             flush();
             start_interval(interval, index, cutter);
+            const auto end_us = origin_us + (long long)std::ceil(double(index + 1) * interval_us);
+            if (!first_taken_at(*request.times, end_us, sample.number + 1, asked.to, next_start))
+                next_start = std::numeric_limits<SampleNumber>::max();
         }
         ++interval.samples;
         for (int axis = 0; axis < 3; ++axis)
